@@ -24,6 +24,8 @@ struct memory_state {
   std::function<void(long)> poll_hook;
   std::function<bool(int)> wait_hook;
   long waits;
+  long paused_ms;
+  long shows;
   int last_wait_timeout;
   dos_date date;
   dos_time time;
@@ -133,6 +135,9 @@ void platform_wait(int timeout_ms) {
   std::abort();  // a wait outside mem_run with nothing to deliver would never end
 }
 
+void platform_show() { ++state.shows; }
+void platform_pause(int ms) { state.paused_ms += ms; }
+
 void dos_put_char(uint8_t character) {
   state.console += static_cast<char>(character);
   if (character == 7) ++state.bells;
@@ -209,6 +214,8 @@ void mem_reset() {
   state.poll_hook = nullptr;
   state.wait_hook = nullptr;
   state.waits = 0;
+  state.paused_ms = 0;
+  state.shows = 0;
   state.last_wait_timeout = 0;
   state.date = {1986, 7, 3};
   state.time = {9, 5, 0, 0};
@@ -294,6 +301,8 @@ void mem_set_poll_hook(std::function<void(long)> hook) { state.poll_hook = std::
 int mem_flush_count() { return state.flushes; }
 void mem_set_wait_hook(std::function<bool(int)> hook) { state.wait_hook = std::move(hook); }
 long mem_wait_count() { return state.waits; }
+long mem_paused_ms() { return state.paused_ms; }
+long mem_show_count() { return state.shows; }
 int mem_last_wait_timeout() { return state.last_wait_timeout; }
 
 void mem_set_date(int year, int month, int day) { state.date = {year, month, day}; }

@@ -69,6 +69,8 @@ int mem_flush_count();
 // Without a hook a wait with nothing left stops the run.
 void mem_set_wait_hook(std::function<bool(int timeout_ms)> hook);
 long mem_wait_count();
+long mem_paused_ms();
+long mem_show_count();
 int mem_last_wait_timeout();
 
 // ---- Clock, country, break, memory, environment ----

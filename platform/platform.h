@@ -65,6 +65,13 @@ bios_key bios_read_key();
 // The in-memory backend hands control to the test here (see memory.h).
 void platform_wait(int timeout_ms);
 
+// Brings what was drawn onto the terminal now (the terminal backend otherwise
+// updates before every wait). Used between the frames of an animation.
+void platform_show();
+// Sleeps for a short time without reading input (animation pacing). The
+// in-memory backend only adds it up (mem_paused_ms).
+void platform_pause(int ms);
+
 // ---- Console (plain text output before and after the full screen) --------
 
 // Writes one character to the console; the character 7 sounds the bell.
