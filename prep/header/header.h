@@ -1,0 +1,83 @@
+// The header section of the menu source file: the screen texts, the clock and
+// date settings and the colours, in the fixed-line or the keyword form.
+#pragma once
+
+#include <cstdint>
+
+#include "common/data_format.h"
+
+// Limits and names of the header texts.
+constexpr int KEYWORD_NAME_SIZE = 512;  // a keyword name keeps at most 511 characters
+
+// The keywords of the header, in their search order.
+enum header_keyword : int {
+  KEYWORD_NONE = -1,
+  KEYWORD_CURSOR_TXT = 0,
+  KEYWORD_THE_TITLE,
+  KEYWORD_VERSION,
+  KEYWORD_MENU_TITLE,
+  KEYWORD_HOUR_FLAG,
+  KEYWORD_DATE_FORMAT,
+  KEYWORD_BORDER,      // the nine colour keywords follow in attribute order
+  KEYWORD_TITLE,
+  KEYWORD_M1_TITLE,
+  KEYWORD_M2_TITLE,
+  KEYWORD_M1_TEXT,
+  KEYWORD_M2_TEXT,
+  KEYWORD_HIGHLIGHT,
+  KEYWORD_BACKGROUND,
+  KEYWORD_HELP,
+};
+
+// Values kept for pass 2. The four texts are in the scratch file as texts 3
+// to 6 (pass 2 copies the first six texts from position 0); in the keyword
+// form the copies below are filled first and written when the header ends.
+extern char cursor_text[TEXT_BUFFER_SIZE];     // packed, at most 3 lines of 50 columns
+extern char screen_title[TEXT_BUFFER_SIZE];    // at most 30 characters
+extern char version_text[TEXT_BUFFER_SIZE];    // at most 22 characters
+extern char main_title_text[TEXT_BUFFER_SIZE]; // at most 20 characters
+extern bool cursor_text_set, screen_title_set, version_text_set, main_title_text_set;
+// Scratch positions of the four texts once written (0 until then).
+extern uint32_t cursor_text_pos, screen_title_pos, version_text_pos, main_title_text_pos;
+
+extern int16_t hour_indicator;               // 0 not given; 24 the 24-hour clock; others 12-hour
+extern uint8_t date_format[DATE_GROUP_SIZE]; // time sep, date sep, three of m d y; all 0 if not given
+extern uint8_t attribute_bytes[ATTRIBUTE_COUNT];  // BORDER ... HELP
+extern bool header_incomplete;               // set by report_missing
+
+// Reads the header section from the start of the source file (pass 1 banner
+// included). On return the first token after the header is the current token.
+// Every error stops the run.
+void read_header();
+
+// Reads and applies one keyword line; the current token is of kind 7.
+void header_keyword_line();
+
+// Reads a keyword name into `buffer` (KEYWORD_NAME_SIZE bytes), upper-cased,
+// without blanks, tabs or line breaks. Returns the character that ended it
+// ('(', ':' or '='), or 0 at the end of the file.
+int read_keyword_name(char* buffer);
+
+// The keyword that `name` is (exact comparison in table order), or KEYWORD_NONE.
+header_keyword lookup_keyword(const char* name);
+
+// True if `next_token` returns `kind`.
+bool expect_token(int kind);
+
+// The character that ended the most recent keyword name (0 at the end of the file).
+extern int name_delimiter;
+
+// Reads "(fore, back)" after a colour keyword, whose name must have ended
+// with "(" (`name_delimiter`); returns background * 16 + foreground. Every
+// error stops the run.
+uint8_t read_color_attribute();
+
+// Prints "error: missing %s from header\n" and sets `header_incomplete`.
+void report_missing(const char* item_name);
+
+// Checks a date format text and stores it in `date_format`; false if it
+// breaks the rules (4 or 5 characters, each of m, d, y present).
+bool apply_date_format(const char* text);
+
+// Puts every header value back to its start value.
+void reset_header_state();
