@@ -1,0 +1,275 @@
+#!/usr/bin/env bash
+# The menu program in a real terminal: moves, a first-letter search, a
+# submenu and back, and Escape, checked on what a person sees in the pane.
+# Arguments: the build directory and the source directory.
+set -u
+
+build=$(cd "${1:?build directory}" && pwd)
+source_dir=$(cd "${2:?source directory}" && pwd)
+talvern="$build/talvern"
+dreskal="$build/dreskal"
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: skipped"
+  exit 77
+fi
+for program in "$talvern" "$dreskal"; do
+  if [ ! -x "$program" ]; then
+    echo "FAIL: $program has not been built"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-e2e-nav.XXXXXX")
+socket="talvern-nav-$$-$RANDOM"
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tmux_ kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# ---- The menu source -----------------------------------------------------
+# The example menu when it is there; otherwise a small menu of our own with
+# the same shape: command entries, a submenu, shared initials.
+if [ -f "$source_dir/examples/TALVERN.TXT" ]; then
+  cp "$source_dir/examples/TALVERN.TXT" "$work/TALVERN.TXT"
+else
+  cat >"$work/TALVERN.TXT" <<'SOURCE'
+CURSOR_TXT = "Use the arrow keys to move the bar, RETURN to choose, ESC to leave"
+THE_TITLE = "OFFICE MENU"
+VERSION = "Version %"
+MENU_TITLE = "Main Menu"
+HOUR_FLAG = 24
+DATE_FORMAT = ":/mdy"
+"Letters", 2
+"Writes and prints letters."
+**
+echo letters
+**
+"Utilities"
+"Disk and file tools."
+{
+"Directory"
+"Lists the directory."
+** dir **
+"Disk check"
+"Checks the disk."
+** chkdsk **
+}
+"Ledger"
+"The accounts."
+**
+echo ledger
+**
+"Games"
+"Something to play."
+**
+echo games
+**
+SOURCE
+fi
+
+(cd "$work" && "$dreskal" TALVERN.TXT >dreskal.out 2>&1)
+if [ ! -f "$work/TALVERN.DAT" ]; then
+  echo "FAIL: the menu compiler wrote no TALVERN.DAT"
+  cat "$work/dreskal.out"
+  exit 1
+fi
+
+# The entry names of the main menu and of the first submenu, taken from the
+# data file itself so the test follows whatever example menu is in place.
+names=$(python3 - "$work/TALVERN.DAT" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+pos = 0
+def text():
+    global pos
+    end = data.index(b'\0', pos)
+    t = data[pos:end]
+    pos = end + 1
+    return t
+for _ in range(6):
+    title = text()
+pos += 1 + 5 + 2 + 9
+def menu(at):
+    global pos
+    pos = at
+    count = data[pos]; pos += 1
+    out = []
+    for _ in range(count):
+        name = text()
+        kind = data[pos]; pos += 2
+        target = int.from_bytes(data[pos + 4:pos + 8], 'little'); pos += 8
+        out.append((name.decode('latin-1'), kind, target))
+    return out
+main = menu(pos)
+print(title.decode('latin-1'))
+for name, kind, target in main:
+    print("%d\t%s" % (kind, name))
+sub = [e for e in main if e[1] == 1 and e[2] != 0]
+if sub:
+    print("SUB\t%s" % sub[0][0])
+    for name, kind, target in menu(sub[0][2]):
+        print("S\t%s" % name)
+PY
+)
+if [ -z "$names" ]; then
+  echo "FAIL: could not read the compiled menu"
+  exit 1
+fi
+main_title=$(printf '%s\n' "$names" | sed -n 1p)
+mapfile -t main_names < <(printf '%s\n' "$names" | sed -n '2,$p' | grep -E '^[01]	' | cut -f2)
+mapfile -t main_kinds < <(printf '%s\n' "$names" | sed -n '2,$p' | grep -E '^[01]	' | cut -f1)
+submenu_title=$(printf '%s\n' "$names" | grep '^SUB	' | cut -f2)
+mapfile -t sub_names < <(printf '%s\n' "$names" | grep '^S	' | cut -f2)
+if [ "${#main_names[@]}" -lt 2 ] || [ -z "$submenu_title" ]; then
+  echo "FAIL: the menu needs two entries and a submenu for this test"
+  exit 1
+fi
+
+# ---- The terminal --------------------------------------------------------
+tmux_ new-session -d -s nav -x 80 -y 25 \
+  "cd '$work' && env TERM=xterm-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile"
+tmux_ set-option -t nav status off >/dev/null
+tmux_ resize-window -t nav -x 80 -y 25 >/dev/null 2>&1
+
+screen() { tmux_ capture-pane -p -t nav; }
+# The attributes too, so the highlight can be told from the plain text.
+screen_escapes() { tmux_ capture-pane -p -e -t nav; }
+wait_for() {  # pattern, seconds
+  local i
+  for ((i = 0; i < ${2:-5} * 10; i++)); do
+    if screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# The row (1-based) of the screen holding the text, first match.
+row_of() { screen | grep -nF -- "$1" | head -n1 | cut -d: -f1; }
+# The escapes of a row, so the highlight's colour can be compared.
+row_escapes() { screen_escapes | sed -n "${1}p"; }
+
+sleep 0.3
+tmux_ send-keys -t nav "'$talvern'; echo \"EXIT=\$?\"" Enter
+
+if ! wait_for "$main_title" 5; then
+  fail "the menu did not come up (main title \"$main_title\" not seen)"
+  screen
+  exit 1
+fi
+sleep 0.5
+first=$(screen)
+
+# Box glyphs of the frame.
+for glyph in "╔" "╗" "╚" "╝" "═" "║" "┬" "╧"; do
+  printf '%s\n' "$first" | grep -qF -- "$glyph" || fail "frame glyph $glyph not on the screen"
+done
+# Titles of the entries on their rows, one below the other.
+row0=$(row_of "  ${main_names[0]}")
+row1=$(row_of "  ${main_names[1]}")
+if [ -z "$row0" ] || [ -z "$row1" ]; then
+  fail "main menu entries not shown"
+elif [ "$row0" != 7 ] || [ "$row1" != 8 ]; then
+  fail "entries on rows $row0 and $row1, not 7 and 8"
+fi
+
+highlight0=$(row_escapes 7)
+plain1=$(row_escapes 8)
+
+# Down: the bar moves to entry 1.
+tmux_ send-keys -t nav Down
+sleep 0.5
+if [ "$(row_escapes 8)" = "$plain1" ]; then
+  fail "Down did not move the highlight to entry 1"
+fi
+if [ "$(row_escapes 7)" = "$highlight0" ]; then
+  fail "Down left the highlight on entry 0"
+fi
+moved=$(row_escapes 8)
+# Up: back to entry 0, looking as at the start.
+tmux_ send-keys -t nav Up
+sleep 0.5
+[ "$(row_escapes 7)" = "$highlight0" ] || fail "Up did not bring the highlight back to entry 0"
+[ "$(row_escapes 8)" = "$plain1" ] || fail "Up did not take the highlight off entry 1"
+
+# First-letter search from entry 0: the initial of entry 1 moves the bar
+# there (the search starts after the highlighted entry).
+initial=${main_names[1]:0:1}
+tmux_ send-keys -t nav -l "$(printf '%s' "$initial" | tr 'A-Z' 'a-z')"
+sleep 0.5
+[ "$(row_escapes 8)" = "$moved" ] || fail "the key $initial did not move the bar to ${main_names[1]}"
+tmux_ send-keys -t nav Up
+sleep 0.3
+
+# Open the submenu: bring the bar onto its entry, then Right.
+sub_index=-1
+for i in "${!main_names[@]}"; do
+  if [ "${main_names[$i]}" = "$submenu_title" ]; then sub_index=$i; break; fi
+done
+for ((i = 0; i < sub_index; i++)); do tmux_ send-keys -t nav Down; sleep 0.1; done
+sleep 0.3
+tmux_ send-keys -t nav Right
+sleep 1
+opened=$(screen)
+sub_row=$(printf '%s\n' "$opened" | grep -nF -- "${sub_names[0]}" | head -n1 | cut -d: -f1)
+if [ "$sub_row" != 7 ]; then
+  fail "the submenu's first entry \"${sub_names[0]}\" is not on row 7"
+  printf '%s\n' "$opened"
+else
+  line=$(printf '%s\n' "$opened" | sed -n 7p)
+  # The submenu box starts at column 29; its entries two columns in.
+  case "$line" in
+    *"${sub_names[0]}"*) ;;
+  esac
+  col=$(printf '%s\n' "$line" | awk -v n="${sub_names[0]}" '{ print index($0, n) }')
+  [ "$col" = 31 ] || fail "submenu entry at column $col, not 31"
+fi
+printf '%s\n' "$opened" | sed -n 5p | grep -qF -- "$submenu_title" || fail "submenu title not on row 5"
+
+# Back: Left closes the submenu; the main menu entry is shown again.
+tmux_ send-keys -t nav Left
+sleep 1
+closed=$(screen)
+if printf '%s\n' "$closed" | sed -n 7,17p | cut -c29-52 | grep -qF -- "${sub_names[0]}"; then
+  fail "the submenu is still shown after Left"
+fi
+sub_screen_row=$((sub_index + 7))
+printf '%s\n' "$closed" | sed -n "${sub_screen_row}p" | grep -qF -- "$submenu_title" ||
+  fail "the submenu's entry is not back in the main menu"
+
+# Escape: the program ends with exit code 1 and gives the terminal back.
+tmux_ send-keys -t nav Escape
+if ! wait_for "EXIT=" 5; then
+  fail "Escape did not end the menu"
+  screen
+else
+  code=$(screen | grep -o 'EXIT=[0-9]*' | head -n1 | cut -d= -f2)
+  [ "$code" = 1 ] || fail "exit code $code after Escape, not 1"
+fi
+after=$(screen)
+printf '%s\n' "$after" | grep -qF -- "╔" && fail "the menu screen is still standing after the exit"
+[ "$(tmux_ display -p -t nav '#{alternate_on}')" = 0 ] || fail "the terminal is left in the alternate screen"
+[ "$(tmux_ display -p -t nav '#{cursor_flag}')" = 1 ] || fail "the cursor is left hidden"
+# The line discipline: typed text is echoed and a line is read as usual.
+tmux_ send-keys -t nav "stty -a | tr ' ' '\\n' | grep -xE -- '-?(echo|icanon)' | tr '\\n' ' '; echo STTY" Enter
+wait_for "STTY" 5
+stty_line=$(screen | grep -E '(^| )-?icanon' | tail -n1)
+case "$stty_line" in
+  *-icanon* | *-echo\ *) fail "terminal modes not put back: $stty_line" ;;
+esac
+printf '%s\n' "$stty_line" | grep -q 'icanon' || fail "could not read the terminal modes"
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- last screen"
+  screen
+  exit 1
+fi
+echo "navigation: all checks passed"
+exit 0
