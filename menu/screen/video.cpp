@@ -1,0 +1,102 @@
+#include "menu/screen/video.h"
+
+#include "menu/core/startup.h"
+#include "platform/platform.h"
+
+uint8_t current_attribute = 0;
+uint16_t saved_cursor_shape = 0;
+
+namespace {
+// Whether set_cursor_shape('s') has recorded a shape; before that 'r' has
+// nothing to put back and leaves the shape alone.
+bool shape_recorded = false;
+constexpr int LAST_ROW = 24;
+}  // namespace
+
+void set_cursor(int row, int column) {
+  if (row > LAST_ROW) row = LAST_ROW;
+  bios_set_cursor(row - 1, column - 1);
+}
+
+void get_cursor(int* row, int* column) {
+  int r = 0, c = 0;
+  bios_get_cursor(&r, &c);
+  *row = r + 1;
+  *column = c + 1;
+}
+
+void put_char(int character) {
+  uint8_t byte = static_cast<uint8_t>(character & 0xFF);
+  int row, column;
+  get_cursor(&row, &column);
+  if (byte == 13) {
+    set_cursor(row, 1);
+    return;
+  }
+  if (byte == 10) {
+    set_cursor(row + 1, column);
+    return;
+  }
+  bios_write_chars(byte, current_attribute, 1);
+  set_cursor(row, column + 1);
+}
+
+void fill_cells(int row, int column, uint8_t character, uint8_t attribute, int count) {
+  set_cursor(row, column);
+  if (count > 0) bios_write_chars(character, attribute, count);
+  set_cursor(row, column + count);
+}
+
+void clear_screen() {
+  bios_scroll_up(0, 0x07, 0, 0, SCREEN_ROWS, SCREEN_COLUMNS);
+  set_cursor(1, 1);
+}
+
+void set_cursor_shape(char code) {
+  switch (code) {
+    case 's':
+      (void)bios_active_page();  // the shape of the active page; only page 0 is used
+      saved_cursor_shape = bios_get_cursor_shape();
+      shape_recorded = true;
+      break;
+    case 'h':
+      bios_set_cursor_shape(0xFF00);
+      break;
+    case 'l':
+      bios_set_cursor_shape(bios_video_mode() == VIDEO_MODE_MONOCHROME ? 0x0B0C : 0x0607);
+      break;
+    case 'r':
+      if (shape_recorded) bios_set_cursor_shape(saved_cursor_shape);
+      break;
+    default:
+      break;
+  }
+}
+
+void put_string(const char* text) {
+  if (!text) return;
+  for (const char* p = text; *p; ++p) put_char(static_cast<uint8_t>(*p));
+}
+
+void put_padded(const char* text, int width) {
+  int length = 0;
+  if (text)
+    for (const char* p = text; *p; ++p) ++length;
+  put_string(text);
+  for (int i = length; i < width; ++i) put_char(' ');
+}
+
+void restore_screen() {
+  dos_set_break(break_state);
+  dos_flush_keyboard();
+  clear_screen();
+  current_attribute = 7;
+  set_cursor_shape(monochrome ? 'l' : 'r');
+  set_cursor(1, 1);
+}
+
+void reset_video_state() {
+  current_attribute = 0;
+  saved_cursor_shape = 0;
+  shape_recorded = false;
+}
