@@ -45,10 +45,10 @@
 
 set -u
 
-program_name=talvern-run
+program_name='talvern-run'
 say() { printf '%s: %s\n' "$program_name" "$*" >&2; }
 
-launcher_dir=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd) || exit 1
+launcher_dir=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd) || exit 1
 talvern=$launcher_dir/talvern
 if [ ! -x "$talvern" ]; then
   say "cannot find the menu program $talvern"
@@ -62,7 +62,7 @@ if [ "$#" -ge 1 ] && [ "$1" = "--menu-dir" ]; then
     say "--menu-dir needs a directory"
     exit 1
   fi
-  menu_dir=$(CDPATH= cd -- "$2" 2>/dev/null && pwd) || {
+  menu_dir=$(CDPATH='' cd -- "$2" 2>/dev/null && pwd) || {
     say "no such directory: $2"
     exit 1
   }
@@ -116,7 +116,7 @@ pause() {
 DEFINITIONS
   line_number=0
   cr=$(printf '\r')
-  first= second=
+  first='' second=''
   have=0
   while IFS= read -r line || [ -n "$line" ]; do
     line_number=$((line_number + 1))
