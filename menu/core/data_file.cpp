@@ -1,5 +1,16 @@
 #include "menu/core/data_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "menu/core/startup.h"
+#include "menu/screen/keyboard.h"
+#include "menu/screen/video.h"
 #include "platform/platform.h"
 
 data_file* menu_data_file = nullptr;
@@ -8,16 +19,290 @@ menu_record* main_menu = nullptr;
 menu_record* submenu = nullptr;
 int16_t current_level = 1;
 
-data_file* open_data_file(const char*) { return nullptr; }
-void load_block(data_file*, int) {}
-uint32_t seek_data(data_file*, uint32_t) { return 0; }
-uint32_t tell_data(const data_file*) { return 0; }
-int read_byte(data_file*) { return END_MARKER; }
-int read_word(data_file*) { return 0; }
-size_t read_bytes(data_file*, void*, size_t, size_t) { return 0; }
-char* read_text(data_file*) { return nullptr; }
-char* copy_text(const char*) { return nullptr; }
-menu_record* new_menu_record(int) { return nullptr; }
-menu_record* load_menu(menu_record* old) { return old; }
-void out_of_memory() { dos_exit(1); }
-void reset_data_file_state() {}
+namespace {
+
+// Opens a candidate for reading; only a regular file counts as found.
+int open_candidate(const char* path) {
+  int handle = open(path, O_RDONLY);
+  if (handle < 0) return -1;
+  struct stat info;
+  if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(handle);
+    return -1;
+  }
+  return handle;
+}
+
+// The current directory, then each PATH entry + "/" + name, from the left.
+// Candidates of any length are built; the host refuses what it cannot open.
+int find_file(const char* name) {
+  int handle = open_candidate(name);
+  if (handle >= 0) return handle;
+  const char* path = dos_getenv("PATH");
+  if (!path) return -1;
+  const char* entry = path;
+  for (;;) {
+    const char* end = entry;
+    while (*end && *end != PATH_LIST_SEPARATOR) ++end;
+    std::string candidate(entry, static_cast<size_t>(end - entry));
+    candidate += PATH_DIRECTORY_SEPARATOR;
+    candidate += name;
+    handle = open_candidate(candidate.c_str());
+    if (handle >= 0) return handle;
+    if (!*end) return -1;
+    entry = end + 1;
+  }
+}
+
+uint32_t block_start(int k) { return static_cast<uint32_t>(k) * DATA_BLOCK_SIZE; }
+
+// Loads block k if it holds bytes of the file and is not loaded yet.
+void ensure_block(data_file* file, int k) {
+  if (k < 0 || k >= DATA_BLOCK_COUNT || file->blocks[k]) return;
+  if (block_start(k) >= file->size) return;
+  load_block(file, k);
+}
+
+void set_position(data_file* file, uint32_t position) {
+  if (position > file->size) position = file->size;
+  file->block_index = static_cast<int16_t>(position / DATA_BLOCK_SIZE);
+  file->block_offset = static_cast<uint16_t>(position % DATA_BLOCK_SIZE);
+}
+
+}  // namespace
+
+void out_of_memory() {
+  restore_screen();
+  dos_put_text("\nOut of memory$");
+  dos_exit(1);
+}
+
+data_file* open_data_file(const char* name) {
+  int handle = find_file(name);
+  if (handle < 0) return nullptr;
+  struct stat info;
+  long size = fstat(handle, &info) == 0 ? static_cast<long>(info.st_size) : 0;
+  if (size > MAX_DATA_FILE_SIZE) {
+    close(handle);
+    dos_put_text("TALVERN.DAT file is too large\n\r\a$");
+    dos_set_break(break_state);
+    dos_exit(1);
+  }
+  data_file* file = static_cast<data_file*>(dos_alloc(sizeof(data_file)));
+  // The image: room for every block that holds bytes of the file, as one area.
+  size_t area = static_cast<size_t>((size + 2048) / 16 * 16);
+  uint8_t* image = file ? static_cast<uint8_t*>(dos_alloc(area)) : nullptr;
+  if (!file || !image) {
+    dos_free(file);
+    close(handle);
+    out_of_memory();
+  }
+  std::memset(file, 0, sizeof *file);
+  std::memset(image, 0, static_cast<size_t>(size) + DATA_BLOCK_SIZE);
+  file->handle = handle;
+  file->image = image;
+  file->size = static_cast<uint32_t>(size);
+  file->full_blocks = static_cast<uint16_t>(size / DATA_BLOCK_SIZE);
+  file->tail_bytes = static_cast<uint16_t>(size % DATA_BLOCK_SIZE);
+  file->block_index = 0;
+  file->block_offset = 0;
+  ensure_block(file, 0);
+  return file;
+}
+
+void load_block(data_file* file, int k) {
+  if (k < 0 || k >= DATA_BLOCK_COUNT) return;
+  uint8_t* place = file->image + block_start(k);
+  file->blocks[k] = place;
+  if (block_start(k) >= file->size) return;
+  size_t wanted = file->size - block_start(k);
+  if (wanted > DATA_BLOCK_SIZE) wanted = DATA_BLOCK_SIZE;
+  if (lseek(file->handle, static_cast<off_t>(block_start(k)), SEEK_SET) < 0) return;
+  // A short read or a read error leaves the rest of the block zero.
+  size_t got = 0;
+  while (got < wanted) {
+    ssize_t n = read(file->handle, place + got, wanted - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+}
+
+uint32_t seek_data(data_file* file, uint32_t position) {
+  if (!file) return 0;
+  if (position < file->header_end) position = file->size;
+  set_position(file, position);
+  ensure_block(file, file->block_index);
+  return tell_data(file);
+}
+
+uint32_t tell_data(const data_file* file) {
+  if (!file) return 0;
+  return static_cast<uint32_t>(file->block_index) * DATA_BLOCK_SIZE + file->block_offset;
+}
+
+int read_byte(data_file* file) {
+  if (!file) return END_MARKER;
+  uint32_t position = tell_data(file);
+  if (position >= file->size) return END_MARKER;
+  ensure_block(file, file->block_index);
+  int byte = file->image[position];
+  if (++file->block_offset >= DATA_BLOCK_SIZE) {
+    file->block_offset = 0;
+    ++file->block_index;
+    ensure_block(file, file->block_index);
+  }
+  return byte;
+}
+
+int read_word(data_file* file) {
+  int low = read_byte(file);
+  int high = read_byte(file);
+  if (low < 0) low = 0;
+  if (high < 0) high = 0;
+  return low + 256 * high;
+}
+
+size_t read_bytes(data_file* file, void* destination, size_t size, size_t count) {
+  size_t total = size * count;
+  uint8_t* out = static_cast<uint8_t*>(destination);
+  if (!file) {
+    std::memset(out, 0, total);
+    return 0;
+  }
+  uint32_t position = tell_data(file);
+  size_t available = position < file->size ? file->size - position : 0;
+  size_t taken = total < available ? total : available;
+  if (taken > 0) {
+    int first = static_cast<int>(position / DATA_BLOCK_SIZE);
+    int last = static_cast<int>((position + taken - 1) / DATA_BLOCK_SIZE);
+    for (int k = first; k <= last; ++k) ensure_block(file, k);
+    std::memcpy(out, file->image + position, taken);
+  }
+  if (taken < total) std::memset(out + taken, 0, total - taken);
+  set_position(file, position + static_cast<uint32_t>(taken));
+  return taken;
+}
+
+char* read_text(data_file* file) {
+  if (!string_buffer) {
+    string_buffer = static_cast<char*>(dos_alloc(TEXT_BUFFER_SIZE));
+    if (!string_buffer) out_of_memory();
+  }
+  int length = 0;
+  for (;;) {
+    int byte = read_byte(file);
+    if (byte <= 0) break;  // the terminator or the end marker
+    // A text longer than the buffer keeps its first 1023 bytes; the rest is
+    // passed over so that the read position ends after the text.
+    if (length < TEXT_BUFFER_SIZE - 1) string_buffer[length++] = static_cast<char>(byte);
+  }
+  string_buffer[length] = '\0';
+  return length == 0 ? nullptr : string_buffer;
+}
+
+char* copy_text(const char* text) {
+  size_t length = text ? std::strlen(text) : 0;
+  char* copy = static_cast<char*>(dos_alloc(length + 2));
+  if (!copy) out_of_memory();
+  if (length) std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  copy[length + 1] = '\0';
+  return copy;
+}
+
+namespace {
+
+// A record with room for n entry references and three null ones after them.
+menu_record* make_record(int column, int n) {
+  size_t bytes = sizeof(menu_record) + static_cast<size_t>(n + 3) * sizeof(entry_record*);
+  menu_record* menu = static_cast<menu_record*>(dos_alloc(bytes));
+  if (!menu) out_of_memory();
+  std::memset(menu, 0, bytes);
+  menu->column = static_cast<uint8_t>(column);
+  menu->title = nullptr;
+  menu->count = static_cast<int8_t>(n);
+  menu->entries = reinterpret_cast<entry_record**>(menu + 1);
+  return menu;
+}
+
+}  // namespace
+
+menu_record* new_menu_record(int column) { return make_record(column, 0); }
+
+void free_menu_record(menu_record* menu) {
+  if (!menu) return;
+  // The entry records are one allocation, the first entry's record.
+  if (menu->count > 0 && menu->entries[0]) dos_free(menu->entries[0]);
+  dos_free(menu);
+}
+
+void release_entry_texts(menu_record* menu) {
+  if (!menu) return;
+  for (int i = 0; i < menu->count; ++i) {
+    entry_record* entry = menu->entries[i];
+    if (!entry) continue;
+    dos_free(entry->name);
+    entry->name = nullptr;
+    dos_free(entry->description);
+    entry->description = nullptr;
+  }
+}
+
+menu_record* load_menu(menu_record* old) {
+  int n = read_byte(menu_data_file);
+  // A count beyond the box (or the end of the file) is limited: at most
+  // MAX_ENTRIES entries are read, so nothing is drawn outside the menu box.
+  if (n < 0) n = 0;
+  if (n > MAX_ENTRIES) n = MAX_ENTRIES;
+  menu_record* menu = make_record(old ? old->column : 0, n);
+  menu->title = old ? old->title : nullptr;
+  free_menu_record(old);
+  // The program-wide menu that held the old record holds the new one from
+  // here on, so that no reference to the freed record is left behind.
+  if (old && old == main_menu) main_menu = menu;
+  if (old && old == submenu) submenu = menu;
+  if (n > 0) {
+    entry_record* records = static_cast<entry_record*>(dos_alloc(sizeof(entry_record) * n));
+    if (!records) {
+      menu->count = 0;
+      out_of_memory();
+    }
+    std::memset(records, 0, sizeof(entry_record) * n);
+    for (int i = 0; i < n; ++i) menu->entries[i] = &records[i];
+  }
+  for (int i = 0; i < n; ++i) {
+    entry_record* entry = menu->entries[i];
+    poll_keyboard(0);
+    entry->name = copy_text(read_text(menu_data_file));
+    int kind = read_byte(menu_data_file);
+    int user = read_byte(menu_data_file);
+    entry->has_submenu = static_cast<uint8_t>(kind < 0 ? 0 : kind);
+    entry->user_number = static_cast<uint8_t>(user < 0 ? 0 : user);
+    uint8_t position[4];
+    read_bytes(menu_data_file, position, 4, 1);
+    entry->description_position = get_le32(position);
+    read_bytes(menu_data_file, position, 4, 1);
+    entry->target_position = get_le32(position);
+    entry->description = nullptr;
+  }
+  return menu;
+}
+
+void reset_data_file_state() {
+  if (menu_data_file) {
+    close(menu_data_file->handle);
+    dos_free(menu_data_file->image);
+    dos_free(menu_data_file);
+    menu_data_file = nullptr;
+  }
+  dos_free(string_buffer);
+  string_buffer = nullptr;
+  release_entry_texts(main_menu);
+  release_entry_texts(submenu);
+  free_menu_record(main_menu);
+  free_menu_record(submenu);
+  main_menu = nullptr;
+  submenu = nullptr;
+  current_level = 1;
+}

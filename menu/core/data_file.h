@@ -25,6 +25,11 @@ struct data_file {
   uint16_t full_blocks;                  // file size / 512
   uint16_t tail_bytes;                   // file size mod 512
   uint8_t* image;                        // the one area holding all blocks
+  uint32_t size;                         // file size
+  // The first position after the header, once it has been read (0 before).
+  // Stored positions below it lead nowhere (no text or entry block stands in
+  // the header): seek_data takes them as the end of the file.
+  uint32_t header_end;
 };
 
 // The program's one data file (null until opened).
@@ -83,8 +88,16 @@ char* copy_text(const char* text);
 menu_record* new_menu_record(int column);
 // Reads the entry block at the read position of menu_data_file into a new
 // record that replaces (and releases) the old one; keeps column and title.
+// When the old record is main_menu or submenu, that variable is set to the
+// new record at once (so an exit while entries load leaves nothing dangling).
 // Entry counts above MAX_ENTRIES are taken as MAX_ENTRIES.
 menu_record* load_menu(menu_record* old);
+
+// Frees the names and loaded descriptions of the menu's entries and sets
+// their references to null (the records stay).
+void release_entry_texts(menu_record* menu);
+// Frees a menu record and its entry allocation (not the entries' texts).
+void free_menu_record(menu_record* menu);
 
 // Puts the screen back, reports "Out of memory" and ends with exit code 1.
 [[noreturn]] void out_of_memory();

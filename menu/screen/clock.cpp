@@ -1,12 +1,118 @@
 #include "menu/screen/clock.h"
 
+#include "common/data_format.h"
+#include "menu/core/startup.h"
+#include "menu/screen/video.h"
+#include "platform/platform.h"
+
 int last_hour = 0;
 int last_minute = 0;
 
-void refresh_clock() {}
-void read_time(int* hour, int* minute) { *hour = *minute = 0; }
-void read_date(int* month, int* day, int* year) { *month = *day = *year = 0; }
-void put_number(int) {}
-void put_two_digits(int) {}
-int ms_to_next_minute() { return 1000; }
-void reset_clock_state() {}
+namespace {
+
+constexpr int CLOCK_ROW = 2;
+constexpr int CLOCK_COLUMN = 5;
+constexpr int MINUTE_COLUMN = 8;
+
+int digit(int value) { return '0' + value % 10; }
+
+// The value of a date field: 0 month, 1 day, 2 year (two digits).
+int date_field(int field, int month, int day, int year) {
+  switch (field) {
+    case DATE_FIELD_MONTH: return month;
+    case DATE_FIELD_DAY: return day;
+    default: return ((year % 100) + 100) % 100;
+  }
+}
+
+}  // namespace
+
+void read_time(int* hour, int* minute) {
+  dos_time now = dos_get_time();
+  *hour = now.hour;
+  *minute = now.minute;
+}
+
+void read_date(int* month, int* day, int* year) {
+  dos_date today = dos_get_date();
+  *month = today.month;
+  *day = today.day;
+  *year = today.year - 1900;
+}
+
+void put_number(int value) {
+  if (value < 0) value = 0;
+  if (value >= 10) put_char(digit(value / 10));
+  put_char(digit(value));
+}
+
+void put_two_digits(int value) {
+  if (value < 0) value = 0;
+  put_char(digit(value / 10));
+  put_char(digit(value));
+}
+
+void refresh_clock() {
+  uint8_t saved = current_attribute;
+  current_attribute = attribute_set[TITLE];
+  int hour, minute, month, day, year;
+  read_time(&hour, &minute);
+  read_date(&month, &day, &year);
+  if (hour != last_hour) {
+    set_cursor(CLOCK_ROW, CLOCK_COLUMN);
+    last_hour = hour;
+    int shown = hour;
+    if (!hour_form_24) {
+      if (hour > 12) shown = hour - 12;
+      else if (hour == 0) shown = 12;
+    }
+    if (shown >= 10) {
+      put_two_digits(shown);
+    } else {
+      put_char(' ');
+      put_char(digit(shown));
+    }
+    put_char(time_separator);
+    last_minute = minute;
+    put_two_digits(minute);
+    put_char(' ');
+    if (!hour_form_24) {
+      put_char(hour > 11 ? 'p' : 'a');
+      put_char('m');
+    }
+    put_char(' ');
+    // Only the three date fields are ever shown: an order naming anything
+    // else is taken as month, day, year.
+    uint8_t order[3] = {date_order[0], date_order[1], date_order[2]};
+    if (order[0] > DATE_FIELD_YEAR || order[1] > DATE_FIELD_YEAR || order[2] > DATE_FIELD_YEAR) {
+      order[0] = DATE_FIELD_MONTH;
+      order[1] = DATE_FIELD_DAY;
+      order[2] = DATE_FIELD_YEAR;
+    }
+    put_number(date_field(order[0], month, day, year));
+    put_char(date_separator);
+    put_number(date_field(order[1], month, day, year));
+    put_char(date_separator);
+    put_number(date_field(order[2], month, day, year));
+    put_char(' ');
+    put_char(' ');
+  } else if (minute != last_minute) {
+    set_cursor(CLOCK_ROW, MINUTE_COLUMN);
+    last_minute = minute;
+    put_two_digits(minute);
+  }
+  current_attribute = saved;
+}
+
+int ms_to_next_minute() {
+  dos_time now = dos_get_time();
+  int ms = (59 - now.second) * 1000 + (100 - now.hundredths) * 10;
+  if (ms < 1) ms = 1;
+  if (ms > 60000) ms = 60000;
+  return ms;
+}
+
+void reset_clock_state() {
+  last_hour = 0;
+  last_minute = 0;
+}
