@@ -1,0 +1,116 @@
+// The pure pieces of the terminal backend: turning what the terminal sends
+// into PC keys, PC attributes into terminal colours, screen bytes into
+// glyphs for terminals without Unicode, and the locale's date and time
+// formats into the country block. None of them touches the terminal, so
+// they are tested on their own.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// ---- Keys ------------------------------------------------------------------
+
+// One item read from the terminal: a character (Unicode code point) or, with
+// `function_key` set, one of the curses key codes (KEY_UP, KEY_F(1), ...).
+struct term_input {
+  int32_t value;
+  bool function_key;
+};
+
+// Scan codes as the PC keyboard service reports them.
+constexpr uint8_t SCAN_ESCAPE = 0x01;
+constexpr uint8_t SCAN_BACKSPACE = 0x0E;
+constexpr uint8_t SCAN_TAB = 0x0F;
+constexpr uint8_t SCAN_ENTER = 0x1C;
+constexpr uint8_t SCAN_UP = 0x48;
+constexpr uint8_t SCAN_LEFT = 0x4B;
+constexpr uint8_t SCAN_RIGHT = 0x4D;
+constexpr uint8_t SCAN_DOWN = 0x50;
+constexpr uint8_t SCAN_HOME = 0x47;
+constexpr uint8_t SCAN_PAGE_UP = 0x49;
+constexpr uint8_t SCAN_KEYPAD_CENTRE = 0x4C;
+constexpr uint8_t SCAN_END = 0x4F;
+constexpr uint8_t SCAN_PAGE_DOWN = 0x51;
+constexpr uint8_t SCAN_INSERT = 0x52;
+constexpr uint8_t SCAN_DELETE = 0x53;
+constexpr uint8_t SCAN_F1 = 0x3B;
+// A key the PC keyboard has no code of its own for (a mouse button, a
+// shifted cursor key of the terminal, a character outside the code page).
+constexpr uint8_t SCAN_OTHER = 0xFF;
+
+// Decodes the first key of `count` items. Returns how many items it took
+// (at least 1), or 0 when the items so far begin an escape sequence that may
+// go on and `complete` is false (more input is still being read). The key
+// comes back in `key`; scan 0 with character 0 means the items stand for no
+// key at all (a resize notice) and are to be dropped.
+//
+// Arrows give their scan codes with character 0; Backspace (DEL, ^H or the
+// curses key) is character 8; Enter 13; a lone Esc 27; function keys, Home,
+// End, Page Up/Down, Insert, Delete and Alt+key (Esc followed by a key)
+// character 0 with a scan code that is never one of the four arrows'; other
+// characters and control characters arrive as themselves; keypad digits as
+// digits.
+int decode_key(const term_input* input, int count, bool complete, bios_key* key);
+
+// ---- Colours -----------------------------------------------------------------
+
+// How a cell of a PC attribute is shown. `foreground`/`background` are
+// terminal colour numbers (ANSI order, 8 to 15 the bright ones), or -1 on a
+// terminal without colours.
+struct term_colour {
+  short foreground;
+  short background;
+  bool bold;
+  bool reverse;
+  bool underline;
+  bool blank;  // show the cell as a blank (black on black on a monochrome screen)
+};
+
+// The terminal colour of a PC colour number 0 to 7 (black, blue, green, cyan,
+// red, magenta, brown, light grey), in ANSI order.
+short ansi_of_pc_colour(int pc_colour);
+
+// Maps an attribute (background * 16 + foreground, PC colour order) for a
+// terminal with `colours` colours. Bright foregrounds (bit 3) are colour + 8
+// with 16 colours or more, else bold. Bit 7 is taken as the bright bit of the
+// background: a bright background with 16 colours or more, else the dark one.
+// With fewer than 8 colours (or when colours are not to be used, 0) the
+// attribute is shown as a monochrome adapter shows it: reverse for a dark
+// character on a lit background, underline for foreground 1, bold for bright,
+// blank for black on black.
+term_colour map_attribute(uint8_t attribute, int colours);
+
+// ---- Glyphs without Unicode ---------------------------------------------------
+
+// Line drawing and symbol characters that curses offers as alternate
+// characters on terminals without Unicode.
+enum class acs_glyph : uint8_t {
+  NONE,
+  HLINE, VLINE, ULCORNER, URCORNER, LLCORNER, LRCORNER,
+  LTEE, RTEE, TTEE, BTEE, PLUS,
+  BLOCK, CKBOARD, BULLET, DIAMOND, DEGREE, PLMINUS,
+  UARROW, DARROW, LARROW, RARROW,
+  LEQUAL, GEQUAL, PI, STERLING,
+};
+
+struct glyph_fallback {
+  acs_glyph acs;  // NONE: use `ascii`
+  char ascii;     // always a printable ASCII character, the last resort
+};
+
+// The stand-in for a screen byte where the locale has no Unicode. Double and
+// mixed box lines become the single ones.
+glyph_fallback fallback_glyph(uint8_t byte);
+
+// ---- Country settings -------------------------------------------------------------
+
+// Fills the 34-byte country block from the locale's date format (as
+// nl_langinfo(D_FMT) gives it, e.g. "%d.%m.%Y") and time format (T_FMT, e.g.
+// "%H:%M:%S" or "%r"): the date order word at offset 0 (0 month-day-year,
+// 1 day-month-year, 2 year-month-day), the date separator at 11, the time
+// separator at 13 (each followed by a zero byte), and the time format byte at
+// 17 with bit 0 set for the 24-hour clock (no %p, %I, %l or %r in the time
+// format). Other bytes are zero. A separator that is not a single printable
+// ASCII character becomes "/" ("-" for year-month-day) and ":".
+void country_block_from_formats(const char* date_format, const char* time_format, uint8_t* block);
