@@ -133,7 +133,7 @@ void read_header() {
   if (file) file->header_end = tell_data(file);
 }
 
-int talvern_main(int argc, char** argv) {
+void start_up(int argc, char** argv) {
   // 1. The display.
   detect_display();
   // 2. Ctrl-Break checking off; the state found is put back at every exit.
@@ -157,7 +157,11 @@ int talvern_main(int argc, char** argv) {
   }
   // 7.
   read_header();
-  // 8.
+}
+
+int talvern_main(int argc, char** argv) {
+  start_up(argc, argv);
+  // 8. The first screen and the navigation loop; they do not return.
   start_menu_screen();
 }
 

@@ -50,6 +50,10 @@ int talvern_main(int argc, char** argv);
 
 // ---- Pieces of start-up, in the order talvern_main runs them ----
 
+// Steps 1 to 7: display, Ctrl-Break, command line, data file, header. Ends
+// the program when the data file is missing or too large.
+void start_up(int argc, char** argv);
+
 // Step 1: the display type from the video mode.
 void detect_display();
 // Step 5: the start number and the switches (argv[0] is the program name).
