@@ -1,0 +1,273 @@
+// Start-up: display type, Ctrl-Break, the command line with its switches and
+// start number, the header of the data file, and the two early exits.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "menu/core/data_file.h"
+#include "menu/core/startup.h"
+#include "support/data_builder.h"
+#include "support/menu_fixture.h"
+
+namespace {
+
+class StartupTest : public MenuTest {
+ protected:
+  built_data data = simple_menu(2);
+  built_layout layout;
+
+  // Runs start-up up to the hand-over to the first screen.
+  int start(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> words = {"talvern"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    argv_words = words;
+    argv.clear();
+    for (std::string& word : argv_words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(argv_words.size());
+    return mem_run([&] { start_up(argc, argv.data()); });
+  }
+  int start_with_file(const std::vector<std::string>& arguments = {}) {
+    write_data_file(data, "TALVERN.DAT", &layout);
+    return start(arguments);
+  }
+  static void set_country(uint16_t date_format, char date_sep, char time_sep, bool hours_24) {
+    uint8_t block[COUNTRY_INFO_SIZE] = {};
+    put_le16(block, date_format);
+    block[11] = static_cast<uint8_t>(date_sep);
+    block[13] = static_cast<uint8_t>(time_sep);
+    block[17] = hours_24 ? 1 : 0;
+    mem_set_country(block);
+  }
+
+ private:
+  std::vector<std::string> argv_words;
+  std::vector<char*> argv;
+};
+
+TEST_F(StartupTest, ReadsTheHeaderIntoTheSettings) {
+  data.cursor_text = std::string("Move \x85with arrows\nline two");
+  data.screen_title = "The Screen Title";
+  data.version_text = "Version %";
+  data.main_title = "Main Menu";
+  data.flags = 0x81;
+  const uint8_t group[5] = {'.', '-', 1, 0, 2};
+  std::memcpy(data.date_group, group, 5);
+  const uint8_t colours[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::memcpy(data.attributes, colours, 9);
+  ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
+  EXPECT_STREQ(cursor_text, data.cursor_text.c_str());
+  EXPECT_STREQ(screen_title, "The Screen Title");
+  EXPECT_STREQ(version_text, "Version %");
+  EXPECT_STREQ(main_title_text, "Main Menu");
+  EXPECT_TRUE(expert_mode);
+  EXPECT_TRUE(hour_form_24);
+  EXPECT_EQ(time_separator, '.');
+  EXPECT_EQ(date_separator, '-');
+  EXPECT_EQ(date_order[0], 1);
+  EXPECT_EQ(date_order[1], 0);
+  EXPECT_EQ(date_order[2], 2);
+  EXPECT_EQ(file_units, layout.size / 128);
+  EXPECT_EQ(0, std::memcmp(file_attributes, colours, 9));
+  EXPECT_EQ(attribute_set, file_attributes);
+  EXPECT_FALSE(monochrome);
+  ASSERT_NE(menu_data_file, nullptr);
+  EXPECT_EQ(tell_data(menu_data_file), layout.main_block);
+  EXPECT_EQ(start_number, 0);
+  EXPECT_TRUE(batch_one);
+}
+
+TEST_F(StartupTest, EmptyHeaderTextsBecomeOwnedEmptyTexts) {
+  data.cursor_text = data.screen_title = data.version_text = data.main_title = "";
+  ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
+  for (char* text : {cursor_text, screen_title, version_text, main_title_text}) {
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+  }
+}
+
+TEST_F(StartupTest, SwitchesAndStartNumber) {
+  struct row {
+    std::vector<std::string> arguments;
+    uint8_t flags;
+    uint16_t number;
+    bool batch_one, expert, mono;
+  } rows[] = {
+      {{}, 0, 0, true, false, false},
+      {{}, 0x80, 0, true, true, false},
+      {{"-x"}, 0, 0, true, true, false},
+      {{"-X"}, 0, 0, true, true, false},
+      {{"-xyz"}, 0, 0, true, true, false},
+      {{"-x", "-s"}, 0, 0, true, false, false},
+      {{"-s", "-x"}, 0, 0, true, false, false},
+      {{"-S"}, 0x80, 0, true, false, false},
+      {{"-2"}, 0, 0, false, false, false},
+      {{"-2", "-1"}, 0, 0, true, false, false},
+      {{"-1", "-2"}, 0, 0, false, false, false},
+      {{"-b"}, 0, 0, true, false, true},
+      {{"-B"}, 0, 0, true, false, true},
+      {{"03"}, 0, 3, true, false, false},
+      {{"3", "-2", "-x"}, 0, 3, false, true, false},
+      {{"3a"}, 0, 0, true, false, false},
+      {{"-3"}, 0, 0, true, false, false},
+      {{""}, 0, 0, true, false, false},
+      {{"12"}, 0, 12, true, false, false},
+      {{"99999999999"}, 0, 65535, true, false, false},
+      {{"-q", "extra", "7"}, 0, 0, true, false, false},
+      {{"-"}, 0, 0, true, false, false},
+  };
+  for (const row& r : rows) {
+    std::string name;
+    for (const std::string& a : r.arguments) name += "[" + a + "]";
+    reset_menu_program();
+    data.flags = r.flags;
+    ASSERT_EQ(start_with_file(r.arguments), MEM_RUN_RETURNED) << name;
+    EXPECT_EQ(start_number, r.number) << name;
+    EXPECT_EQ(batch_one, r.batch_one) << name;
+    EXPECT_EQ(expert_mode, r.expert) << name;
+    EXPECT_EQ(monochrome, r.mono) << name;
+    EXPECT_EQ(attribute_set, r.mono ? mono_attributes : file_attributes) << name;
+  }
+}
+
+TEST_F(StartupTest, AMonochromeDisplayUsesTheBuiltInSet) {
+  const uint8_t expected[9] = {0x0F, 0x0F, 0x70, 0x70, 0x70, 0x70, 0x0F, 0x00, 0x0F};
+  EXPECT_EQ(0, std::memcmp(mono_attributes, expected, 9));
+  mem_set_video_mode(VIDEO_MODE_MONOCHROME);
+  data.attributes[BORDER] = 0x4E;
+  ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
+  EXPECT_TRUE(monochrome);
+  EXPECT_EQ(attribute_set, mono_attributes);
+  EXPECT_EQ(file_attributes[BORDER], 0x4E);
+}
+
+TEST_F(StartupTest, HourFormFromTheFlagsOrTheCountry) {
+  struct row {
+    uint8_t flags;
+    bool country_24, expected;
+  } rows[] = {
+      {0, false, false}, {0, true, true},    {1, false, true},  {1, true, true},
+      {2, true, false},  {3, true, false},   {0x81, false, true}, {0x80, true, true},
+      {0x82, true, false},
+  };
+  for (const row& r : rows) {
+    reset_menu_program();
+    set_country(0, '/', ':', r.country_24);
+    data.flags = r.flags;
+    ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
+    EXPECT_EQ(hour_form_24, r.expected) << int(r.flags) << " " << r.country_24;
+    EXPECT_EQ(expert_mode, (r.flags & 0x80) != 0);
+  }
+}
+
+TEST_F(StartupTest, NoDateGroupTakesTheCountrySettings) {
+  struct row {
+    uint16_t format;
+    uint8_t order[3];
+  } rows[] = {
+      {0, {0, 1, 2}},
+      {1, {1, 0, 2}},
+      {2, {2, 0, 1}},
+      {7, {0, 1, 2}},  // no such format: the file's 3, 3, 3 name no field
+  };
+  for (const row& r : rows) {
+    reset_menu_program();
+    set_country(r.format, '.', 'h', false);
+    ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);  // date group 0, 0, 3, 3, 3
+    EXPECT_EQ(time_separator, 'h');
+    EXPECT_EQ(date_separator, '.');
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(date_order[i], r.order[i]) << r.format << " " << i;
+  }
+}
+
+TEST_F(StartupTest, AFailingCountryCallLeavesZeros) {
+  mem_fail_country();
+  ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
+  for (uint8_t byte : country_info) EXPECT_EQ(byte, 0);
+  EXPECT_EQ(time_separator, 0);
+  EXPECT_EQ(date_separator, 0);
+  EXPECT_EQ(date_order[0], 0);
+  EXPECT_EQ(date_order[1], 1);
+  EXPECT_EQ(date_order[2], 2);
+  EXPECT_FALSE(hour_form_24);
+}
+
+TEST_F(StartupTest, AGivenDateGroupWinsOverTheCountry) {
+  set_country(1, '.', 'h', true);
+  const uint8_t group[5] = {':', '/', 2, 0, 1};
+  std::memcpy(data.date_group, group, 5);
+  ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
+  EXPECT_EQ(time_separator, ':');
+  EXPECT_EQ(date_separator, '/');
+  EXPECT_EQ(date_order[0], 2);
+  EXPECT_EQ(date_order[1], 0);
+  EXPECT_EQ(date_order[2], 1);
+}
+
+TEST_F(StartupTest, CtrlBreakIsSwitchedOffAndRemembered) {
+  ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
+  EXPECT_EQ(break_state, 1);
+  EXPECT_EQ(mem_break_state(), 0);
+}
+
+TEST_F(StartupTest, NoDataFileEndsWithItsMessageAndTheBreakStateBack) {
+  for (uint8_t before : {0, 1}) {
+    reset_menu_program();
+    dos_set_break(before);
+    EXPECT_EQ(start({"-x"}), 1);
+    EXPECT_EQ(mem_console(), "\nCan't find TALVERN.DAT\n\r\a");
+    EXPECT_EQ(mem_bell_count(), 1);
+    EXPECT_EQ(mem_break_state(), before);
+    EXPECT_EQ(mem_video_calls(), 0) << "nothing is drawn";
+  }
+}
+
+TEST_F(StartupTest, ADataFileInAPathDirectoryIsUsed) {
+  ASSERT_EQ(system("mkdir -p menus"), 0);
+  write_data_file(data, "menus/TALVERN.DAT", &layout);
+  mem_set_env("PATH", (directory + "/nothing:" + directory + "/menus").c_str());
+  ASSERT_EQ(start(), MEM_RUN_RETURNED);
+  EXPECT_STREQ(main_title_text, data.main_title.c_str());
+}
+
+TEST_F(StartupTest, ATooLargeDataFileEndsWithItsMessageAndTheBreakStateBack) {
+  std::string bytes = build_data(data);
+  bytes.resize(32768, '\0');
+  write_file("TALVERN.DAT", bytes);
+  EXPECT_EQ(start(), 1);
+  EXPECT_EQ(mem_console(), "TALVERN.DAT file is too large\n\r\a");
+  EXPECT_EQ(mem_break_state(), 1);
+  EXPECT_EQ(mem_video_calls(), 0);
+}
+
+TEST_F(StartupTest, AFileOfExactly32767BytesIsAccepted) {
+  std::string bytes = build_data(data);
+  bytes.resize(32767, '\0');
+  write_file("TALVERN.DAT", bytes);
+  EXPECT_EQ(start(), MEM_RUN_RETURNED);
+  EXPECT_EQ(menu_data_file->size, 32767u);
+}
+
+TEST_F(StartupTest, OutOfMemoryWhileReadingTheHeader) {
+  write_data_file(data, "TALVERN.DAT", &layout);
+  // Enough for the data file and its image, not for the 1024-byte text buffer.
+  long image = (layout.size + 2048) / 16 * 16;
+  mem_set_alloc_budget(static_cast<long>(sizeof(data_file)) + image + 1023);
+  EXPECT_EQ(start(), 1);
+  EXPECT_EQ(mem_console(), "\nOut of memory");
+  EXPECT_EQ(mem_break_state(), 1);
+}
+
+TEST_F(StartupTest, ATruncatedHeaderGivesEmptySettings) {
+  std::string bytes = build_data(data, &layout);
+  bytes.resize(layout.header_flags);  // the texts, nothing after them
+  write_file("TALVERN.DAT", bytes);
+  ASSERT_EQ(start(), MEM_RUN_RETURNED);
+  EXPECT_STREQ(main_title_text, data.main_title.c_str());
+  EXPECT_FALSE(expert_mode);
+  EXPECT_EQ(file_units, 0);
+  for (uint8_t a : file_attributes) EXPECT_EQ(a, 0);
+  EXPECT_EQ(time_separator, ':');  // from the country settings
+}
+
+}  // namespace
