@@ -1,5 +1,13 @@
 #include "menu/navigation/text_panes.h"
 
+#include <cstring>
+
+#include "common/data_format.h"
+#include "menu/core/data_file.h"
+#include "menu/core/startup.h"
+#include "menu/screen/video.h"
+#include "platform/platform.h"
+
 text_pane cursor_text_pane;
 text_pane bottom_pane;
 text_pane prompt_pane;
@@ -9,10 +17,155 @@ const char* line_slots[LINE_SLOT_COUNT];
 char blank_line[23];
 int next_slot;
 
-void make_text_pane(text_pane*, int, int, int, int) {}
-void set_pane_text(text_pane*, const char*) {}
-void show_bottom_text(text_pane*) {}
-void show_description(menu_record*, int) {}
-void schedule_description(text_pane*) {}
-void put_packed_line(const char*, int) {}
-void reset_text_pane_state() {}
+namespace {
+
+constexpr int LINE_COUNT_LIMIT = 127;  // line_count is a signed byte
+
+// One more than the line feeds of the text, kept within a signed byte.
+int count_lines(const char* text) {
+  int lines = 1;
+  if (text)
+    for (const char* p = text; *p && lines < LINE_COUNT_LIMIT; ++p)
+      if (*p == LINE_END) ++lines;
+  return lines;
+}
+
+// The start of the line after the one that starts at `line`, or null when
+// `line` is the last. A line ends at a line feed or the terminator; an ESC
+// pair does not end it, but an ESC right before the line feed or the
+// terminator is a pair of one byte (put_packed_line does the same).
+const char* next_line(const char* line) {
+  const char* p = line;
+  while (*p && *p != LINE_END) {
+    if (static_cast<uint8_t>(*p) == ESC && p[1] && p[1] != LINE_END) p += 2;
+    else ++p;
+  }
+  return *p == LINE_END ? p + 1 : nullptr;
+}
+
+void set_blank_line() {
+  std::memset(blank_line, ' ', DESCRIPTION_WIDTH);
+  blank_line[DESCRIPTION_WIDTH] = '\0';
+}
+
+int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+void free_pane_text(text_pane* pane) {
+  dos_free(pane->text);
+  pane->text = nullptr;
+}
+
+}  // namespace
+
+void make_text_pane(text_pane* pane, int row, int column, int width, int height) {
+  free_pane_text(pane);
+  pane->row = static_cast<int8_t>(row);
+  pane->column = static_cast<int8_t>(column);
+  pane->width = static_cast<uint8_t>(width);
+  pane->height = static_cast<uint8_t>(height);
+  pane->line_count = 0;
+}
+
+void set_pane_text(text_pane* pane, const char* text) {
+  // The copy first: the text may be the pane's own.
+  char* copy = copy_text(text);
+  dos_free(pane->text);
+  pane->text = copy;
+  pane->line_count = static_cast<int8_t>(count_lines(copy));
+}
+
+void put_packed_line(const char* text, int width) {
+  uint8_t remembered = current_attribute;
+  current_attribute = attribute_set[HELP];
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text ? text : "");
+  while (*p && *p != LINE_END) {
+    uint8_t byte = *p++;
+    if (is_run_byte(byte)) {
+      for (int n = run_length(byte); n > 0; --n) {
+        put_char(' ');
+        --width;
+      }
+    } else if (byte == ESC) {
+      // A pair of no width; an ESC that the line ends right after is
+      // written alone, and nothing past the line is read.
+      put_char(ESC);
+      if (*p && *p != LINE_END) put_char(*p++);
+    } else {
+      put_char(byte);
+      --width;
+    }
+  }
+  while (width > 0) {
+    put_char(' ');
+    --width;
+  }
+  current_attribute = remembered;
+}
+
+void show_bottom_text(text_pane* source) {
+  // The bottom pane has three rows; lines beyond them are not shown.
+  int new_lines = clamp(source->line_count, 0, BOTTOM_LINES);
+  int old_lines = clamp(bottom_pane.line_count, 0, BOTTOM_LINES);
+  // The rows the previous text used and the new one does not, blanked in
+  // the pane's own colour.
+  for (int i = new_lines; i < old_lines; ++i)
+    fill_cells(BOTTOM_ROW + i, BOTTOM_COLUMN, ' ', attribute_set[HELP], BOTTOM_WIDTH);
+  char* copy = copy_text(source->text);
+  dos_free(bottom_pane.text);
+  bottom_pane.text = copy;
+  bottom_pane.line_count = static_cast<int8_t>(new_lines);
+  const char* line = source->text ? bottom_pane.text : nullptr;
+  for (int i = 0; line && i < new_lines; ++i) {
+    set_cursor(BOTTOM_ROW + i, BOTTOM_COLUMN);
+    put_packed_line(line, BOTTOM_WIDTH);
+    line = next_line(line);
+  }
+}
+
+void show_description(menu_record* menu, int index) {
+  // A menu without that entry (an empty menu) describes nothing: the pane
+  // is blanked.
+  if (!menu || index < 0 || index >= menu->count || !menu->entries[index]) {
+    set_pane_text(&description_source, "");
+    schedule_description(&description_source);
+    return;
+  }
+  entry_record* entry = menu->entries[index];
+  if (!entry->description) {
+    seek_data(menu_data_file, entry->description_position);
+    entry->description = copy_text(read_text(menu_data_file));
+  }
+  set_pane_text(&description_source, entry->description);
+  schedule_description(&description_source);
+}
+
+void schedule_description(text_pane* source) {
+  set_blank_line();
+  // The pane has 18 rows: lines beyond them are neither shown nor recorded.
+  int new_lines = clamp(source->line_count, 0, LINE_SLOT_COUNT);
+  int old_lines = clamp(description_pane.line_count, 0, LINE_SLOT_COUNT);
+  for (int i = new_lines; i < old_lines; ++i) line_slots[i] = blank_line;
+  char* copy = source->text ? copy_text(source->text) : nullptr;
+  dos_free(description_pane.text);
+  description_pane.text = copy;
+  description_pane.line_count = static_cast<int8_t>(new_lines);
+  next_slot = new_lines;
+  if (new_lines >= LINE_SLOT_COUNT - 1) next_slot = new_lines - 1;
+  const char* line = copy;
+  for (int i = 0; line && i < new_lines; ++i) {
+    line_slots[i] = line;
+    line = next_line(line);
+  }
+}
+
+void reset_text_pane_state() {
+  text_pane* panes[] = {&cursor_text_pane, &bottom_pane, &prompt_pane, &description_source,
+                        &description_pane};
+  for (text_pane* pane : panes) {
+    free_pane_text(pane);
+    std::memset(pane, 0, sizeof *pane);
+  }
+  for (const char*& slot : line_slots) slot = nullptr;
+  set_blank_line();
+  next_slot = 0;
+}
