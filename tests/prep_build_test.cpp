@@ -302,6 +302,19 @@ TEST_F(BuildTest, ReplacedFileKeepsItsMode) {
   EXPECT_NE(read_file("X.DAT"), "old data");
 }
 
+TEST_F(BuildTest, LinkedDataFileIsWrittenThroughTheLink) {
+  fs::create_directory("real");
+  write_file("real/MENU.DAT", "old data");
+  fs::create_symlink("real/MENU.DAT", "X.DAT");
+  menu_root = entry("A", "d", "s");
+  ASSERT_EQ(build(), -1);
+  EXPECT_TRUE(fs::is_symlink("X.DAT"));
+  EXPECT_EQ(read_file("real/MENU.DAT").size(), 139u);
+  std::vector<std::string> in_real;
+  for (const auto& e : fs::directory_iterator("real")) in_real.push_back(e.path().filename());
+  EXPECT_EQ(in_real, std::vector<std::string>{"MENU.DAT"});
+}
+
 struct FailureCase {
   const char* name;
   const char* object;

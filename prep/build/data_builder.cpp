@@ -26,6 +26,7 @@ namespace {
 
 FILE* data_file = nullptr;
 std::string temp_name;     // the temporary data file while it exists
+std::string replace_name;  // the file that the finished build replaces
 bool temp_exists = false;
 bool write_failed = false;  // a write, seek or position failed on the data file
 bool read_failed = false;   // a read or seek failed on the scratch file
@@ -100,15 +101,28 @@ uint8_t flags_byte() {
   abort_run(1);
 }
 
-// The directory part of `object_name`, with its trailing "/", or "".
-std::string object_directory() {
-  size_t slash = object_name.rfind('/');
-  return slash == std::string::npos ? std::string() : object_name.substr(0, slash + 1);
+// The file that the build replaces: `object_name`, or, when that is a
+// symbolic link, the file it leads to (as writing to the name would).
+void choose_replace_name() {
+  replace_name = object_name;
+  struct stat link;
+  if (lstat(object_name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return;
+  char* target = realpath(object_name.c_str(), nullptr);
+  if (target == nullptr) return;
+  replace_name = target;
+  std::free(target);
 }
 
-// Creates the temporary data file beside `object_name`.
+// The directory part of `replace_name`, with its trailing "/", or "".
+std::string replace_directory() {
+  size_t slash = replace_name.rfind('/');
+  return slash == std::string::npos ? std::string() : replace_name.substr(0, slash + 1);
+}
+
+// Creates the temporary data file beside the file it is to replace.
 bool create_temp_file() {
-  temp_name = object_directory() + ".dreskal-XXXXXX";
+  choose_replace_name();
+  temp_name = replace_directory() + ".dreskal-XXXXXX";
   int fd = mkstemp(temp_name.data());
   if (fd < 0) return false;
   temp_exists = true;
@@ -116,7 +130,7 @@ bool create_temp_file() {
   // a newly created file.
   struct stat old_file;
   mode_t mode;
-  if (stat(object_name.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode)) {
+  if (stat(replace_name.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode)) {
     mode = old_file.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
@@ -252,7 +266,9 @@ void build_data_file() {
   }
   seek_data(units_field);
   put_word(file_units_for(static_cast<long>(size)));
-  if (std::fflush(data_file) != 0 || std::ferror(data_file)) write_failed = true;
+  if (std::fflush(data_file) != 0 || std::ferror(data_file) || fsync(fileno(data_file)) != 0) {
+    write_failed = true;
+  }
   if (write_failed) build_failure("\nCan't write data file %s");
   int closed = std::fclose(data_file);
   data_file = nullptr;
@@ -261,7 +277,7 @@ void build_data_file() {
   std::fclose(scratch_file);
   scratch_file = nullptr;
   std::remove(SCRATCH_NAME);
-  if (std::rename(temp_name.c_str(), object_name.c_str()) != 0) {
+  if (std::rename(temp_name.c_str(), replace_name.c_str()) != 0) {
     build_failure("\nCan't replace data file %s");
   }
   temp_exists = false;
@@ -286,6 +302,7 @@ void discard_data_file() {
 void reset_build_state() {
   discard_data_file();
   temp_name.clear();
+  replace_name.clear();
   write_failed = false;
   read_failed = false;
 }
