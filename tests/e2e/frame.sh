@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# The menu program in a real terminal (tmux): the frame with its code page
+# glyphs and colours, the hidden cursor, Escape giving back a clean terminal
+# with exit code 1, a resize redrawn from the screen, SIGTERM from outside,
+# and a terminal too small for the menu.
+# Arguments: the build directory and the source directory.
+set -u
+export LC_ALL=C.UTF-8  # character columns, not bytes, in the checks below
+
+build=$(cd "${1:?build directory}" && pwd)
+talvern="$build/talvern"
+dreskal="$build/dreskal"
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: skipped"
+  exit 77
+fi
+for program in "$talvern" "$dreskal"; do
+  if [ ! -x "$program" ]; then
+    echo "FAIL: $program has not been built"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-e2e-frame.XXXXXX")
+socket="talvern-frame-$$-$RANDOM"
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tmux_ kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+# ---- A small menu with colours chosen to show the colour order ------------
+# BORDER white on red, TITLE brown on cyan, BACKGROUND grey on blue:
+# PC red 4 is ANSI 1, PC blue 1 is ANSI 4, PC brown 6 is ANSI 3, PC cyan 3
+# is ANSI 6.
+cat >"$work/TALVERN.TXT" <<'SOURCE'
+CURSOR_TXT = "Arrows move the bar, RETURN chooses, ESC leaves."
+THE_TITLE = "FRAME TEST MENU"
+VERSION = "Version %"
+MENU_TITLE = "Main Menu"
+HOUR_FLAG = 24
+DATE_FORMAT = ":/mdy"
+BORDER     (15, 4)
+TITLE      (6, 3)
+M1-TITLE   (15, 2)
+M2-TITLE   (15, 3)
+M1-TEXT    (0, 2)
+M2-TEXT    (0, 3)
+HIGHLIGHT  (14, 5)
+BACKGROUND (7, 1)
+HELP       (14, 1)
+"First entry"
+"The first entry's description."
+**
+echo first
+**
+"Second entry"
+"The second entry's description."
+**
+echo second
+**
+SOURCE
+if ! (cd "$work" && "$dreskal" >"$work/dreskal.out" 2>&1) || [ ! -f "$work/TALVERN.DAT" ]; then
+  cat "$work/dreskal.out"
+  echo "FAIL: dreskal did not build the menu"
+  exit 1
+fi
+
+# Starts talvern in a fresh window of the given size, through a shell that
+# records the terminal settings before and after, the exit code and stderr.
+start_recorded() {  # name columns rows
+  local name=$1 columns=$2 rows=$3
+  rm -f "$work/$name".*
+  tmux_ new-session -d -s "$name" -x "$columns" -y "$rows" \
+    -e TERM=xterm-256color -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
+    "cd '$work' && stty -a >$name.before; \
+     sh -c 'echo \$\$ >$name.pid; exec \"$talvern\" 2>$name.err'; echo \$? >$name.rc; \
+     stty -a >$name.after; sleep 600" \; set -s escape-time 0 >/dev/null
+  tmux_ set -t "$name" remain-on-exit on >/dev/null 2>&1
+}
+screen() { tmux_ capture-pane -p -t "$1"; }
+screen_colours() { tmux_ capture-pane -p -e -t "$1"; }
+line() { screen "$1" | sed -n "${2}p"; }
+wait_for() {  # name pattern (extended regexp on the pane)
+  local i
+  for i in $(seq 1 100); do
+    if screen "$1" | grep -Eq "$2"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+wait_file() {
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+flag() { tmux_ display -p -t "$1" "#{$2}"; }
+
+# ---- 1. The frame in an 80x25 terminal ----------------------------------------
+start_recorded main 80 25
+if wait_for main 'FRAME TEST MENU'; then
+  pass "the menu came up"
+else
+  fail "the menu did not come up"; screen main
+fi
+sleep 0.3
+row1=$(line main 1)
+row2=$(line main 2)
+row3=$(line main 3)
+row24=$(line main 24)
+row25=$(line main 25)
+[ "$row1" = "╔$(printf '═%.0s' $(seq 1 78))╗" ] && pass "top line ╔═╗" || fail "top line: '$row1'"
+[ "${row2:0:1}" = "║" ] && [ "${row2:79:1}" = "║" ] && pass "sides ║" || fail "title row sides: '$row2'"
+[[ "$row2" =~ ^║\ {3}[\ 0-9][0-9]:[0-9]{2}\ \ [0-9]{1,2}/[0-9]{1,2}/[0-9]{1,2} ]] && pass "clock and date" \
+  || fail "clock on the title row: '$row2'"
+[[ "$row2" == *"FRAME TEST MENU"* ]] && pass "title text" || fail "title text missing: '$row2'"
+[ "${row3:0:1}" = "╟" ] && [ "${row3:79:1}" = "╢" ] && [[ "$row3" == *┬* ]] && pass "divider ╟─┬─╢" \
+  || fail "divider row: '$row3'"
+[ "${row24:0:1}" = "╚" ] && [ "${row24:79:1}" = "╝" ] && [[ "$row24" == *═* ]] && pass "bottom line ╚═╝" \
+  || fail "bottom line: '$row24'"
+[ -z "${row25// /}" ] && pass "row 25 unused" || fail "row 25 written: '$row25'"
+screen main | grep -q "First entry" && pass "entries shown" || fail "entries missing"
+
+esc=$'\e'
+colours=$(screen_colours main)
+c1=$(printf '%s\n' "$colours" | sed -n 1p)
+c2=$(printf '%s\n' "$colours" | sed -n 2p)
+c5=$(printf '%s\n' "$colours" | sed -n 5,12p)
+[[ "$c1" == *"${esc}[97m"* && "$c1" == *"${esc}[41m"* ]] && pass "border bright white on red" \
+  || fail "border colours: $(printf '%q' "${c1:0:40}")"
+[[ "$c2" == *"${esc}[33m"* && "$c2" == *"${esc}[46m"* ]] && pass "title brown on cyan" \
+  || fail "title colours: $(printf '%q' "${c2:0:80}")"
+[[ "$c2" != *"${esc}[36m${esc}[43m"* ]] && pass "cyan and brown not swapped" || fail "cyan/brown swapped"
+[[ "$c5" == *"${esc}[44m"* ]] && pass "background on blue" || fail "background colour missing"
+[[ "$c5" == *"${esc}[93m${esc}[45m"* || "$c5" == *"${esc}[93;45m"* ]] && pass "highlight yellow on magenta" \
+  || fail "highlight colours missing"
+[ "$(flag main cursor_flag)" = 0 ] && pass "cursor hidden in the menu" || fail "cursor visible in the menu"
+[ "$(flag main alternate_on)" = 1 ] && pass "full-screen mode" || fail "not on the alternate screen"
+
+# Ctrl-C is an ordinary key while the menu runs (raw mode): it must not end it.
+tmux_ send-keys -t main C-c
+sleep 0.4
+[ ! -s "$work/main.rc" ] && pass "Ctrl-C does not end the menu" || fail "Ctrl-C ended the menu"
+
+# A resize redraws the screen, centred in the larger window.
+tmux_ resize-window -t main -x 100 -y 31 >/dev/null 2>&1
+sleep 0.6
+grow=$(screen main)
+top=$(printf '%s\n' "$grow" | sed -n 4p)
+if [ "${top:0:10}" = "          " ] && [ "${top:10:1}" = "╔" ] && [ "${top:89:1}" = "╗" ]; then
+  pass "redrawn centred after a resize"
+else
+  fail "after resize to 100x31, row 4: '$top'"
+fi
+tmux_ resize-window -t main -x 80 -y 25 >/dev/null 2>&1
+sleep 0.6
+[ "$(line main 1)" = "$row1" ] && pass "redrawn after resizing back" || fail "after resize back: '$(line main 1)'"
+
+# Escape: exit code 1 and the terminal as it was.
+tmux_ send-keys -t main Escape
+if wait_file "$work/main.rc"; then
+  rc=$(cat "$work/main.rc")
+  [ "$rc" = 1 ] && pass "Escape gives exit code 1" || fail "exit code after Escape: $rc"
+else
+  fail "talvern did not end after Escape"
+fi
+wait_file "$work/main.after"
+sleep 0.2
+if diff "$work/main.before" "$work/main.after" >/dev/null; then
+  pass "terminal settings as before"
+else
+  fail "terminal settings changed:"; diff "$work/main.before" "$work/main.after"
+fi
+grep -Eq '(^| )icanon( |$)' "$work/main.after" && grep -Eq '(^| )echo( |$)' "$work/main.after" \
+  && pass "icanon and echo on" || fail "stty after: $(cat "$work/main.after")"
+[ "$(flag main cursor_flag)" = 1 ] && pass "cursor visible again" || fail "cursor still hidden"
+[ "$(flag main alternate_on)" = 0 ] && pass "back on the normal screen" || fail "still on the alternate screen"
+[ ! -s "$work/main.err" ] && pass "nothing on stderr" || fail "stderr: $(cat "$work/main.err")"
+
+# ---- 2. SIGTERM from outside gives the terminal back ----------------------------
+start_recorded term 80 25
+if wait_for term 'FRAME TEST MENU'; then
+  kill -TERM "$(cat "$work/term.pid")"
+  if wait_file "$work/term.rc"; then
+    rc=$(cat "$work/term.rc")
+    [ "$rc" = 143 ] && pass "SIGTERM ends talvern by the signal" || fail "exit status after SIGTERM: $rc"
+  else
+    fail "talvern did not end on SIGTERM"
+  fi
+  wait_file "$work/term.after"
+  sleep 0.2
+  diff "$work/term.before" "$work/term.after" >/dev/null && pass "terminal settings as before after SIGTERM" \
+    || fail "terminal settings changed after SIGTERM"
+  [ "$(flag term cursor_flag)" = 1 ] && pass "cursor visible after SIGTERM" || fail "cursor hidden after SIGTERM"
+  [ "$(flag term alternate_on)" = 0 ] && pass "normal screen after SIGTERM" || fail "alternate screen after SIGTERM"
+else
+  fail "the menu did not come up for the SIGTERM check"
+fi
+
+# ---- 3. A terminal of 70x20 is refused before anything is drawn ---------------------
+start_recorded small 70 20
+if wait_file "$work/small.rc"; then
+  rc=$(cat "$work/small.rc")
+  [ "$rc" = 1 ] && pass "small terminal: exit code 1" || fail "small terminal: exit code $rc"
+  grep -q "at least 80 columns and 24 lines" "$work/small.err" && pass "small terminal: message on stderr" \
+    || fail "small terminal message: '$(cat "$work/small.err")'"
+  screen small | grep -q '[╔═║]' && fail "small terminal: something was drawn" || pass "small terminal: nothing drawn"
+  [ "$(flag small alternate_on)" = 0 ] && pass "small terminal: never full screen" || fail "small terminal: alternate screen"
+  wait_file "$work/small.after"
+  diff "$work/small.before" "$work/small.after" >/dev/null && pass "small terminal: settings as before" \
+    || fail "small terminal: settings changed"
+else
+  fail "talvern did not end in a 70x20 terminal"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all frame checks passed"
