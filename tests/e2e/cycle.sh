@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# The menu cycle in a real terminal: talvern-run starts the menu, a command
+# with a prompt is chosen in a submenu, the answer is typed, the commands run
+# in /bin/sh, the menu comes back in the same submenu, a second choice starts
+# again in the directory of the start, and Escape gives the shell back with
+# the terminal as it was. Two cycles at once keep their batch files apart.
+# Arguments: the build directory and the source directory.
+set -u
+
+build=$(cd "${1:?build directory}" && pwd)
+launcher="$build/talvern-run"
+dreskal="$build/dreskal"
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: skipped"
+  exit 77
+fi
+for program in "$build/talvern" "$dreskal" "$launcher"; do
+  if [ ! -x "$program" ]; then
+    echo "FAIL: $program has not been built"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-e2e-cycle.XXXXXX")
+work=$(cd "$work" && pwd -P)
+socket="talvern-cycle-$$-$RANDOM"
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tmux_ kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+target="$work/target"      # where the commands make their files
+private="$work/tmp"        # TMPDIR of the cycles: their private directories
+menu="$work/menu"          # the menu's directory, where the cycle starts
+mkdir -p "$target" "$private" "$menu"
+
+# ---- The menu ------------------------------------------------------------
+cat >"$menu/TALVERN.TXT" <<SOURCE
+CURSOR_TXT = "Arrows move, RETURN chooses, ESC leaves"
+THE_TITLE = "CYCLE TEST"
+VERSION = "Menu %"
+MENU_TITLE = "Main Menu"
+HOUR_FLAG = 24
+"Plain"
+"Says hello."
+** echo hello **
+"Tools"
+"Things that make files."
+{
+"Make a file"
+"Makes a file of the name you give."
+**
+cd $target
+touch \$1"File name? "
+readlink /proc/\$\$/exe > \$1.shell
+**
+"Where am I"
+"Writes the directory it starts in."
+** pwd > $target/where.txt **
+}
+SOURCE
+(cd "$menu" && "$dreskal" TALVERN.TXT >dreskal.out 2>&1)
+if [ ! -f "$menu/TALVERN.DAT" ]; then
+  echo "FAIL: the menu compiler wrote no TALVERN.DAT"
+  cat "$menu/dreskal.out"
+  exit 1
+fi
+
+# ---- The terminal --------------------------------------------------------
+start_shell() {  # session name
+  tmux_ new-session -d -s "$1" -x 80 -y 25 \
+    "cd '$menu' && env TERM=xterm-256color LANG=C.UTF-8 TMPDIR='$private' PS1='$ ' bash --norc --noprofile"
+  tmux_ set-option -t "$1" status off >/dev/null
+  tmux_ resize-window -t "$1" -x 80 -y 25 >/dev/null 2>&1
+}
+start_shell cycle
+screen() { tmux_ capture-pane -p -t "${1:-cycle}"; }
+wait_for() {  # text, seconds, session
+  local i
+  for ((i = 0; i < ${2:-5} * 10; i++)); do
+    if screen "${3:-cycle}" | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+wait_for_exit() {  # seconds
+  local i
+  for ((i = 0; i < ${1:-5} * 10; i++)); do
+    if screen | grep -q 'EXIT=[0-9]'; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+wait_for_file() {  # path, seconds
+  local i
+  for ((i = 0; i < ${2:-5} * 10; i++)); do
+    [ -e "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Text at a 1-based row and column.
+text_at() {
+  screen | PYTHONIOENCODING=utf-8 python3 -c 'import sys
+rows = sys.stdin.read().split("\n")
+row, column, width = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+line = rows[row - 1] if row <= len(rows) else ""
+print(line[column - 1:column - 1 + width])' "$1" "$2" "${#3}"
+}
+
+sleep 0.3
+tmux_ send-keys -t cycle "'$launcher'; echo \"EXIT=\$?\"" Enter
+if ! wait_for "Main Menu" 5; then
+  fail "the menu did not come up"
+  screen
+  exit 1
+fi
+sleep 0.5
+
+# The cycle's private directory: one, mode 0700.
+mapfile -t dirs < <(find "$private" -mindepth 1 -maxdepth 1 -type d -name 'talvern-run.*')
+if [ "${#dirs[@]}" -ne 1 ]; then
+  fail "expected one private directory, found ${#dirs[@]}"
+else
+  mode=$(stat -c %a "${dirs[0]}")
+  [ "$mode" = 700 ] || fail "private directory has mode $mode, not 700"
+fi
+
+# Into the submenu and choose "Make a file".
+tmux_ send-keys -t cycle Down
+sleep 0.3
+tmux_ send-keys -t cycle Right
+if ! wait_for "Make a file" 5; then
+  fail "the submenu did not open"
+  screen
+  exit 1
+fi
+sleep 0.5
+tmux_ send-keys -t cycle Enter
+if ! wait_for "File name?" 5; then
+  fail "the prompt did not appear"
+  screen
+  exit 1
+fi
+sleep 0.2
+tmux_ send-keys -t cycle -l "made-by-menu.txt"
+sleep 0.2
+tmux_ send-keys -t cycle Enter
+
+# The commands ran in /bin/sh, the cd carried to the next line.
+if wait_for_file "$target/made-by-menu.txt" 5; then
+  shell=$(cat "$target/made-by-menu.txt.shell" 2>/dev/null)
+  expected=$(readlink -f /bin/sh)
+  [ "$shell" = "$expected" ] || fail "the commands ran in \"$shell\", not in /bin/sh ($expected)"
+else
+  fail "the command did not make the file named by the answer"
+  ls -la "$target"
+fi
+
+# The menu comes back in the same submenu.
+sleep 0.5
+if ! wait_for "Make a file" 5; then
+  fail "the menu did not come back in the submenu"
+  screen
+else
+  sleep 0.5
+  [ "$(text_at 7 31 "Make a file")" = "Make a file" ] ||
+    fail "the submenu's first entry is not at row 7, column 31 after the restart"
+  [ "$(text_at 8 31 "Where am I")" = "Where am I" ] ||
+    fail "the submenu's second entry is not at row 8 after the restart"
+fi
+
+# A second cycle at the same time, in another terminal: its own directory.
+start_shell second
+sleep 0.3
+tmux_ send-keys -t second "'$launcher'; echo \"EXIT=\$?\"" Enter
+if wait_for "Main Menu" 5 second; then
+  mapfile -t dirs < <(find "$private" -mindepth 1 -maxdepth 1 -type d -name 'talvern-run.*')
+  [ "${#dirs[@]}" -eq 2 ] || fail "two cycles at once should have two private directories, not ${#dirs[@]}"
+  tmux_ send-keys -t second Enter   # "Plain": echo hello, written into its own directory
+  sleep 1
+  wait_for "Main Menu" 5 second || fail "the second cycle's menu did not come back"
+  tmux_ send-keys -t second Escape
+  wait_for "EXIT=1" 5 second || fail "Escape did not end the second cycle"
+else
+  fail "the second cycle did not start"
+fi
+
+# The next choice starts again in the directory of the start, whatever the
+# last submission's cd did.
+tmux_ send-keys -t cycle Down
+sleep 0.3
+tmux_ send-keys -t cycle Enter
+if wait_for_file "$target/where.txt" 5; then
+  sleep 0.2
+  where=$(cat "$target/where.txt")
+  [ "$where" = "$menu" ] || fail "the commands started in $where, not in $menu"
+else
+  fail "the second choice did not run"
+fi
+wait_for "Where am I" 5 || fail "the menu did not come back after the second choice"
+sleep 0.5
+
+# Escape ends the cycle and gives the shell back.
+tmux_ send-keys -t cycle Escape
+if ! wait_for "EXIT=" 5; then
+  fail "Escape did not end the cycle"
+  screen
+else
+  code=$(screen | grep -o 'EXIT=[0-9][0-9]*' | head -n1 | cut -d= -f2)
+  [ "$code" = 1 ] || fail "the cycle ended with $code after Escape, not 1"
+fi
+screen | grep -qF -- "╔" && fail "the menu screen is still standing after the cycle ended"
+[ "$(tmux_ display -p -t cycle '#{alternate_on}')" = 0 ] || fail "the terminal is left in the alternate screen"
+[ "$(tmux_ display -p -t cycle '#{cursor_flag}')" = 1 ] || fail "the cursor is left hidden"
+tmux_ send-keys -t cycle "stty -a | tr ' ' '\\n' | grep -xE -- '-?(echo|icanon)' | tr '\\n' ' '; echo STTY" Enter
+wait_for "STTY" 5
+stty_line=$(screen | grep -E '(^| )-?icanon' | tail -n1)
+case "$stty_line" in
+  *-icanon* | *-echo\ *) fail "terminal modes not put back: $stty_line" ;;
+esac
+printf '%s\n' "$stty_line" | grep -q 'icanon' || fail "could not read the terminal modes"
+# The shell is there again: it runs what is typed.
+tmux_ send-keys -t cycle "echo back-in-\$((6 * 7))" Enter
+wait_for "back-in-42" 5 || fail "the shell does not run commands after the cycle"
+
+# The private directories are gone.
+left=$(find "$private" -mindepth 1 | wc -l)
+[ "$left" -eq 0 ] || fail "the cycles left $left files in their temporary area"
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- last screen"
+  screen
+  exit 1
+fi
+echo "cycle: all checks passed"
+exit 0
