@@ -1,0 +1,353 @@
+// The text panes: packed lines, the bottom help pane, and the description
+// pane's schedule as the idle step draws it line by line.
+#include <cstring>
+#include <string>
+
+#include "common/data_format.h"
+#include "menu/core/data_file.h"
+#include "menu/core/startup.h"
+#include "menu/navigation/text_panes.h"
+#include "menu/screen/keyboard.h"
+#include "menu/screen/video.h"
+#include "support/data_builder.h"
+#include "support/menu_fixture.h"
+
+namespace {
+
+// Distinct colours, so that every cell shows which one it was drawn in.
+constexpr uint8_t COLOURS[ATTRIBUTE_COUNT] = {0x11, 0x12, 0x2F, 0x1F, 0x20, 0x10, 0x4E, 0x01, 0x3E};
+constexpr uint8_t HELP_COLOUR = 0x3E;
+constexpr uint8_t OTHER_COLOUR = 0x5A;
+
+// Screen access with the program's 1-based rows and columns.
+std::string cells(int row, int column, int count) { return mem_row_bytes(row - 1, column - 1, count); }
+std::string attributes(int row, int column, int count) {
+  return mem_row_attributes(row - 1, column - 1, count);
+}
+std::string repeated(int count, uint8_t byte) { return std::string(static_cast<size_t>(count), static_cast<char>(byte)); }
+
+// A description of n lines "Line 1" .. "Line n".
+std::string numbered_lines(int n) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) text += '\n';
+    text += "Line " + std::to_string(i);
+  }
+  return text;
+}
+
+class TextPaneTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    std::memcpy(file_attributes, COLOURS, sizeof COLOURS);
+    attribute_set = file_attributes;
+    current_attribute = OTHER_COLOUR;
+    make_text_pane(&cursor_text_pane, 21, 2, 50, 3);
+    make_text_pane(&bottom_pane, 21, 2, 50, 3);
+    make_text_pane(&prompt_pane, 21, 2, 50, 3);
+    make_text_pane(&description_source, 5, 56, 22, 17);
+    make_text_pane(&description_pane, 5, 56, 22, 17);
+  }
+
+  // Schedules a description as show_description does, from a plain text.
+  void schedule(const std::string& text) {
+    set_pane_text(&description_source, text.c_str());
+    schedule_description(&description_source);
+  }
+  // Idle steps until the schedule is drawn (and the phase turns to
+  // preloading); returns how many it took.
+  int steps_to_draw() {
+    int steps = 0;
+    while (idle_phase == PHASE_DRAWING || line_slots[0]) {
+      idle_step();
+      if (++steps > 100) break;
+    }
+    return steps - 1;  // the last step only found nothing pending
+  }
+  void draw_fully(const std::string& text) {
+    schedule(text);
+    steps_to_draw();
+  }
+  // The rows of the description pane that changed in one idle step.
+  std::string rows_changed_by_a_step() {
+    mem_clear_changes();
+    idle_step();
+    std::string rows;
+    for (int row = 5; row <= 22; ++row)
+      if (mem_changed(row - 1, 55)) rows += std::to_string(row) + " ";
+    return rows;
+  }
+};
+
+// ---- put_packed_line ----
+
+struct packed_case {
+  const char* name;
+  std::string text;
+  int width;
+  std::string cells;  // what is written from the cursor
+};
+
+class PackedLineTest : public TextPaneTest, public ::testing::WithParamInterface<packed_case> {};
+
+TEST_P(PackedLineTest, WritesTheLineExpandedAndPadded) {
+  const packed_case& c = GetParam();
+  set_cursor(10, 5);
+  put_packed_line(c.text.c_str(), c.width);
+  EXPECT_EQ(cells(10, 5, static_cast<int>(c.cells.size())), c.cells);
+  EXPECT_EQ(attributes(10, 5, static_cast<int>(c.cells.size())), repeated(static_cast<int>(c.cells.size()), HELP_COLOUR));
+  // Nothing after the line's cells.
+  EXPECT_EQ(attributes(10, 5 + static_cast<int>(c.cells.size()), 1), std::string(1, '\x07'));
+  int row, column;
+  get_cursor(&row, &column);
+  EXPECT_EQ(column, 5 + static_cast<int>(c.cells.size()));
+  EXPECT_EQ(current_attribute, OTHER_COLOUR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackedLineTest,
+    ::testing::Values(
+        packed_case{"RunOfFive", "ab\x85" "cd", 10, "ab     cd "},
+        packed_case{"RunOfNothing", "\x80\x80" "abc", 5, "abc  "},
+        packed_case{"StopsAtLineFeed", "abc\ndef", 4, "abc "},
+        packed_case{"LongerThanWidthIsNotCut", "abcdefgh", 5, "abcdefgh"},
+        packed_case{"EscPairHasNoWidth", "\x1b" "Aab", 4, "\x1b" "Aab  "},
+        packed_case{"EscAtTheEndIsWrittenAlone", "ab\x1b", 3, "ab\x1b "},
+        packed_case{"EscBeforeLineFeedEndsTheLine", "ab\x1b\nzz", 3, "ab\x1b "},
+        packed_case{"EmptyTextIsAllBlanks", "", 3, "   "}),
+    [](const ::testing::TestParamInfo<packed_case>& info) { return std::string(info.param.name); });
+
+TEST_F(TextPaneTest, AnEscPairLineOfTwentyCharactersTakesTwentyFourCells) {
+  std::string line = "\x1b" "B" + std::string("abcdefghijklmnopqrst");
+  set_cursor(5, 56);
+  put_packed_line(line.c_str(), 22);
+  EXPECT_EQ(cells(5, 56, 24), line + "  ");
+  EXPECT_EQ(cells(5, 80, 1), std::string(" "));  // the cell after them untouched (blank screen)
+  EXPECT_EQ(attributes(5, 80, 1), std::string(1, '\x07'));
+}
+
+// ---- set_pane_text ----
+
+TEST_F(TextPaneTest, SetPaneTextCountsLinesAndKeepsItsOwnCopy) {
+  char text[] = "one\ntwo\nthree";
+  set_pane_text(&prompt_pane, text);
+  EXPECT_EQ(prompt_pane.line_count, 3);
+  text[0] = 'X';
+  EXPECT_STREQ(prompt_pane.text, "one\ntwo\nthree");
+  long live = mem_live_allocations();
+  set_pane_text(&prompt_pane, "single");
+  EXPECT_EQ(prompt_pane.line_count, 1);
+  EXPECT_STREQ(prompt_pane.text, "single");
+  EXPECT_EQ(mem_live_allocations(), live);  // the old copy was freed
+  set_pane_text(&prompt_pane, prompt_pane.text);  // its own text
+  EXPECT_STREQ(prompt_pane.text, "single");
+  set_pane_text(&prompt_pane, nullptr);
+  EXPECT_STREQ(prompt_pane.text, "");
+  EXPECT_EQ(prompt_pane.line_count, 1);
+}
+
+// ---- show_bottom_text ----
+
+TEST_F(TextPaneTest, APromptAfterAThreeLineCursorTextBlanksRow23InTheHelpColour) {
+  set_pane_text(&cursor_text_pane, "First\x82line\nsecond\nthird");
+  show_bottom_text(&cursor_text_pane);
+  EXPECT_EQ(cells(21, 2, 50), "First  line" + std::string(39, ' '));
+  EXPECT_EQ(cells(23, 2, 50), "third" + std::string(45, ' '));
+  EXPECT_EQ(bottom_pane.line_count, 3);
+
+  current_attribute = attribute_set[HIGHLIGHT];  // as after Escape at a prompt
+  set_pane_text(&prompt_pane, "\nDrive?");
+  show_bottom_text(&prompt_pane);
+  EXPECT_EQ(cells(21, 2, 50), std::string(50, ' '));
+  EXPECT_EQ(cells(22, 2, 50), "Drive?" + std::string(44, ' '));
+  EXPECT_EQ(cells(23, 2, 50), std::string(50, ' '));
+  for (int row = 21; row <= 23; ++row) EXPECT_EQ(attributes(row, 2, 50), repeated(50, HELP_COLOUR)) << row;
+  EXPECT_EQ(cells(23, 52, 1), std::string(" "));
+  EXPECT_EQ(attributes(23, 52, 1), std::string(1, '\x07'));  // nothing beyond the 50 columns
+  EXPECT_EQ(bottom_pane.line_count, 2);
+  EXPECT_STREQ(bottom_pane.text, "\nDrive?");
+  EXPECT_EQ(current_attribute, attribute_set[HIGHLIGHT]);
+
+  // The cursor movement line again: all three rows drawn, nothing blanked
+  // beyond them.
+  mem_clear_changes();
+  show_bottom_text(&cursor_text_pane);
+  EXPECT_EQ(cells(21, 2, 11), "First  line");
+  EXPECT_EQ(cells(22, 2, 6), "second");
+  EXPECT_EQ(cells(23, 2, 5), "third");
+  EXPECT_EQ(mem_changed_count(), 150);
+}
+
+TEST_F(TextPaneTest, ABottomTextOfMoreThanThreeLinesShowsItsFirstThree) {
+  set_pane_text(&cursor_text_pane, "a\nb\nc\nd\ne");
+  mem_clear_changes();
+  show_bottom_text(&cursor_text_pane);
+  EXPECT_EQ(cells(23, 2, 2), "c ");
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      if (mem_changed(row - 1, column - 1)) {
+        ASSERT_GE(row, 21);
+        ASSERT_LE(row, 23);
+        ASSERT_GE(column, 2);
+        ASSERT_LE(column, 51);
+      }
+  EXPECT_EQ(bottom_pane.line_count, 3);
+  // A shorter text afterwards blanks exactly the rows that were shown.
+  set_pane_text(&prompt_pane, "x");
+  show_bottom_text(&prompt_pane);
+  EXPECT_EQ(cells(22, 2, 1), " ");
+  EXPECT_EQ(cells(23, 2, 1), " ");
+  EXPECT_EQ(cells(24, 2, 1), " ");
+}
+
+// ---- The description schedule ----
+
+TEST_F(TextPaneTest, ThreeLinesAfterTenBlankRows8To14InOneStepThenDrawOneLinePerStep) {
+  draw_fully(numbered_lines(10));
+  EXPECT_EQ(cells(14, 56, 22), "Line 10" + std::string(15, ' '));
+  schedule("Abc\nDef\nGhi");
+  EXPECT_EQ(next_slot, 3);
+  EXPECT_EQ(rows_changed_by_a_step(), "8 9 10 11 12 13 14 ");
+  for (int row = 8; row <= 14; ++row) EXPECT_EQ(cells(row, 56, 22), std::string(22, ' ')) << row;
+  EXPECT_EQ(rows_changed_by_a_step(), "5 ");
+  EXPECT_EQ(rows_changed_by_a_step(), "6 ");
+  EXPECT_EQ(rows_changed_by_a_step(), "7 ");
+  EXPECT_EQ(rows_changed_by_a_step(), "");
+  EXPECT_EQ(idle_phase, PHASE_PRELOADING);
+  EXPECT_EQ(cells(5, 56, 22), "Abc" + std::string(19, ' '));
+  EXPECT_EQ(cells(7, 56, 22), "Ghi" + std::string(19, ' '));
+  EXPECT_EQ(attributes(6, 56, 22), repeated(22, HELP_COLOUR));
+}
+
+TEST_F(TextPaneTest, TenLinesAfterThreeBlankNothingAndTakeTenDrawingSteps) {
+  draw_fully("Abc\nDef\nGhi");
+  schedule(numbered_lines(10));
+  EXPECT_EQ(next_slot, 10);
+  // The first step only finds where the new lines begin.
+  EXPECT_EQ(rows_changed_by_a_step(), "");
+  for (int row = 5; row <= 14; ++row) EXPECT_EQ(rows_changed_by_a_step(), std::to_string(row) + " ");
+  EXPECT_EQ(rows_changed_by_a_step(), "");
+  EXPECT_EQ(cells(14, 56, 22), "Line 10" + std::string(15, ' '));
+  EXPECT_EQ(cells(15, 56, 22), std::string(22, ' '));
+}
+
+TEST_F(TextPaneTest, ALineStartingWithASpaceIsDrawnWithTheLineAfterIt) {
+  draw_fully(numbered_lines(2));
+  schedule("Abc\n def\nGhi\n\x82jkl");
+  idle_step();  // slot 4 is empty: finds slot 0
+  EXPECT_EQ(rows_changed_by_a_step(), "5 ");
+  EXPECT_EQ(rows_changed_by_a_step(), "6 7 ");
+  // A line that starts with a run byte counts as starting with a non-space.
+  EXPECT_EQ(rows_changed_by_a_step(), "8 ");
+  EXPECT_EQ(cells(8, 56, 6), "  jkl ");
+}
+
+TEST_F(TextPaneTest, ANewScheduleReplacesAnUnfinishedOneWithoutLeavingFreedLines) {
+  schedule(numbered_lines(10));
+  idle_step();
+  idle_step();
+  idle_step();  // lines 1 and 2 drawn, 8 still pending
+  schedule(numbered_lines(4));
+  // Every slot points into the new copy or at the blank line.
+  for (int i = 0; i < LINE_SLOT_COUNT; ++i) {
+    if (!line_slots[i]) continue;
+    bool in_text = line_slots[i] >= description_pane.text &&
+                   line_slots[i] <= description_pane.text + std::strlen(description_pane.text);
+    EXPECT_TRUE(in_text || line_slots[i] == blank_line) << i;
+  }
+  steps_to_draw();
+  EXPECT_EQ(cells(8, 56, 22), "Line 4" + std::string(16, ' '));
+  // Lines 5 to 10 of the first text (drawn or not) are blank.
+  for (int row = 9; row <= 14; ++row) EXPECT_EQ(cells(row, 56, 22), std::string(22, ' ')) << row;
+}
+
+TEST_F(TextPaneTest, ADescriptionOfMoreThanEighteenLinesShowsEighteenInsideThePane) {
+  schedule(numbered_lines(25));
+  EXPECT_EQ(description_pane.line_count, 18);
+  EXPECT_EQ(next_slot, 17);
+  mem_clear_changes();
+  steps_to_draw();
+  EXPECT_EQ(cells(22, 56, 22), "Line 18" + std::string(15, ' '));
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      if (mem_changed(row - 1, column - 1)) {
+        ASSERT_GE(row, 5);
+        ASSERT_LE(row, 22);
+        ASSERT_GE(column, 56);
+        ASSERT_LE(column, 77);
+      }
+  // And a short one after it blanks all the other rows.
+  draw_fully("Short");
+  for (int row = 6; row <= 22; ++row) EXPECT_EQ(cells(row, 56, 22), std::string(22, ' ')) << row;
+}
+
+TEST_F(TextPaneTest, SeventeenLinesStartTheStepsAtTheirLastLine) {
+  schedule(numbered_lines(17));
+  EXPECT_EQ(next_slot, 16);
+  EXPECT_EQ(rows_changed_by_a_step(), "21 ");
+}
+
+TEST_F(TextPaneTest, AnEmptyDescriptionBlanksThePreviousLines) {
+  draw_fully(numbered_lines(5));
+  schedule("");
+  steps_to_draw();
+  for (int row = 5; row <= 9; ++row) EXPECT_EQ(cells(row, 56, 22), std::string(22, ' ')) << row;
+}
+
+TEST_F(TextPaneTest, ShowDescriptionLoadsOnceAndThenTakesTheTextFromMemory) {
+  built_data data = simple_menu(2);
+  data.entries[0].description = "First\nof two lines";
+  built_layout layout;
+  write_data_file(data, "TALVERN.DAT", &layout);
+  menu_data_file = open_data_file("TALVERN.DAT");
+  ASSERT_NE(menu_data_file, nullptr);
+  menu_data_file->header_end = layout.main_block;
+  seek_data(menu_data_file, layout.main_block);
+  main_menu = new_menu_record(3);
+  load_menu(main_menu);
+  ASSERT_EQ(main_menu->count, 2);
+
+  show_description(main_menu, 0);
+  ASSERT_NE(main_menu->entries[0]->description, nullptr);
+  EXPECT_STREQ(main_menu->entries[0]->description, "First\nof two lines");
+  EXPECT_STREQ(description_source.text, "First\nof two lines");
+  EXPECT_EQ(description_source.line_count, 2);
+  steps_to_draw();
+  EXPECT_EQ(cells(6, 56, 12), "of two lines");
+
+  // Pointing the entry elsewhere in the file changes nothing: the loaded
+  // copy is used.
+  const char* loaded = main_menu->entries[0]->description;
+  main_menu->entries[0]->description_position = layout.entries[1].description;
+  show_description(main_menu, 1);
+  show_description(main_menu, 0);
+  EXPECT_EQ(main_menu->entries[0]->description, loaded);
+  EXPECT_STREQ(description_source.text, "First\nof two lines");
+}
+
+TEST_F(TextPaneTest, ShowDescriptionOfAMissingEntryBlanksThePane) {
+  draw_fully(numbered_lines(3));
+  main_menu = new_menu_record(3);  // no entries
+  show_description(main_menu, 0);
+  steps_to_draw();
+  for (int row = 5; row <= 7; ++row) EXPECT_EQ(cells(row, 56, 22), std::string(22, ' ')) << row;
+  show_description(nullptr, 4);
+  EXPECT_STREQ(description_source.text, "");
+}
+
+TEST_F(TextPaneTest, ResetFreesEveryPaneText) {
+  long before = mem_live_allocations();
+  set_pane_text(&cursor_text_pane, "a");
+  show_bottom_text(&cursor_text_pane);
+  set_pane_text(&prompt_pane, "b");
+  schedule("c\nd");
+  EXPECT_GT(mem_live_allocations(), before);
+  reset_text_pane_state();
+  EXPECT_EQ(mem_live_allocations(), before);
+  for (const char* slot : line_slots) EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(next_slot, 0);
+  EXPECT_EQ(description_pane.line_count, 0);
+}
+
+}  // namespace
