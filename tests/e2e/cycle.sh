@@ -43,6 +43,85 @@ private="$work/tmp"        # TMPDIR of the cycles: their private directories
 menu="$work/menu"          # the menu's directory, where the cycle starts
 mkdir -p "$target" "$private" "$menu"
 
+# ---- The launcher's reading of batch files, with a stand-in menu program --
+# The stand-in writes the batch file prepared for its n-th run and ends with
+# 0, or ends with 1 when none is prepared; it notes its arguments, its
+# working directory and whether it sees TALVERN.DAT.
+fake="$work/fake"
+mkdir -p "$fake/bin" "$fake/start"
+cp "$launcher" "$fake/bin/talvern-run"
+cat >"$fake/bin/talvern" <<'STANDIN'
+#!/bin/sh
+n=$(($(cat "$STATE/count" 2>/dev/null || echo 0) + 1))
+echo "$n" >"$STATE/count"
+printf '%s\n' "$*" >>"$STATE/args"
+pwd >>"$STATE/cwd"
+if [ -e TALVERN.DAT ]; then echo yes >>"$STATE/dat"; else echo no >>"$STATE/dat"; fi
+if [ -f "$STATE/batch$n" ]; then
+  cp "$STATE/batch$n" "./$(cat "$STATE/name$n")"
+  exit 0
+fi
+exit 1
+STANDIN
+chmod +x "$fake/bin/talvern"
+echo data >"$fake/start/TALVERN.DAT"
+
+# Runs the stand-in cycle with prepared batch files "name:lines" (lines
+# separated by |, each ended with CR LF in the file); sets $out and $code.
+run_fake() {
+  local state="$fake/state" n=0 item name lines
+  rm -rf "$state" "$fake/start/ran"* "$fake/start/sub"
+  mkdir -p "$state" "$fake/start/sub"
+  for item in "$@"; do
+    n=$((n + 1))
+    name=${item%%:*}
+    lines=${item#*:}
+    printf '%s' "$name" >"$state/name$n"
+    printf '%s\r\n' "Echo off" >"$state/batch$n"
+    local IFS='|'
+    for line in $lines; do printf '%s\r\n' "$line" >>"$state/batch$n"; done
+    unset IFS
+  done
+  out=$(cd "$fake/start" && STATE="$state" TMPDIR="$private" "$fake/bin/talvern-run" -x 2>&1 </dev/null)
+  code=$?
+}
+
+run_fake "MENUSUB1.BAT:echo one >ran1|cd sub|pwd >../ran-pwd|talvern 03 -x -2|IF NOT ERRORLEVEL 1 MENUSUB2" \
+  "MENUSUB2.BAT:  pwd >ran2|talvern -s -1|IF NOT ERRORLEVEL 1 MENUSUB1"
+[ "$code" = 1 ] || fail "stand-in cycle ended with $code, not 1: $out"
+[ -f "$fake/start/ran1" ] || fail "the first batch file's command did not run"
+[ "$(cat "$fake/start/ran-pwd" 2>/dev/null)" = "$fake/start/sub" ] || fail "a cd did not carry to the next line"
+[ "$(cat "$fake/start/ran2" 2>/dev/null)" = "$fake/start" ] || fail "the next submission did not start in the start directory"
+[ "$(tr '\n' '/' <"$fake/state/args")" = "-x/03 -x -2/-s -1/" ] ||
+  fail "arguments of the runs: $(tr '\n' '/' <"$fake/state/args")"
+[ "$(sort -u "$fake/state/dat")" = yes ] || fail "the menu program did not see TALVERN.DAT"
+case "$(head -n1 "$fake/state/cwd")" in
+  "$private"/talvern-run.*) ;;
+  *) fail "the menu program ran in $(head -n1 "$fake/state/cwd"), not in a private directory" ;;
+esac
+[ "$(sort -u "$fake/state/cwd" | wc -l)" = 1 ] || fail "one cycle used more than one working directory"
+
+# Restart and chain lines are data: anything else stops the cycle and runs nothing.
+for bad in "talvern -s -2; touch ran-bad|IF NOT ERRORLEVEL 1 MENUSUB2" \
+  "talvern \$(touch ran-bad) -2|IF NOT ERRORLEVEL 1 MENUSUB2" \
+  "talvern 3 -s -2|IF NOT ERRORLEVEL 1 MENUSUB2" \
+  "talvern -s -2|IF NOT ERRORLEVEL 1 MENUSUB1" \
+  "talvern -s -2|IF NOT ERRORLEVEL 1 MENUSUB2 & touch ran-bad" \
+  "talvern -s -2"; do
+  run_fake "MENUSUB1.BAT:touch ran-first|$bad"
+  [ "$code" = 1 ] || fail "a batch file ending \"$bad\" did not stop the cycle"
+  [ -e "$fake/start/ran-first" ] && fail "commands ran from a batch file ending \"$bad\""
+  [ -e "$fake/start/ran-bad" ] || [ -e "$fake/bin/ran-bad" ] && fail "shell text of \"$bad\" was run"
+  [ -n "$out" ] || fail "no message for a batch file ending \"$bad\""
+  [ "$(wc -l <"$fake/state/args")" = 1 ] || fail "the menu was started again after \"$bad\""
+done
+# A missing batch file after exit code 0.
+run_fake "MENUSUB2.BAT:touch ran-first|talvern -s -2|IF NOT ERRORLEVEL 1 MENUSUB2"
+[ "$code" = 1 ] || fail "a missing batch file did not stop the cycle"
+[ -e "$fake/start/ran-first" ] && fail "a stale batch file was run"
+left=$(find "$private" -mindepth 1 | wc -l)
+[ "$left" -eq 0 ] || fail "the stand-in cycles left $left files in their temporary area"
+
 # ---- The menu ------------------------------------------------------------
 cat >"$menu/TALVERN.TXT" <<SOURCE
 CURSOR_TXT = "Arrows move, RETURN chooses, ESC leaves"
