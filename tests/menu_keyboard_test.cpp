@@ -1,0 +1,295 @@
+// Keyboard input and the idle loop: key translation, the type-ahead buffer
+// of 28 with its bell, take_key as a signed byte, the idle step's phases and
+// the wait once nothing is left to do.
+#include <cstring>
+#include <string>
+
+#include "menu/core/data_file.h"
+#include "menu/core/startup.h"
+#include "menu/navigation/text_panes.h"
+#include "menu/screen/clock.h"
+#include "menu/screen/keyboard.h"
+#include "menu/screen/video.h"
+#include "support/data_builder.h"
+#include "support/menu_fixture.h"
+
+namespace {
+
+const uint8_t COLOURS[ATTRIBUTE_COUNT] = {0x13, 0x2E, 0x2F, 0x1F, 0x20, 0x10, 0x4E, 0x50, 0x6B};
+
+class KeyboardTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    std::memcpy(file_attributes, COLOURS, sizeof COLOURS);
+    attribute_set = file_attributes;
+    time_separator = ':';
+    date_separator = '/';
+    // The clock as drawn, so that polls with idle work leave it alone.
+    read_time(&last_hour, &last_minute);
+  }
+  // Nothing left for the idle step: no schedule, nothing to preload.
+  static void idle_done() { idle_phase = PHASE_PRELOADING; }
+};
+
+TEST_F(KeyboardTest, TranslatesArrowsAndPassesCharacters) {
+  struct row {
+    uint8_t scan, character;
+    int code;
+  } rows[] = {
+      {0x48, 0, 11},    {0x48, 0xE0, 11}, {0x48, '8', '8'}, {0x4B, 0, 8},   {0x4B, '4', '4'},
+      {0x4D, 0, 12},    {0x4D, '6', '6'}, {0x50, 0, 10},    {0x50, '2', '2'}, {0x0E, 8, 8},
+      {0x23, 8, 8},     {0x25, 11, 11},   {0x1C, 13, 13},   {0x01, 27, 27}, {0x1E, 'a', 'a'},
+      {0x48, '9', 11},  {0x00, 200, 200}, {0x3B, 0, 0},     {0x47, 0, 0},   {0x1E, 0, 0},
+      {0x53, 0, 0},     {0x49, 0, 0},
+  };
+  for (const row& r : rows) {
+    mem_push_key(r.scan, r.character);
+    EXPECT_EQ(translate_key(), r.code) << int(r.scan) << "/" << int(r.character);
+  }
+  EXPECT_EQ(translate_key(), 0) << "no key waiting";
+}
+
+TEST_F(KeyboardTest, OnePollTakesOneKey) {
+  mem_push_text("abc");
+  EXPECT_EQ(poll_keyboard(0), 1);
+  EXPECT_EQ(mem_keys_waiting(), 2);
+  EXPECT_EQ(take_key(), 'a');
+  EXPECT_EQ(take_key(), 0);
+}
+
+TEST_F(KeyboardTest, KeysWithoutACharacterAreDroppedSilently) {
+  mem_push_key(0x3B, 0);  // F1
+  mem_push_key(0x47, 0);  // Home
+  mem_push_key(0x1E, 0);  // Alt+A
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(poll_keyboard(0), 0);
+  EXPECT_EQ(mem_bell_count(), 0);
+  EXPECT_EQ(type_ahead[0], 0);
+  EXPECT_EQ(type_ahead_free, TYPE_AHEAD_SIZE);
+}
+
+TEST_F(KeyboardTest, TheTypeAheadHolds28KeysAndRingsForThe29th) {
+  const char* keys = "abcdefghijklmnopqrstuvwxyzAB";  // 28
+  mem_push_text(keys);
+  mem_push_text("C");
+  for (int i = 0; i < 29; ++i) EXPECT_EQ(poll_keyboard(0), 1);
+  EXPECT_EQ(mem_bell_count(), 1);
+  EXPECT_EQ(mem_console(), "\a");
+  EXPECT_EQ(type_ahead_free, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(type_ahead)), keys);
+  EXPECT_EQ(take_key(), 'a');
+  mem_push_text("D");
+  poll_keyboard(0);
+  EXPECT_EQ(mem_bell_count(), 1) << "one place free again";
+  std::string rest;
+  while (int16_t key = take_key()) rest += static_cast<char>(key);
+  EXPECT_EQ(rest, std::string(keys + 1) + "D");
+  EXPECT_EQ(type_ahead_free, TYPE_AHEAD_SIZE);
+}
+
+TEST_F(KeyboardTest, TakeKeyGivesSignedBytes) {
+  struct row {
+    uint8_t character;
+    int16_t code;
+  } rows[] = {{1, 1}, {127, 127}, {128, -128}, {200, -56}, {255, -1}};
+  for (const row& r : rows) {
+    mem_push_key(0, r.character);
+    poll_keyboard(0);
+    EXPECT_EQ(take_key(), r.code) << int(r.character);
+  }
+  EXPECT_EQ(take_key(), 0);
+}
+
+TEST_F(KeyboardTest, PollsWithoutIdleNeitherWaitNorDrawTheClock) {
+  last_hour = -1;
+  mem_clear_changes();
+  EXPECT_EQ(poll_keyboard(0), 0);
+  EXPECT_EQ(mem_wait_count(), 0);
+  EXPECT_EQ(mem_changed_count(), 0);
+}
+
+TEST_F(KeyboardTest, PollsWithIdleRefreshTheClock) {
+  mem_set_time(9, 5);
+  last_hour = 8;
+  mem_push_text("x");
+  EXPECT_EQ(poll_keyboard(1), 1);
+  EXPECT_EQ(mem_row_bytes(1, 4, 8), " 9:05 am");
+}
+
+TEST_F(KeyboardTest, WithNothingLeftToDoThePollWaitsForInputOrTheMinute) {
+  idle_done();
+  mem_set_time(9, 5, 59);
+  mem_add_batch(mem_keys_of("q"));
+  EXPECT_EQ(mem_run([] { EXPECT_EQ(poll_keyboard(1), 0); }), MEM_RUN_RETURNED);
+  EXPECT_EQ(mem_wait_count(), 1);
+  EXPECT_EQ(mem_last_wait_timeout(), 1000);
+  EXPECT_EQ(mem_keys_waiting(), 1) << "the wait ended with the key typed";
+  EXPECT_EQ(poll_keyboard(1), 1);
+  EXPECT_EQ(take_key(), 'q');
+  // With no input at all the run stops in the wait.
+  EXPECT_EQ(mem_run([] { poll_keyboard(1); }), MEM_RUN_STOPPED);
+}
+
+TEST_F(KeyboardTest, AKeyOrIdleWorkMeansNoWait) {
+  idle_done();
+  mem_push_text("k");
+  EXPECT_EQ(poll_keyboard(1), 1);
+  EXPECT_EQ(mem_wait_count(), 0);
+  take_key();
+  idle_phase = PHASE_DRAWING;  // a step of work: the phase change
+  EXPECT_EQ(poll_keyboard(1), 0);
+  EXPECT_EQ(mem_wait_count(), 0);
+  EXPECT_EQ(idle_phase, PHASE_PRELOADING);
+}
+
+// ---- The drawing phase ----
+
+class IdleDrawTest : public KeyboardTest {
+ protected:
+  static std::string row_text(int row) { return mem_row_bytes(row - 1, 55, 22); }
+};
+
+TEST_F(IdleDrawTest, OneLineStartingWithALetterPerStep) {
+  line_slots[0] = "Alpha";
+  line_slots[1] = " beta";
+  line_slots[2] = "Gamma";
+  line_slots[3] = "Delta";
+  EXPECT_TRUE(idle_step());
+  EXPECT_EQ(row_text(5), "Alpha" + std::string(17, ' '));
+  EXPECT_EQ(mem_row_attributes(4, 55, 22), std::string(22, static_cast<char>(COLOURS[HELP])));
+  EXPECT_EQ(line_slots[0], nullptr);
+  EXPECT_EQ(next_slot, 1);
+  EXPECT_NE(line_slots[2], nullptr) << "not drawn yet";
+  mem_clear_changes();
+  EXPECT_TRUE(idle_step());  // " beta" and the line after it
+  EXPECT_EQ(row_text(6), " beta" + std::string(17, ' '));
+  EXPECT_EQ(row_text(7), "Gamma" + std::string(17, ' '));
+  EXPECT_EQ(row_text(8), std::string(22, ' '));
+  EXPECT_FALSE(mem_changed(7, 55));
+  EXPECT_EQ(next_slot, 3);
+  EXPECT_TRUE(idle_step());
+  EXPECT_EQ(row_text(8), "Delta" + std::string(17, ' '));
+  EXPECT_TRUE(idle_step());  // no slot pending: preloading from here
+  EXPECT_EQ(idle_phase, PHASE_PRELOADING);
+  EXPECT_EQ(next_slot, 0);
+  EXPECT_FALSE(idle_step()) << "no menu and no file: nothing to do";
+}
+
+TEST_F(IdleDrawTest, AnEmptySlotMovesNextSlotToThePendingOne) {
+  line_slots[5] = "Far";
+  next_slot = 2;
+  mem_clear_changes();
+  EXPECT_TRUE(idle_step());
+  EXPECT_EQ(next_slot, 5);
+  EXPECT_EQ(mem_changed_count(), 0) << "drawn on the next step";
+  EXPECT_TRUE(idle_step());
+  EXPECT_EQ(row_text(10), "Far" + std::string(19, ' '));
+}
+
+TEST_F(IdleDrawTest, BlankLinesAreDrawnTogetherAndWrapToSlotZero) {
+  std::memset(blank_line, ' ', 22);
+  blank_line[22] = 0;
+  for (int i = 3; i < 18; ++i) line_slots[i] = blank_line;
+  line_slots[0] = "One";
+  line_slots[1] = "Two";
+  next_slot = 3;
+  fill_cells(8, 56, 'x', 0x07, 22);
+  fill_cells(22, 56, 'x', 0x07, 22);
+  // Slot 0 pending: drawing. The 15 blank lines and "One" in one step.
+  EXPECT_TRUE(idle_step());
+  EXPECT_EQ(row_text(8), std::string(22, ' '));
+  EXPECT_EQ(row_text(22), std::string(22, ' '));
+  EXPECT_EQ(row_text(5), "One" + std::string(19, ' '));
+  EXPECT_EQ(next_slot, 1);
+  EXPECT_NE(line_slots[1], nullptr);
+  EXPECT_TRUE(idle_step());
+  EXPECT_EQ(row_text(6), "Two" + std::string(19, ' '));
+}
+
+TEST_F(IdleDrawTest, AKeyBetweenLinesIsBufferedBeforeTheNextLine) {
+  line_slots[0] = "First";
+  line_slots[1] = "Second";
+  EXPECT_EQ(poll_keyboard(1), 0);
+  EXPECT_EQ(row_text(5), "First" + std::string(17, ' '));
+  mem_push_down();
+  EXPECT_EQ(poll_keyboard(1), 1);
+  EXPECT_EQ(row_text(6), std::string(22, ' ')) << "the key comes first";
+  EXPECT_EQ(take_key(), KEY_DOWN);
+  EXPECT_EQ(poll_keyboard(1), 0);
+  EXPECT_EQ(row_text(6), "Second" + std::string(16, ' '));
+}
+
+TEST_F(IdleDrawTest, ANewScheduleTurnsPreloadingBackToDrawing) {
+  idle_done();
+  line_slots[0] = "Back";
+  EXPECT_TRUE(idle_step());
+  EXPECT_EQ(idle_phase, PHASE_DRAWING);
+  EXPECT_EQ(row_text(5), "Back" + std::string(18, ' '));
+}
+
+// ---- The preloading phase ----
+
+class IdlePreloadTest : public KeyboardTest {
+ protected:
+  built_layout layout;
+  void open_menu(const built_data& data) {
+    write_data_file(data, "TALVERN.DAT", &layout);
+    menu_data_file = open_data_file("TALVERN.DAT");
+    ASSERT_NE(menu_data_file, nullptr);
+    read_header();
+    main_menu = load_menu(new_menu_record(3));
+    submenu = new_menu_record(29);
+  }
+};
+
+TEST_F(IdlePreloadTest, LoadsTheActiveMenusDescriptionsThenVisitsTheFile) {
+  built_data data = simple_menu(3);
+  data.entries[1].kind = KIND_SUBMENU;
+  data.entries[1].submenu = simple_menu(2).entries;
+  data.entries[1].submenu[0].description = "Sub one";
+  // Long texts, so that the file spans several blocks.
+  data.entries[2].submit = std::string(1500, 'c');
+  open_menu(data);
+  ASSERT_GE(file_units, 12);
+  idle_done();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(idle_step());
+    ASSERT_NE(main_menu->entries[i]->description, nullptr) << i;
+    EXPECT_EQ(std::string(main_menu->entries[i]->description), data.entries[i].description);
+    if (i < 2) {
+      EXPECT_EQ(main_menu->entries[i + 1]->description, nullptr);
+    }
+  }
+  EXPECT_EQ(menu_data_file->blocks[3], nullptr);
+  for (int step = 0; step < file_units; ++step) {
+    EXPECT_TRUE(idle_step());
+    EXPECT_EQ(preload_counter, step + 1);
+    EXPECT_NE(menu_data_file->blocks[step * 128 / 512], nullptr) << step;
+  }
+  for (int k = 0; k <= static_cast<int>(layout.size / 512); ++k) EXPECT_NE(menu_data_file->blocks[k], nullptr) << k;
+  EXPECT_FALSE(idle_step());
+  EXPECT_EQ(preload_counter, file_units);
+
+  // A submenu opened later: its descriptions are loaded, then nothing.
+  seek_data(menu_data_file, main_menu->entries[1]->target_position);
+  load_menu(submenu);
+  current_level = 2;
+  EXPECT_TRUE(idle_step());
+  EXPECT_STREQ(submenu->entries[0]->description, "Sub one");
+  EXPECT_TRUE(idle_step());
+  EXPECT_STREQ(submenu->entries[1]->description, "Description 2");
+  EXPECT_FALSE(idle_step());
+}
+
+TEST_F(IdlePreloadTest, AHeaderClaimingMoreUnitsThanTheFileStopsAtItsEnd) {
+  built_data data = simple_menu(1);
+  data.file_units = 60000;
+  open_menu(data);
+  idle_done();
+  int steps = 0;
+  while (idle_step() && steps < 100000) ++steps;
+  EXPECT_LT(steps, 100);
+  EXPECT_EQ(preload_counter, (layout.size + 127) / 128);
+}
+
+}  // namespace
