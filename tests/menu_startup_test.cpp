@@ -271,3 +271,91 @@ TEST_F(StartupTest, ATruncatedHeaderGivesEmptySettings) {
 }
 
 }  // namespace
+
+// ---- Whole runs: start-up hands over to the first screen ----
+
+namespace {
+
+class StartupRunTest : public MenuTest {
+ protected:
+  built_data data = simple_menu(3);
+  void SetUp() override {
+    MenuTest::SetUp();
+    data.screen_title = "Screen Title";
+    data.version_text = "Rel %";
+    data.flags = HOUR_CODE_24;
+    const uint8_t group[5] = {':', '.', 1, 0, 2};
+    std::memcpy(data.date_group, group, 5);
+    write_data_file(data);
+    mem_set_date(2026, 12, 22);
+    mem_set_time(21, 5);
+  }
+};
+
+TEST_F(StartupRunTest, TheFirstScreenShowsTheFrameTitlesAndClockThenWaits) {
+  bios_set_cursor_shape(0x0D0E);
+  EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
+  EXPECT_EQ(mem_row_utf8(0, 0, 1), "╔");
+  EXPECT_EQ(mem_row_utf8(23, 53, 1), "╧");
+  EXPECT_EQ(mem_row_bytes(1, 4, 14), "21:05  22.12.2");
+  EXPECT_EQ(mem_row_bytes(1, 24, 12), "Screen Title");
+  EXPECT_EQ(mem_row_bytes(1, 52, 8), "Rel 6.31");
+  EXPECT_EQ(mem_cell_at(1, 4).attribute, DEFAULT_ATTRIBUTES[TITLE]);
+  EXPECT_EQ(mem_cursor_shape(), 0xFF00) << "hidden while the menu shows";
+  EXPECT_EQ(mem_break_state(), 0);
+  EXPECT_GE(mem_wait_count(), 1);
+  EXPECT_GE(mem_last_wait_timeout(), 1);
+  EXPECT_LE(mem_last_wait_timeout(), 1000);
+}
+
+TEST_F(StartupRunTest, EscapeGivesTheScreenBackWithExitCode1) {
+  bios_set_cursor_shape(0x0D0E);
+  mem_add_batch(mem_keys_of("\x1b"));
+  EXPECT_EQ(run_talvern(), 1);
+  EXPECT_EQ(mem_row_bytes(0), std::string(80, ' '));
+  EXPECT_EQ(mem_row_attributes(1), std::string(80, '\x07'));
+  EXPECT_EQ(mem_cursor_shape(), 0x0D0E);
+  EXPECT_EQ(mem_break_state(), 1);
+  EXPECT_EQ(mem_console(), "");
+}
+
+TEST_F(StartupRunTest, KeysTypedDuringStartUpAreThrownAway) {
+  mem_push_text("\x1b");
+  EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
+  EXPECT_EQ(mem_row_utf8(0, 0, 1), "╔");
+}
+
+TEST_F(StartupRunTest, MonochromeSwitchDrawsInTheBuiltInColours) {
+  EXPECT_EQ(run_talvern({"-b"}), MEM_RUN_STOPPED);
+  EXPECT_EQ(mem_cell_at(0, 0).attribute, 0x0F);
+  EXPECT_EQ(mem_cell_at(10, 40).attribute, 0x00);
+}
+
+// A data file built by the menu compiler from a source.
+TEST_F(StartupRunTest, ACompiledMenuStarts) {
+  if (!file_exists(DRESKAL_BINARY)) GTEST_SKIP() << "the menu compiler is not built";
+  std::string source =
+      "CURSOR_TXT = \"Arrows move\"\n"
+      "THE_TITLE = \"Compiled Title\"\n"
+      "VERSION = \"V %\"\n"
+      "MENU_TITLE = \"Main\"\n"
+      "HOUR_FLAG = 12\n"
+      "DATE_FORMAT = \"-/ymd\"\n"
+      "\"First entry\"\n"
+      "\"The first entry.\"\n"
+      "**\n"
+      "echo one\n"
+      "**\n";
+  std::string output;
+  ASSERT_EQ(compile_menu_source(source, &output), 0) << output;
+  EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
+  EXPECT_STREQ(screen_title, "Compiled Title");
+  EXPECT_FALSE(hour_form_24);
+  EXPECT_EQ(time_separator, '-');
+  EXPECT_EQ(mem_row_bytes(1, 4, 18), " 9-05 pm 26/12/22 ");
+  EXPECT_EQ(mem_row_bytes(1, 24, 14), "Compiled Title");
+  EXPECT_EQ(mem_row_bytes(1, 52, 6), "V 6.31");
+  EXPECT_EQ(file_units, static_cast<uint16_t>(read_file("TALVERN.DAT").size() / 128));
+}
+
+}  // namespace
