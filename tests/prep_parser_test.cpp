@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -523,6 +526,42 @@ TEST_F(ParserTest, ParsingTwiceInOneProcess) {
     EXPECT_EQ(menu_node_count(), 3);
     EXPECT_EQ(menu_depth, 0);
   }
+}
+
+// The example menu source compiles without a single warning or error, and
+// its tree is what the file promises: two submenus and prompts.
+TEST_F(ParserTest, ExampleSourceCompilesCleanly) {
+  std::filesystem::path example = std::filesystem::path(EXAMPLES_DIR) / "TALVERN.TXT";
+  ASSERT_TRUE(std::filesystem::exists(example));
+  std::filesystem::copy_file(example, "TALVERN.TXT");
+  char program[] = "dreskal";
+  char* argv[] = {program, nullptr};
+  ASSERT_EQ(dreskal_run(1, argv), 0) << output_;
+  const std::regex allowed(
+      "|TALVERN Preprocessor Version 6\\.31 12-04-86 |Reading from TALVERN\\.TXT; writing to TALVERN\\.DAT"
+      "|Expert  mode: OFF|Justify mode: ON|Pass 1:|Reading TALVERN\\.TXT|Pass 2:|Building TALVERN\\.DAT"
+      "|\\[[12]\\]\\.*|Final file size, [0-9]+k");
+  size_t start = 0;
+  while (start <= output_.size()) {
+    size_t end = output_.find('\n', start);
+    if (end == std::string::npos) end = output_.size();
+    std::string line = output_.substr(start, end - start);
+    EXPECT_TRUE(std::regex_match(line, allowed)) << "unexpected output line: " << line;
+    start = end + 1;
+  }
+
+  // The tree is still there after the run.
+  std::vector<menu_node*> main_menu = entries(menu_root);
+  ASSERT_EQ(main_menu.size(), 5u);
+  EXPECT_EQ(main_menu[0]->user_number, 1);
+  EXPECT_EQ(entries(main_menu[0]->submenu_first).size(), 5u);
+  EXPECT_EQ(entries(main_menu[1]->submenu_first).size(), 5u);
+  EXPECT_EQ(main_menu[2]->submenu_first, nullptr);
+  std::ifstream in("TALVERN.DAT", std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_LE(data.size(), 32767u);
+  EXPECT_NE(data.find(PROMPT + "1Name to find? " + PEND), std::string::npos);
+  EXPECT_NE(data.find("'" + ANSWER + "1'"), std::string::npos);
 }
 
 }  // namespace
