@@ -15,7 +15,8 @@
 # in the directories of PATH. The menu directory is the directory the cycle
 # was started in, or the one given with --menu-dir; a TALVERN.DAT there is
 # made visible in talvern's working directory, so it is found first. With no
-# TALVERN.DAT in the menu directory the PATH search finds it as usual.
+# TALVERN.DAT in the menu directory the PATH search finds it as usual
+# (relative PATH entries are taken from the directory the cycle started in).
 #
 # The commands: all command lines of one submission run in one /bin/sh, one
 # after the other (a failing command does not stop the ones after it). They
@@ -90,6 +91,31 @@ if [ -f "$menu_dir/TALVERN.DAT" ]; then
   ln -s "$menu_dir/TALVERN.DAT" "$work/TALVERN.DAT" || exit 1
 fi
 
+# PATH for talvern, which runs in the private directory: relative entries
+# are made to name what they name from the start directory.
+path_from_start() {
+  rest=$1
+  result=''
+  separator=''
+  while :; do
+    entry=${rest%%:*}
+    case "$entry" in
+      /* | '') ;;
+      *) entry=$start_dir/$entry ;;
+    esac
+    result=$result$separator$entry
+    separator=:
+    case "$rest" in
+      *:*) rest=${rest#*:} ;;
+      *) break ;;
+    esac
+  done
+  printf '%s' "$result"
+}
+if [ -n "${PATH+set}" ]; then
+  talvern_path=$(path_from_start "$PATH")
+fi
+
 # The batch file that talvern writes with these arguments: MENUSUB2.BAT when
 # the last of the switches -1 and -2 is -2, otherwise MENUSUB1.BAT.
 batch_for() {
@@ -156,7 +182,11 @@ batch_for "$@"
 code=0
 while :; do
   rm -f -- "$work/$batch_name"
-  (cd -- "$work" && exec "$talvern" "$@")
+  (
+    cd -- "$work" || exit 1
+    if [ -n "${talvern_path+set}" ]; then PATH=$talvern_path; export PATH; fi
+    exec "$talvern" "$@"
+  )
   code=$?
   [ "$code" -eq 0 ] || break
   if [ ! -f "$work/$batch_name" ]; then

@@ -55,6 +55,7 @@ cat >"$fake/bin/talvern" <<'STANDIN'
 n=$(($(cat "$STATE/count" 2>/dev/null || echo 0) + 1))
 echo "$n" >"$STATE/count"
 printf '%s\n' "$*" >>"$STATE/args"
+printf '%s\n' "$PATH" >>"$STATE/path"
 pwd >>"$STATE/cwd"
 if [ -e TALVERN.DAT ]; then echo yes >>"$STATE/dat"; else echo no >>"$STATE/dat"; fi
 if [ -f "$STATE/batch$n" ]; then
@@ -82,11 +83,12 @@ run_fake() {
     for line in $lines; do printf '%s\r\n' "$line" >>"$state/batch$n"; done
     unset IFS
   done
-  out=$(cd "$fake/start" && STATE="$state" TMPDIR="$private" "$fake/bin/talvern-run" -x 2>&1 </dev/null)
+  out=$(cd "$fake/start" && PATH="sub:$PATH" STATE="$state" TMPDIR="$private" \
+    "$fake/bin/talvern-run" -x 2>&1 </dev/null)
   code=$?
 }
 
-run_fake "MENUSUB1.BAT:echo one >ran1|cd sub|pwd >../ran-pwd|talvern 03 -x -2|IF NOT ERRORLEVEL 1 MENUSUB2" \
+run_fake "MENUSUB1.BAT:echo one >ran1|echo \"\$PATH\" >ran-path|cd sub|pwd >../ran-pwd|talvern 03 -x -2|IF NOT ERRORLEVEL 1 MENUSUB2" \
   "MENUSUB2.BAT:  pwd >ran2|talvern -s -1|IF NOT ERRORLEVEL 1 MENUSUB1"
 [ "$code" = 1 ] || fail "stand-in cycle ended with $code, not 1: $out"
 [ -f "$fake/start/ran1" ] || fail "the first batch file's command did not run"
@@ -95,6 +97,14 @@ run_fake "MENUSUB1.BAT:echo one >ran1|cd sub|pwd >../ran-pwd|talvern 03 -x -2|IF
 [ "$(tr '\n' '/' <"$fake/state/args")" = "-x/03 -x -2/-s -1/" ] ||
   fail "arguments of the runs: $(tr '\n' '/' <"$fake/state/args")"
 [ "$(sort -u "$fake/state/dat")" = yes ] || fail "the menu program did not see TALVERN.DAT"
+case "$(head -n1 "$fake/state/path")" in
+  "$fake/start/sub:"*) ;;
+  *) fail "a relative PATH entry was not taken from the start directory: $(head -n1 "$fake/state/path")" ;;
+esac
+case "$(cat "$fake/start/ran-path" 2>/dev/null)" in
+  "sub:"*) ;;
+  *) fail "the commands did not get the user's PATH" ;;
+esac
 case "$(head -n1 "$fake/state/cwd")" in
   "$private"/talvern-run.*) ;;
   *) fail "the menu program ran in $(head -n1 "$fake/state/cwd"), not in a private directory" ;;
