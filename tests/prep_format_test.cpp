@@ -214,6 +214,10 @@ TEST_F(FormatTest, EdgeCases) {
       // An over-long last word ends with a line break (the rule as it stands).
       {"over-long last word", "abcdefghijklmnopqrstuvw", 22, 18, "abcdefghijklmnopqrstuv\n",
        "\nWord too long at line 7"},
+      // A word of exactly the width that holds an ESC pair is cut at a byte
+      // offset: the byte at the cut is lost (the rule as it stands).
+      {"word of the width with a pair", "ab\x1BXcd more", 4, 18, "ab\x1BX\nd\nmore",
+       "\nWord too long at line 7"},
       {"two full lines of three allowed", "aaaa bbbb cccc dddd", 9, 3, "aaaa bbbb\ncccc dddd", ""},
   };
   for (const auto& c : cases) {
