@@ -202,4 +202,20 @@ TEST_F(PromptTest, KeysAreReadWithoutBusyWaiting) {
   EXPECT_EQ(mem_last_wait_timeout(), -1) << "the prompt waits for input only";
 }
 
+TEST_F(PromptTest, TheClockStandsStillWhileTheUserTypes) {
+  make_menu("Name?");
+  mem_add_batch(ENTER);
+  int waits = 0;
+  mem_set_wait_hook([&](int) {
+    if (++waits > 1) return false;
+    mem_set_time(10, 30);
+    mem_push_text("a");
+    return true;
+  });
+  EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
+  EXPECT_EQ(mem_row_bytes(ANSWER_ROW, 7, 1), "a") << "the key after the clock change was taken";
+  EXPECT_NE(mem_row_bytes(1).find(" 9:05"), std::string::npos) << mem_row_bytes(1);
+  EXPECT_EQ(mem_row_bytes(1).find("10:30"), std::string::npos) << mem_row_bytes(1);
+}
+
 }  // namespace
