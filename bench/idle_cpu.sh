@@ -53,7 +53,7 @@ fi
   || { echo "dreskal could not compile the menu" >&2; exit 2; }
 
 tmux_ new-session -d -x 80 -y 25 -e TERM=xterm-256color -e LANG=C.UTF-8 \
-  "cd '$work' && echo \$\$ >pid && exec '$talvern'"
+  "export TERM=xterm-256color LANG=C.UTF-8; cd '$work' && echo \$\$ >pid && exec '$talvern'"
 for _ in $(seq 1 100); do
   [ -s "$work/pid" ] && tmux_ capture-pane -p | grep -q '╔' && break
   sleep 0.1

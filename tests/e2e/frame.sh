@@ -82,7 +82,7 @@ start_recorded() {  # name columns rows
   rm -f "$work/$name".*
   tmux_ new-session -d -s "$name" -x "$columns" -y "$rows" \
     -e TERM=xterm-256color -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
-    "cd '$work' && stty -a >$name.before; \
+    "export TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8; cd '$work' && stty -a >$name.before; echo \$TERM >$name.term; \
      sh -c 'echo \$\$ >$name.pid; exec \"$talvern\" 2>$name.err'; echo \$? >$name.rc; \
      stty -a >$name.after; sleep 600" \; set -s escape-time 0 >/dev/null
   tmux_ set -t "$name" remain-on-exit on >/dev/null 2>&1
@@ -116,6 +116,8 @@ else
   fail "the menu did not come up"; screen main
 fi
 sleep 0.3
+[ "$(cat "$work/main.term" 2>/dev/null)" = xterm-256color ] && pass "TERM=xterm-256color" \
+  || fail "TERM in the pane: $(cat "$work/main.term" 2>/dev/null)"
 row1=$(line main 1)
 row2=$(line main 2)
 row3=$(line main 3)
