@@ -232,16 +232,15 @@ menu_record* new_menu_record(int column) { return make_record(column, 0); }
 
 void free_menu_record(menu_record* menu) {
   if (!menu) return;
-  // The entry records are one allocation, the first entry's record.
-  if (menu->count > 0 && menu->entries[0]) dos_free(menu->entries[0]);
+  dos_free(menu->entry_block);
   dos_free(menu);
 }
 
 void release_entry_texts(menu_record* menu) {
   if (!menu) return;
-  for (int i = 0; i < menu->count; ++i) {
-    entry_record* entry = menu->entries[i];
-    if (!entry) continue;
+  // Every record of the allocation, whatever count says now.
+  for (int i = 0; i < menu->entry_block_count; ++i) {
+    entry_record* entry = &menu->entry_block[i];
     dos_free(entry->name);
     entry->name = nullptr;
     dos_free(entry->description);
@@ -269,6 +268,8 @@ menu_record* load_menu(menu_record* old) {
       out_of_memory();
     }
     std::memset(records, 0, sizeof(entry_record) * n);
+    menu->entry_block = records;
+    menu->entry_block_count = n;
     for (int i = 0; i < n; ++i) menu->entries[i] = &records[i];
   }
   for (int i = 0; i < n; ++i) {

@@ -53,6 +53,8 @@ struct menu_record {
   char* title;              // main menu: main_title_text; submenu: the opening entry's name (shared)
   int8_t count;             // entries, 0 to MAX_ENTRIES
   entry_record** entries;   // count references, then three null references
+  entry_record* entry_block;  // the one allocation of the entry records (null for none)
+  int entry_block_count;      // records in it, as loaded
 };
 
 // The two menus and which one is active (1 main_menu, 2 submenu).
@@ -93,7 +95,7 @@ menu_record* new_menu_record(int column);
 // Entry counts above MAX_ENTRIES are taken as MAX_ENTRIES.
 menu_record* load_menu(menu_record* old);
 
-// Frees the names and loaded descriptions of the menu's entries and sets
+// Frees the names and loaded descriptions of all the menu's entry records and sets
 // their references to null (the records stay).
 void release_entry_texts(menu_record* menu);
 // Frees a menu record and its entry allocation (not the entries' texts).
