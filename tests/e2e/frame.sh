@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The menu program in a real terminal (tmux): the frame with its code page
 # glyphs and colours, the hidden cursor, Escape giving back a clean terminal
-# with exit code 1, a resize redrawn from the screen, SIGTERM from outside,
+# with exit code 1, a resize redrawn from the screen, SIGTERM, SIGHUP and
+# SIGINT from outside,
 # and a terminal too small for the menu.
 # Arguments: the build directory and the source directory.
 set -u
@@ -191,25 +192,33 @@ grep -Eq '(^| )icanon( |$)' "$work/main.after" && grep -Eq '(^| )echo( |$)' "$wo
 [ "$(flag main alternate_on)" = 0 ] && pass "back on the normal screen" || fail "still on the alternate screen"
 [ ! -s "$work/main.err" ] && pass "nothing on stderr" || fail "stderr: $(cat "$work/main.err")"
 
-# ---- 2. SIGTERM from outside gives the terminal back ----------------------------
-start_recorded term 80 25
-if wait_for term 'FRAME TEST MENU'; then
-  kill -TERM "$(cat "$work/term.pid")"
-  if wait_file "$work/term.rc"; then
-    rc=$(cat "$work/term.rc")
-    [ "$rc" = 143 ] && pass "SIGTERM ends talvern by the signal" || fail "exit status after SIGTERM: $rc"
-  else
-    fail "talvern did not end on SIGTERM"
+# ---- 2. Signals from outside give the terminal back ------------------------------
+for signal_name in TERM HUP INT; do
+  case $signal_name in TERM) status=143 ;; HUP) status=129 ;; INT) status=130 ;; esac
+  name=sig$signal_name
+  start_recorded "$name" 80 25
+  if ! wait_for "$name" 'FRAME TEST MENU'; then
+    fail "the menu did not come up for the SIG$signal_name check"
+    continue
   fi
-  wait_file "$work/term.after"
   sleep 0.2
-  diff "$work/term.before" "$work/term.after" >/dev/null && pass "terminal settings as before after SIGTERM" \
-    || fail "terminal settings changed after SIGTERM"
-  [ "$(flag term cursor_flag)" = 1 ] && pass "cursor visible after SIGTERM" || fail "cursor hidden after SIGTERM"
-  [ "$(flag term alternate_on)" = 0 ] && pass "normal screen after SIGTERM" || fail "alternate screen after SIGTERM"
-else
-  fail "the menu did not come up for the SIGTERM check"
-fi
+  kill -s "$signal_name" "$(cat "$work/$name.pid")"
+  if wait_file "$work/$name.rc"; then
+    rc=$(cat "$work/$name.rc")
+    [ "$rc" = "$status" ] && pass "SIG$signal_name ends talvern by the signal" \
+      || fail "exit status after SIG$signal_name: $rc"
+  else
+    fail "talvern did not end on SIG$signal_name"
+  fi
+  wait_file "$work/$name.after"
+  sleep 0.2
+  diff "$work/$name.before" "$work/$name.after" >/dev/null && pass "terminal settings as before after SIG$signal_name" \
+    || fail "terminal settings changed after SIG$signal_name"
+  [ "$(flag "$name" cursor_flag)" = 1 ] && pass "cursor visible after SIG$signal_name" \
+    || fail "cursor hidden after SIG$signal_name"
+  [ "$(flag "$name" alternate_on)" = 0 ] && pass "normal screen after SIG$signal_name" \
+    || fail "alternate screen after SIG$signal_name"
+done
 
 # ---- 3. A terminal of 70x20 is refused before anything is drawn ---------------------
 start_recorded small 70 20
