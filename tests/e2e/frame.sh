@@ -111,7 +111,8 @@ flag() { tmux_ display -p -t "$1" "#{$2}"; }
 
 # ---- 1. The frame in an 80x25 terminal ----------------------------------------
 start_recorded main 80 25
-if wait_for main 'FRAME TEST MENU'; then
+if wait_for main 'FRAME TEST MENU' && wait_for main 'Second entry' && wait_for main 'ESC leaves' \
+  && wait_for main 'description\.' && wait_for main '^╚'; then
   pass "the menu came up"
 else
   fail "the menu did not come up"; screen main
@@ -158,18 +159,22 @@ sleep 0.4
 [ ! -s "$work/main.rc" ] && pass "Ctrl-C does not end the menu" || fail "Ctrl-C ended the menu"
 
 # A resize redraws the screen, centred in the larger window.
+centred() {  # the frame's top line on row 4 from column 11 of a 100x31 window
+  local top
+  top=$(line main 4)
+  [ "${top:0:10}" = "          " ] && [ "${top:10:1}" = "╔" ] && [ "${top:89:1}" = "╗" ]
+}
 tmux_ resize-window -t main -x 100 -y 31 >/dev/null 2>&1
-sleep 0.6
-grow=$(screen main)
-top=$(printf '%s\n' "$grow" | sed -n 4p)
-if [ "${top:0:10}" = "          " ] && [ "${top:10:1}" = "╔" ] && [ "${top:89:1}" = "╗" ]; then
+for _ in $(seq 1 50); do centred && break; sleep 0.1; done
+if centred; then
   pass "redrawn centred after a resize"
 else
-  fail "after resize to 100x31, row 4: '$top'"
+  fail "after resize to 100x31, row 4: '$(line main 4)'"
 fi
 tmux_ resize-window -t main -x 80 -y 25 >/dev/null 2>&1
-sleep 0.6
+for _ in $(seq 1 50); do [ "$(line main 1)" = "$row1" ] && break; sleep 0.1; done
 [ "$(line main 1)" = "$row1" ] && pass "redrawn after resizing back" || fail "after resize back: '$(line main 1)'"
+[ "$(line main 24)" = "$row24" ] && pass "bottom line redrawn" || fail "after resize back, row 24: '$(line main 24)'"
 
 # Escape: exit code 1 and the terminal as it was.
 tmux_ send-keys -t main Escape
