@@ -227,6 +227,37 @@ TEST_F(NavigationTest, AMoveRedrawsOnlyTheTwoEntriesOfTheMenu) {
   EXPECT_EQ(cells(6, 56, 22), "lines" + std::string(17, ' '));
 }
 
+TEST_F(NavigationTest, HeldCursorKeysMoveTheBarWithoutDrawingDescriptionsInBetween) {
+  names({"One", "Two", "Three", "Four", "Five"});
+  for (built_entry& e : data.entries) e.description = "About " + e.name + "\nsecond line";
+  write_data_file(data, "TALVERN.DAT", &layout);
+  bool typed = false;
+  bool pane_drawn_between_keys = false;
+  bool box_redrawn = false;
+  mem_set_wait_hook([&](int) {
+    if (typed) return false;
+    typed = true;
+    mem_clear_changes();
+    for (int i = 0; i < 4; ++i) mem_push_key(DOWN.scan, DOWN.character);
+    return true;
+  });
+  mem_set_poll_hook([&](long) {
+    if (!typed || (mem_keys_waiting() == 0 && type_ahead[0] == 0)) return;
+    for (int row = 5; row <= 22; ++row)
+      if (mem_changed(row - 1, 55)) pane_drawn_between_keys = true;
+    for (int row = 4; row <= 19; ++row)
+      if (row < 7 || row > 11)
+        for (int column = 2; column <= 53; ++column)
+          if (mem_changed(row - 1, column - 1)) box_redrawn = true;
+  });
+  ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
+  EXPECT_FALSE(pane_drawn_between_keys);
+  EXPECT_FALSE(box_redrawn);
+  EXPECT_EQ(bar(3), 4);
+  EXPECT_EQ(cells(5, 56, 22), "About Five" + std::string(12, ' '));
+  EXPECT_EQ(cells(6, 56, 11), "second line");
+}
+
 TEST_F(NavigationTest, CloseKeysInTheMainMenuDoNothing) {
   names({"One", "Two"});
   ASSERT_EQ(run({{DOWN}}), MEM_RUN_STOPPED);
