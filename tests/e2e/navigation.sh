@@ -3,6 +3,7 @@
 # submenu and back, and Escape, checked on what a person sees in the pane.
 # Arguments: the build directory and the source directory.
 set -u
+export LC_ALL=C.UTF-8  # character columns, not bytes, in the checks below
 
 build=$(cd "${1:?build directory}" && pwd)
 source_dir=$(cd "${2:?source directory}" && pwd)
@@ -151,6 +152,14 @@ wait_for() {  # pattern, seconds
   done
   return 1
 }
+wait_for_re() {  # extended regular expression, seconds
+  local i
+  for ((i = 0; i < ${2:-5} * 10; i++)); do
+    if screen | grep -qE -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
 # The row (1-based) of the screen holding the text, first match.
 row_of() { screen | grep -nF -- "$1" | head -n1 | cut -d: -f1; }
 # The escapes of a row, so the highlight's colour can be compared.
@@ -225,10 +234,8 @@ if [ "$sub_row" != 7 ]; then
 else
   line=$(printf '%s\n' "$opened" | sed -n 7p)
   # The submenu box starts at column 29; its entries two columns in.
-  case "$line" in
-    *"${sub_names[0]}"*) ;;
-  esac
-  col=$(printf '%s\n' "$line" | awk -v n="${sub_names[0]}" '{ print index($0, n) }')
+  prefix=${line%%"${sub_names[0]}"*}
+  col=$((${#prefix} + 1))
   [ "$col" = 31 ] || fail "submenu entry at column $col, not 31"
 fi
 printf '%s\n' "$opened" | sed -n 5p | grep -qF -- "$submenu_title" || fail "submenu title not on row 5"
@@ -246,11 +253,11 @@ printf '%s\n' "$closed" | sed -n "${sub_screen_row}p" | grep -qF -- "$submenu_ti
 
 # Escape: the program ends with exit code 1 and gives the terminal back.
 tmux_ send-keys -t nav Escape
-if ! wait_for "EXIT=" 5; then
+if ! wait_for_re "EXIT=[0-9]+" 5; then
   fail "Escape did not end the menu"
   screen
 else
-  code=$(screen | grep -o 'EXIT=[0-9]*' | head -n1 | cut -d= -f2)
+  code=$(screen | grep -oE 'EXIT=[0-9]+' | head -n1 | cut -d= -f2)
   [ "$code" = 1 ] || fail "exit code $code after Escape, not 1"
 fi
 after=$(screen)
