@@ -40,6 +40,7 @@ constexpr uint16_t START_SHAPE = 0x0607;
 constexpr int ESCAPE_DELAY_MS = 25;
 constexpr int KEY_QUEUE_SIZE = 64;
 constexpr int RAW_SIZE = 32;
+constexpr int EMPTY_WAKEUP_LIMIT = 50;
 
 enum curses_mode { CURSES_OFF, CURSES_ON, CURSES_SUSPENDED };
 
@@ -66,6 +67,7 @@ struct terminal_state {
   int key_count;
   term_input raw[RAW_SIZE];
   int raw_count;
+  int empty_wakeups;  // waits in a row that found input ready but got nothing
   wchar_t glyphs[256];
 };
 
@@ -99,6 +101,7 @@ void reset_fields() {
   state.keys_window = nullptr;
   state.key_count = 0;
   state.raw_count = 0;
+  state.empty_wakeups = 0;
 }
 
 struct state_initialiser {
@@ -543,18 +546,42 @@ bios_key bios_read_key() {
 
 // ---- Waiting ----
 
+namespace {
+// The terminal is gone (hung up, or the input ended): nothing can be typed
+// any more, so the menu ends as after a failure.
+[[noreturn]] void input_gone() {
+  restore_terminal();
+  std::fprintf(stderr, "The menu's keyboard input has ended.\n");
+  dos_exit(1);
+}
+}  // namespace
+
 void platform_wait(int timeout_ms) {
   start_curses();
   read_keys();
   flush_output();
-  if (state.key_count > 0) return;
+  if (state.key_count > 0) {
+    state.empty_wakeups = 0;
+    return;
+  }
   struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
   int ready = poll(watched, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms < 0 ? -1 : timeout_ms);
-  if (ready <= 0) return;  // timeout, or a signal
+  if (ready <= 0) {  // timeout, or a signal
+    state.empty_wakeups = 0;
+    return;
+  }
   if (watched[1].revents & POLLIN) handle_resize();
-  if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(watched[0].revents & POLLIN)) {
-    // The terminal is gone: nothing can be typed any more.
-    dos_exit(1);
+  short input = watched[0].revents;
+  if ((input & (POLLHUP | POLLERR | POLLNVAL)) && !(input & POLLIN)) input_gone();
+  if (input & POLLIN) {
+    // Input that is ready gives at least one byte; an input that keeps
+    // saying so without giving any is at its end.
+    read_keys();
+    if (state.key_count == 0 && state.raw_count == 0) {
+      if (++state.empty_wakeups >= EMPTY_WAKEUP_LIMIT) input_gone();
+    } else {
+      state.empty_wakeups = 0;
+    }
   }
 }
 

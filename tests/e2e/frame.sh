@@ -78,13 +78,13 @@ fi
 
 # Starts talvern in a fresh window of the given size, through a shell that
 # records the terminal settings before and after, the exit code and stderr.
-start_recorded() {  # name columns rows
-  local name=$1 columns=$2 rows=$3
+start_recorded() {  # name columns rows [input redirection]
+  local name=$1 columns=$2 rows=$3 input=${4:-}
   rm -f "$work/$name".*
   tmux_ new-session -d -s "$name" -x "$columns" -y "$rows" \
     -e TERM=xterm-256color -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
     "export TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8; cd '$work' && stty -a >$name.before; echo \$TERM >$name.term; \
-     sh -c 'echo \$\$ >$name.pid; exec \"$talvern\" 2>$name.err'; echo \$? >$name.rc; \
+     sh -c 'echo \$\$ >$name.pid; exec \"$talvern\" 2>$name.err $input'; echo \$? >$name.rc; \
      stty -a >$name.after; sleep 600" \; set -s escape-time 0 >/dev/null
   tmux_ set -t "$name" remain-on-exit on >/dev/null 2>&1
 }
@@ -239,6 +239,20 @@ if wait_file "$work/small.rc"; then
     || fail "small terminal: settings changed"
 else
   fail "talvern did not end in a 70x20 terminal"
+fi
+
+# ---- 4. An input that has ended (not a terminal) ends the menu -------------------
+start_recorded ended 80 25 '</dev/null'
+if wait_file "$work/ended.rc"; then
+  rc=$(cat "$work/ended.rc")
+  [ "$rc" = 1 ] && pass "ended input: exit code 1" || fail "ended input: exit code $rc"
+  grep -q "input has ended" "$work/ended.err" && pass "ended input: message" \
+    || fail "ended input message: '$(cat "$work/ended.err")'"
+  wait_file "$work/ended.after"
+  diff "$work/ended.before" "$work/ended.after" >/dev/null && pass "ended input: settings as before" \
+    || fail "ended input: settings changed"
+else
+  fail "talvern did not end with its input at an end"
 fi
 
 if [ "$failures" -ne 0 ]; then
