@@ -86,41 +86,49 @@ fi
 
 # The entry names of the main menu and of the first submenu, taken from the
 # data file itself so the test follows whatever example menu is in place.
-names=$(python3 - "$work/TALVERN.DAT" <<'PY'
-import sys
-data = open(sys.argv[1], 'rb').read()
-pos = 0
-def text():
-    global pos
-    end = data.index(b'\0', pos)
-    t = data[pos:end]
-    pos = end + 1
-    return t
-for _ in range(6):
-    title = text()
-pos += 1 + 5 + 2 + 9
-def menu(at):
-    global pos
-    pos = at
-    count = data[pos]; pos += 1
-    out = []
-    for _ in range(count):
-        name = text()
-        kind = data[pos]; pos += 2
-        target = int.from_bytes(data[pos + 4:pos + 8], 'little'); pos += 8
-        out.append((name.decode('latin-1'), kind, target))
-    return out
-main = menu(pos)
-print(title.decode('latin-1'))
-for name, kind, target in main:
-    print("%d\t%s" % (kind, name))
-sub = [e for e in main if e[1] == 1 and e[2] != 0]
-if sub:
-    print("SUB\t%s" % sub[0][0])
-    for name, kind, target in menu(sub[0][2]):
-        print("S\t%s" % name)
-PY
-)
+mapfile -t bytes < <(od -An -v -tu1 "$work/TALVERN.DAT" | tr -s ' ' '\n' | grep -v '^$')
+pos=0
+text=""
+read_text() {  # the text at pos, as characters (names hold no bytes above 127)
+  text=""
+  while [ "$pos" -lt "${#bytes[@]}" ] && [ "${bytes[$pos]}" != 0 ]; do
+    text+=$(printf "\\$(printf '%03o' "${bytes[$pos]}")")
+    pos=$((pos + 1))
+  done
+  pos=$((pos + 1))
+}
+le32() { echo $((bytes[$1] + 256 * bytes[$1 + 1] + 65536 * bytes[$1 + 2])); }
+menu_names=()
+menu_kinds=()
+menu_targets=()
+read_menu() {  # the entry block at pos
+  menu_names=()
+  menu_kinds=()
+  menu_targets=()
+  local count=${bytes[$pos]} i
+  pos=$((pos + 1))
+  for ((i = 0; i < count; i++)); do
+    read_text
+    menu_names+=("$text")
+    menu_kinds+=("${bytes[$pos]}")
+    menu_targets+=("$(le32 $((pos + 6)))")
+    pos=$((pos + 10))
+  done
+}
+for _ in 1 2 3 4 5 6; do read_text; done
+names="$text"
+pos=$((pos + 1 + 5 + 2 + 9))
+read_menu
+for i in "${!menu_names[@]}"; do names+=$'\n'"${menu_kinds[$i]}"$'\t'"${menu_names[$i]}"; done
+for i in "${!menu_names[@]}"; do
+  if [ "${menu_kinds[$i]}" = 1 ] && [ "${menu_targets[$i]}" != 0 ]; then
+    names+=$'\n'"SUB"$'\t'"${menu_names[$i]}"
+    pos=${menu_targets[$i]}
+    read_menu
+    for name in "${menu_names[@]}"; do names+=$'\n'"S"$'\t'"$name"; done
+    break
+  fi
+done
 if [ -z "$names" ]; then
   echo "FAIL: could not read the compiled menu"
   exit 1
