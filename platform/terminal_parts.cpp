@@ -382,6 +382,7 @@ glyph_fallback fallback_glyph(uint8_t byte) {
     case 0x1D: return plain('-');
     case 0x7F: return plain('^');
     case 0xF0: return plain('=');
+    case 0xF4: case 0xF5: return plain('|');
     case 0xF6: return plain('/');
     case 0xF7: return plain('~');
     case 0xFB: return plain('v');
@@ -392,7 +393,7 @@ glyph_fallback fallback_glyph(uint8_t byte) {
   // Letters with accents and the Greek letters as their plain forms.
   static const char LETTERS_80[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>";
   if (byte >= 0x80 && byte < 0x80 + sizeof LETTERS_80 - 1) return plain(LETTERS_80[byte - 0x80]);
-  static const char LETTERS_E0[] = "aBGpSsmtFTOdifen";
+  static const char LETTERS_E0[] = "aBGpSsmtFTOd8fen";
   if (byte >= 0xE0 && byte < 0xE0 + sizeof LETTERS_E0 - 1) return plain(LETTERS_E0[byte - 0xE0]);
   return plain('?');
 }
