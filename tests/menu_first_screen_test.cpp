@@ -406,6 +406,25 @@ TEST_F(CompiledMenuTest, AStartNumberNamingASubmenuEntryOpensItBeforeAnyKey) {
   EXPECT_EQ(attributes(8, 4, 21), same(21, DEFAULT_ATTRIBUTES[HIGHLIGHT]));
 }
 
+TEST_F(CompiledMenuTest, AStartNumberCommandAbandonedAtItsPromptLeavesOneBarOnThatEntry) {
+  compile(header() + entry("One", "First.", commands("a")) +
+          entry("Two", "Second.", commands("copy $1\"Which file?\"")) + entry("Three", "Third.", commands("c")));
+  ASSERT_EQ(run({{bios_key{0x01, 27}}}, {"2"}), MEM_RUN_STOPPED);
+  EXPECT_FALSE(file_exists("MENUSUB1.BAT") && read_file("MENUSUB1.BAT") != "");
+  EXPECT_EQ(current_index, 1);
+  EXPECT_EQ(attributes(7, 4, 21), same(21, DEFAULT_ATTRIBUTES[M1_TEXT]));
+  EXPECT_EQ(attributes(8, 4, 21), same(21, DEFAULT_ATTRIBUTES[HIGHLIGHT]));
+  EXPECT_EQ(cells(5, 56, 7), "Second.");
+  EXPECT_EQ(cells(21, 2, 27), "Arrows move, RETURN chooses");
+  // The menu goes on from there.
+  reset_menu_program();
+  ASSERT_EQ(run({{bios_key{0x01, 27}}, {DOWN}}, {"2"}), MEM_RUN_STOPPED);
+  EXPECT_EQ(current_index, 2);
+  for (int row = 7; row <= 8; ++row)
+    EXPECT_EQ(attributes(row, 4, 21), same(21, DEFAULT_ATTRIBUTES[M1_TEXT])) << row;
+  EXPECT_EQ(attributes(9, 4, 21), same(21, DEFAULT_ATTRIBUTES[HIGHLIGHT]));
+}
+
 TEST_F(CompiledMenuTest, KeysTypedDuringStartUpAreThrownAway) {
   compile(three_entry_source());
   mem_push_key(DOWN.scan, DOWN.character);

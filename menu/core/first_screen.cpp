@@ -62,6 +62,18 @@ void start_menu_screen() {
   while (poll_keyboard(1) == 1) take_key();
 
   if (n != 0) {
+    entry_record* chosen = main_menu->entries[n - 1];
+    if (chosen && !chosen->has_submenu && n - 1 != 0) {
+      // A command entry gets the bar before it is submitted: should the
+      // submission be abandoned, the menu goes on with one bar, on the
+      // entry that current_index names (not a second one left on entry 0).
+      current_attribute = attribute_set[M1_TEXT];
+      draw_entry(main_menu, 0);
+      current_attribute = attribute_set[HIGHLIGHT];
+      current_index = static_cast<int16_t>(n - 1);
+      draw_entry(main_menu, current_index);
+      show_description(main_menu, current_index);
+    }
     current_index = static_cast<int16_t>(n - 1);
     select_entry(n - 1);
   }
