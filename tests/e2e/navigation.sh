@@ -188,6 +188,8 @@ first=$(screen)
 for glyph in "╔" "╗" "╚" "╝" "═" "║" "┬" "╧"; do
   printf '%s\n' "$first" | grep -qF -- "$glyph" || fail "frame glyph $glyph not on the screen"
 done
+# The main menu's title on the box's title row.
+printf '%s\n' "$first" | sed -n 5p | grep -qF -- "$main_title" || fail "main menu title not on row 5"
 # Titles of the entries on their rows, one below the other.
 row0=$(row_of "  ${main_names[0]}")
 row1=$(row_of "  ${main_names[1]}")
