@@ -78,12 +78,12 @@ fi
 
 # Starts talvern in a fresh window of the given size, through a shell that
 # records the terminal settings before and after, the exit code and stderr.
-start_recorded() {  # name columns rows [input redirection]
-  local name=$1 columns=$2 rows=$3 input=${4:-}
+start_recorded() {  # name columns rows [input redirection] [locale]
+  local name=$1 columns=$2 rows=$3 input=${4:-} locale=${5:-C.UTF-8}
   rm -f "$work/$name".*
   tmux_ new-session -d -s "$name" -x "$columns" -y "$rows" \
     -e TERM=xterm-256color -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
-    "export TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8; cd '$work' && stty -a >$name.before; echo \$TERM >$name.term; \
+    "export TERM=xterm-256color LANG=$locale LC_ALL=$locale; cd '$work' && stty -a >$name.before; echo \$TERM >$name.term; \
      sh -c 'echo \$\$ >$name.pid; exec \"$talvern\" 2>$name.err $input'; echo \$? >$name.rc; \
      stty -a >$name.after; sleep 600" \; set -s escape-time 0 >/dev/null
   tmux_ set -t "$name" remain-on-exit on >/dev/null 2>&1
@@ -253,6 +253,28 @@ if wait_file "$work/ended.rc"; then
     || fail "ended input: settings changed"
 else
   fail "talvern did not end with its input at an end"
+fi
+
+# ---- 5. Without a UTF-8 locale the frame is drawn with the line-drawing set -----------
+# (tmux 3.3 keeps those cells as the line-drawing letters, l q k for the
+# corners and lines, others may show ┌─┐; double lines come out single.)
+start_recorded plain 80 25 '' C
+if wait_for plain 'FRAME TEST MENU' && wait_for plain '^m'; then
+  sleep 0.2
+  plain1=$(line plain 1)
+  [ "$plain1" = "l$(printf 'q%.0s' $(seq 1 78))k" ] || [ "$plain1" = "┌$(printf '─%.0s' $(seq 1 78))┐" ] \
+    && pass "C locale: line-drawing top line" \
+    || fail "C locale top line: '$(line plain 1)'"
+  plain2=$(line plain 2)
+  [[ "${plain2:0:1}${plain2:79:1}" == xx || "${plain2:0:1}${plain2:79:1}" == "││" ]] && pass "C locale: line-drawing sides" \
+    || fail "C locale title row: '$plain2'"
+  screen_colours plain | sed -n 1p | grep -q $'\x0e' && pass "C locale: alternate character set used" \
+    || fail "C locale: no shift to the line-drawing set"
+  tmux_ send-keys -t plain Escape
+  wait_file "$work/plain.rc" && [ "$(cat "$work/plain.rc")" = 1 ] && pass "C locale: Escape gives 1" \
+    || fail "C locale: no exit code 1 after Escape"
+else
+  fail "C locale: the menu did not come up"; screen plain
 fi
 
 if [ "$failures" -ne 0 ]; then
