@@ -78,12 +78,12 @@ fi
 
 # Starts talvern in a fresh window of the given size, through a shell that
 # records the terminal settings before and after, the exit code and stderr.
-start_recorded() {  # name columns rows [input redirection] [locale]
-  local name=$1 columns=$2 rows=$3 input=${4:-} locale=${5:-C.UTF-8}
+start_recorded() {  # name columns rows [input redirection] [locale] [more environment]
+  local name=$1 columns=$2 rows=$3 input=${4:-} locale=${5:-C.UTF-8} more=${6:-}
   rm -f "$work/$name".*
   tmux_ new-session -d -s "$name" -x "$columns" -y "$rows" \
     -e TERM=xterm-256color -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
-    "export TERM=xterm-256color LANG=$locale LC_ALL=$locale; cd '$work' && stty -a >$name.before; echo \$TERM >$name.term; \
+    "export TERM=xterm-256color LANG=$locale LC_ALL=$locale $more; cd '$work' && stty -a >$name.before; echo \$TERM >$name.term; \
      sh -c 'echo \$\$ >$name.pid; exec \"$talvern\" 2>$name.err $input'; echo \$? >$name.rc; \
      stty -a >$name.after; sleep 600" \; set -s escape-time 0 >/dev/null
   tmux_ set -t "$name" remain-on-exit on >/dev/null 2>&1
@@ -275,6 +275,26 @@ if wait_for plain 'FRAME TEST MENU' && wait_for plain '^m'; then
     || fail "C locale: no exit code 1 after Escape"
 else
   fail "C locale: the menu did not come up"; screen plain
+fi
+
+# ---- 6. NO_COLOR: a monochrome display, attributes without colours ---------------------
+start_recorded mono 80 25 '' C.UTF-8 NO_COLOR=1
+if wait_for mono 'FRAME TEST MENU' && wait_for mono 'Second entry'; then
+  sleep 0.3
+  mono_colours=$(screen_colours mono)
+  if printf '%s' "$mono_colours" | grep -Eq $'\e\\[(3|4|9|10)[0-7]m'; then
+    fail "NO_COLOR: colours were used"
+  else
+    pass "NO_COLOR: no colours"
+  fi
+  printf '%s' "$mono_colours" | grep -q $'\e\\[7m' && pass "NO_COLOR: reverse video for the menu box" \
+    || fail "NO_COLOR: no reverse video"
+  [ "$(line mono 1)" = "$row1" ] && pass "NO_COLOR: same frame glyphs" || fail "NO_COLOR frame: '$(line mono 1)'"
+  tmux_ send-keys -t mono Escape
+  wait_file "$work/mono.rc" && [ "$(cat "$work/mono.rc")" = 1 ] && pass "NO_COLOR: Escape gives 1" \
+    || fail "NO_COLOR: no exit code 1 after Escape"
+else
+  fail "NO_COLOR: the menu did not come up"; screen mono
 fi
 
 if [ "$failures" -ne 0 ]; then
