@@ -448,7 +448,8 @@ void read_keys() {
   }
   while (state.raw_count > 0 && state.key_count < KEY_QUEUE_SIZE) {
     bios_key key{0, 0};
-    int used = decode_key(state.raw, state.raw_count, complete, &key);
+    // A sequence as long as the whole read-ahead is not waited on any longer.
+    int used = decode_key(state.raw, state.raw_count, complete || state.raw_count == RAW_SIZE, &key);
     if (used <= 0) break;
     if (used > state.raw_count) used = state.raw_count;
     std::memmove(state.raw, state.raw + used, sizeof(term_input) * static_cast<size_t>(state.raw_count - used));
