@@ -407,6 +407,9 @@ void start_curses() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // Each update goes out whole, in as few writes as curses can, rather than
+  // line by line with a look at the keyboard in between.
+  typeahead(-1);
   set_escdelay(ESCAPE_DELAY_MS);
   // Keys are read through a window of their own that is never written, so
   // that reading never brings half-drawn screens out.
