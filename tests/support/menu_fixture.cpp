@@ -8,45 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-// Each module of the menu program puts its state back with its reset
-// function. A module that is not built yet leaves its weak stand-in here.
-#define MENU_MODULE_RESET(name) \
-  void name();                  \
-  __attribute__((weak)) void name() {}
-MENU_MODULE_RESET(reset_startup_state)
-MENU_MODULE_RESET(reset_data_file_state)
-MENU_MODULE_RESET(reset_first_screen_state)
-MENU_MODULE_RESET(reset_video_state)
-MENU_MODULE_RESET(reset_frame_state)
-MENU_MODULE_RESET(reset_keyboard_state)
-MENU_MODULE_RESET(reset_clock_state)
-MENU_MODULE_RESET(reset_menu_display_state)
-MENU_MODULE_RESET(reset_navigation_state)
-MENU_MODULE_RESET(reset_text_pane_state)
-MENU_MODULE_RESET(reset_submit_state)
-MENU_MODULE_RESET(reset_prompt_state)
-#undef MENU_MODULE_RESET
-
-int talvern_main(int argc, char** argv);
-__attribute__((weak)) int talvern_main(int, char**) {
-  ADD_FAILURE() << "the menu program's start-up is not linked in";
-  return 1;
-}
+#include "menu/core/program_state.h"
+#include "menu/core/startup.h"
 
 void reset_menu_program() {
+  reset_menu_program_state();  // frees what the last run held
   mem_reset();
-  reset_startup_state();
-  reset_data_file_state();
-  reset_first_screen_state();
-  reset_video_state();
-  reset_frame_state();
-  reset_keyboard_state();
-  reset_clock_state();
-  reset_menu_display_state();
-  reset_navigation_state();
-  reset_text_pane_state();
-  reset_submit_state();
-  reset_prompt_state();
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
