@@ -18,6 +18,10 @@ if [ -x tests/fuzz/run.sh ]; then
   echo "== fuzzing the menu compiler (${FUZZ_SECONDS:-60} s) =="
   tests/fuzz/run.sh "${FUZZ_SECONDS:-60}"
 fi
+if [ -x tests/fuzz_menu/run.sh ]; then
+  echo "== fuzzing the menu program on bad data files (${FUZZ_SECONDS:-60} s) =="
+  tests/fuzz_menu/run.sh "${FUZZ_SECONDS:-60}"
+fi
 
 echo "== build and test =="
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
