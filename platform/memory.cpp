@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 
+#include "platform/cell_screen.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -48,11 +49,7 @@ bool on_screen(int row, int column) {
   return row >= 0 && row < SCREEN_ROWS && column >= 0 && column < SCREEN_COLUMNS;
 }
 
-void put_cell(int offset, uint8_t character, uint8_t attribute) {
-  int row = offset / SCREEN_COLUMNS, column = offset % SCREEN_COLUMNS;
-  state.cells[row][column] = {character, attribute};
-  state.changed[row][column] = true;
-}
+void mark_changed(int row, int column) { state.changed[row][column] = true; }
 
 void push(uint8_t scan, uint8_t character) { state.keys.push_back({scan, character}); }
 
@@ -78,29 +75,13 @@ void bios_get_cursor(int* row, int* column) {
 
 void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
   ++state.video_calls;
-  if (!on_screen(state.cursor_row, state.cursor_column)) return;
-  int offset = state.cursor_row * SCREEN_COLUMNS + state.cursor_column;
-  for (int i = 0; i < count && offset < SCREEN_ROWS * SCREEN_COLUMNS; ++i, ++offset)
-    put_cell(offset, character, attribute);
+  cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute}, count,
+                    mark_changed);
 }
 
 void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
   ++state.video_calls;
-  if (top < 0) top = 0;
-  if (left < 0) left = 0;
-  if (bottom >= SCREEN_ROWS) bottom = SCREEN_ROWS - 1;
-  if (right >= SCREEN_COLUMNS) right = SCREEN_COLUMNS - 1;
-  if (top > bottom || left > right) return;
-  int height = bottom - top + 1;
-  if (lines <= 0 || lines > height) lines = height;
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      int from = row + lines;
-      mem_cell cell = from <= bottom ? state.cells[from][column] : mem_cell{' ', attribute};
-      state.cells[row][column] = cell;
-      state.changed[row][column] = true;
-    }
-  }
+  cell_screen_scroll(state.cells, lines, attribute, top, left, bottom, right, mark_changed);
 }
 
 uint16_t bios_get_cursor_shape() { return state.shape; }

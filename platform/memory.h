@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/cell_screen.h"
 #include "platform/platform.h"
 
-struct mem_cell {
-  uint8_t character;
-  uint8_t attribute;
-};
+using mem_cell = screen_cell;
 
 // Puts everything back to its start: the screen blank (spaces in attribute
 // 7), cursor (0, 0), shape 0x0607, video mode 3, page 0, no keys, the clock

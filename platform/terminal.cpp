@@ -26,6 +26,7 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
+#include "platform/cell_screen.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
@@ -43,11 +44,6 @@ constexpr int RAW_SIZE = 32;
 constexpr int EMPTY_WAKEUP_LIMIT = 50;
 
 enum curses_mode { CURSES_OFF, CURSES_ON, CURSES_SUSPENDED };
-
-struct screen_cell {
-  uint8_t character;
-  uint8_t attribute;
-};
 
 struct terminal_state {
   screen_cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
@@ -477,32 +473,13 @@ void bios_get_cursor(int* row, int* column) {
 
 void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
   start_curses();
-  int row = state.cursor_row, column = state.cursor_column;
-  if (row < 0 || row >= SCREEN_ROWS || column < 0 || column >= SCREEN_COLUMNS) return;
-  int offset = row * SCREEN_COLUMNS + column;
-  for (int i = 0; i < count && offset < SCREEN_ROWS * SCREEN_COLUMNS; ++i, ++offset) {
-    int r = offset / SCREEN_COLUMNS, c = offset % SCREEN_COLUMNS;
-    state.cells[r][c] = {character, attribute};
-    draw_cell(r, c);
-  }
+  cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute}, count,
+                    draw_cell);
 }
 
 void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
   start_curses();
-  if (top < 0) top = 0;
-  if (left < 0) left = 0;
-  if (bottom >= SCREEN_ROWS) bottom = SCREEN_ROWS - 1;
-  if (right >= SCREEN_COLUMNS) right = SCREEN_COLUMNS - 1;
-  if (top > bottom || left > right) return;
-  int height = bottom - top + 1;
-  if (lines <= 0 || lines > height) lines = height;
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      int from = row + lines;
-      state.cells[row][column] = from <= bottom ? state.cells[from][column] : screen_cell{' ', attribute};
-      draw_cell(row, column);
-    }
-  }
+  cell_screen_scroll(state.cells, lines, attribute, top, left, bottom, right, draw_cell);
 }
 
 uint16_t bios_get_cursor_shape() { return state.shape; }
