@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "prep/build/data_builder.h"
 
@@ -43,15 +42,7 @@ void abort_run(int exit_code) {
 void print_warning(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (length > 0) {
-    std::vector<char> text(static_cast<size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, args);
-    console_write(text.data(), static_cast<size_t>(length));
-  }
+  console_vprintf(format, args);
   va_end(args);
 }
 

@@ -75,9 +75,7 @@ void console_write(const char* bytes, size_t length) {
 
 void console_text(const char* text) { console_write(text, std::strlen(text)); }
 
-void console_printf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+void console_vprintf(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   int length = std::vsnprintf(nullptr, 0, format, copy);
@@ -87,6 +85,12 @@ void console_printf(const char* format, ...) {
     std::vsnprintf(text.data(), text.size(), format, args);
     console_write(text.data(), static_cast<size_t>(length));
   }
+}
+
+void console_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  console_vprintf(format, args);
   va_end(args);
 }
 

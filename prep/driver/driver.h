@@ -7,6 +7,7 @@
 // module-level variables that `dreskal_run` resets at its start.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -41,6 +42,7 @@ void console_write(const char* bytes, size_t length);
 void console_text(const char* text);
 // printf-style formatted output.
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void console_vprintf(const char* format, va_list args);
 // While `capture` is not null, output is appended to it instead of going to
 // standard output.
 void set_console_capture(std::string* capture);
