@@ -14,14 +14,23 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTALVERN_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^e2e_'
 
-if [ -x tests/fuzz/run.sh ]; then
-  echo "== fuzzing the menu compiler (${FUZZ_SECONDS:-60} s) =="
-  tests/fuzz/run.sh "${FUZZ_SECONDS:-60}"
-fi
-if [ -x tests/fuzz_menu/run.sh ]; then
-  echo "== fuzzing the menu program on bad data files (${FUZZ_SECONDS:-60} s) =="
-  tests/fuzz_menu/run.sh "${FUZZ_SECONDS:-60}"
-fi
+# A fuzzing run keeps its long progress output in a log and shows its end;
+# on a finding it shows more of it and the run fails.
+fuzz() {
+  script=$1 title=$2 log=$3
+  [ -x "$script" ] || return 0
+  echo "== fuzzing $title (${FUZZ_SECONDS:-60} s) =="
+  mkdir -p "$(dirname "$log")"
+  if "$script" "${FUZZ_SECONDS:-60}" >"$log" 2>&1; then
+    tail -n 3 "$log"
+  else
+    tail -n 80 "$log"
+    echo "fuzzing $title found a fault; the whole log is $log"
+    exit 1
+  fi
+}
+fuzz tests/fuzz/run.sh "the menu compiler" build-logs/fuzz-compiler.log
+fuzz tests/fuzz_menu/run.sh "the menu program on bad data files" build-logs/fuzz-menu.log
 
 echo "== build and test =="
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
