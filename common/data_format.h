@@ -10,18 +10,18 @@
 #include <cstdint>
 
 // Byte codes of converted submit text.
-constexpr uint8_t PROMPT_MARK = 0xFC;  // digit, prompt text, PROMPT_END: ask and insert
-constexpr uint8_t ANSWER_MARK = 0xF4;  // digit: insert the answer of that slot
-constexpr uint8_t PROMPT_END = 0x80;   // ends the prompt text after PROMPT_MARK
-constexpr uint8_t OMITTED_BYTE = 0xFF; // left out of a written batch line
-constexpr uint8_t LINE_END = 10;       // separates the lines of a multi-line text
+constexpr uint8_t PROMPT_MARK = 0xFC;   // digit, prompt text, PROMPT_END: ask and insert
+constexpr uint8_t ANSWER_MARK = 0xF4;   // digit: insert the answer of that slot
+constexpr uint8_t PROMPT_END = 0x80;    // ends the prompt text after PROMPT_MARK
+constexpr uint8_t OMITTED_BYTE = 0xFF;  // left out of a written batch line
+constexpr uint8_t LINE_END = 10;        // separates the lines of a multi-line text
 
 // Flags byte of the header: bits 0-1 the hour code, bit 7 expert mode.
 constexpr uint8_t EXPERT_FLAG = 0x80;
 constexpr uint8_t HOUR_CODE_MASK = 0x03;
-constexpr uint8_t HOUR_CODE_COUNTRY = 0; // take the hour form from the country settings
+constexpr uint8_t HOUR_CODE_COUNTRY = 0;  // take the hour form from the country settings
 constexpr uint8_t HOUR_CODE_24 = 1;
-constexpr uint8_t HOUR_CODE_12 = 2;      // 3 is read as 12-hour as well
+constexpr uint8_t HOUR_CODE_12 = 2;  // 3 is read as 12-hour as well
 
 // The entry's `kind` byte.
 constexpr uint8_t KIND_COMMAND = 0;
@@ -54,12 +54,12 @@ constexpr uint8_t DATE_FIELD_DAY = 1;
 constexpr uint8_t DATE_FIELD_YEAR = 2;
 
 // Limits.
-constexpr long MAX_DATA_FILE_SIZE = 32767; // the menu program refuses anything larger
-constexpr int TEXT_BUFFER_SIZE = 1024;     // longest text: 1023 bytes and the terminator
-constexpr int MAX_ENTRIES = 11;            // entries in one menu
-constexpr int FILE_UNIT = 128;             // `file_units` counts the file in these
-constexpr int ENTRY_FIXED_BYTES = 10;      // kind, user number, two positions
-constexpr int NAME_LIMIT = 20;             // entry names and the main menu title
+constexpr long MAX_DATA_FILE_SIZE = 32767;  // the menu program refuses anything larger
+constexpr int TEXT_BUFFER_SIZE = 1024;      // longest text: 1023 bytes and the terminator
+constexpr int MAX_ENTRIES = 11;             // entries in one menu
+constexpr int FILE_UNIT = 128;              // `file_units` counts the file in these
+constexpr int ENTRY_FIXED_BYTES = 10;       // kind, user number, two positions
+constexpr int NAME_LIMIT = 20;              // entry names and the main menu title
 constexpr int SCREEN_TITLE_LIMIT = 30;
 constexpr int VERSION_TEXT_LIMIT = 22;
 constexpr int DESCRIPTION_WIDTH = 22;
@@ -85,13 +85,13 @@ inline void put_le16(uint8_t* p, uint16_t v) {
 inline void put_le32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
 }
-inline uint16_t get_le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+inline uint16_t get_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t get_le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // `file_units` of a file of the given size: size / 128, low 16 bits.
-inline uint16_t file_units_for(long size) { return static_cast<uint16_t>((size / FILE_UNIT) & 0xFFFF); }
+inline uint16_t file_units_for(long size) {
+  return static_cast<uint16_t>((size / FILE_UNIT) & 0xFFFF);
+}

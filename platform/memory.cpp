@@ -75,8 +75,8 @@ void bios_get_cursor(int* row, int* column) {
 
 void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
   ++state.video_calls;
-  cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute}, count,
-                    mark_changed);
+  cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute},
+                    count, mark_changed);
 }
 
 void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
@@ -201,10 +201,10 @@ void mem_reset() {
   state.date = {1986, 7, 3};
   state.time = {9, 5, 0, 0};
   std::memset(state.country, 0, sizeof state.country);
-  state.country[0] = 0;    // month-day-year
+  state.country[0] = 0;  // month-day-year
   state.country[11] = '/';
   state.country[13] = ':';
-  state.country[17] = 0;   // 12-hour clock
+  state.country[17] = 0;  // 12-hour clock
   state.country_fails = false;
   state.break_state = 1;
   state.alloc_budget = -1;
@@ -228,7 +228,8 @@ std::string mem_row_bytes(int row, int column, int count) {
 
 std::string mem_row_utf8(int row, int column, int count) {
   std::string bytes = mem_row_bytes(row, column, count);
-  return cp437_to_utf8(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+  return cp437_to_utf8(reinterpret_cast<const uint8_t*>(bytes.data()),
+                       static_cast<int>(bytes.size()));
 }
 
 std::string mem_row_attributes(int row, int column, int count) {
@@ -246,7 +247,9 @@ void mem_clear_changes() {
   state.video_calls = 0;
 }
 
-bool mem_changed(int row, int column) { return on_screen(row, column) && state.changed[row][column]; }
+bool mem_changed(int row, int column) {
+  return on_screen(row, column) && state.changed[row][column];
+}
 
 int mem_changed_count() {
   int n = 0;
@@ -298,8 +301,10 @@ void mem_set_alloc_budget(long bytes) { state.alloc_budget = bytes; }
 long mem_live_allocations() { return state.live_allocations; }
 
 void mem_set_env(const char* name, const char* value) {
-  if (value) state.env[name] = value;
-  else state.env.erase(name);
+  if (value)
+    state.env[name] = value;
+  else
+    state.env.erase(name);
 }
 
 std::string mem_console() { return state.console; }

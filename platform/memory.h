@@ -23,7 +23,7 @@ using mem_cell = screen_cell;
 void mem_reset();
 
 // ---- Screen ----
-mem_cell mem_cell_at(int row, int column);            // 0-based
+mem_cell mem_cell_at(int row, int column);  // 0-based
 std::string mem_row_bytes(int row, int column = 0, int count = SCREEN_COLUMNS);
 std::string mem_row_utf8(int row, int column = 0, int count = SCREEN_COLUMNS);
 // The attributes of a run of cells, as bytes.

@@ -90,10 +90,10 @@ struct dos_date {
   int day;    // 1 to 31
 };
 struct dos_time {
-  int hour;       // 0 to 23
-  int minute;     // 0 to 59
-  int second;     // 0 to 59
-  int hundredths; // 0 to 99
+  int hour;        // 0 to 23
+  int minute;      // 0 to 59
+  int second;      // 0 to 59
+  int hundredths;  // 0 to 99
 };
 dos_date dos_get_date();
 dos_time dos_get_time();

@@ -30,8 +30,8 @@
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
-#include "platform/terminal_probe.h"
 #include "platform/terminal_parts.h"
+#include "platform/terminal_probe.h"
 
 namespace {
 
@@ -112,7 +112,8 @@ void ensure_locale() {
   state.utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   for (int byte = 0; byte < 256; ++byte) {
     wchar_t glyph = static_cast<wchar_t>(cp437_glyph(static_cast<uint8_t>(byte)));
-    if (byte == 0 || wcwidth(glyph) != 1) glyph = static_cast<wchar_t>(fallback_glyph(static_cast<uint8_t>(byte)).ascii);
+    if (byte == 0 || wcwidth(glyph) != 1)
+      glyph = static_cast<wchar_t>(fallback_glyph(static_cast<uint8_t>(byte)).ascii);
     state.glyphs[byte] = glyph;
   }
 }
@@ -173,7 +174,8 @@ void restore_terminal() {
 }
 
 void on_exit_signal(int signal_number) {
-  if (curses_showing) write_all(STDOUT_FILENO, exit_sequence, static_cast<size_t>(exit_sequence_length));
+  if (curses_showing)
+    write_all(STDOUT_FILENO, exit_sequence, static_cast<size_t>(exit_sequence_length));
   if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
   signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -233,7 +235,8 @@ bool terminal_size(int* rows, int* columns) {
 [[noreturn]] void too_small(int rows, int columns) {
   std::fflush(stdout);
   std::fprintf(stderr,
-               "The menu needs a terminal of at least %d columns and %d lines; this one has %d columns and %d lines.\n",
+               "The menu needs a terminal of at least %d columns and %d lines; this one has %d "
+               "columns and %d lines.\n",
                MINIMUM_COLUMNS, MINIMUM_ROWS, columns, rows);
   std::exit(1);
 }
@@ -307,8 +310,9 @@ void draw_cell(int row, int column) {
     mvwadd_wch(stdscr, y, x, &shown);
   } else {
     glyph_fallback fallback = fallback_glyph(byte);
-    chtype shown = fallback.acs != acs_glyph::NONE ? acs_character(fallback.acs)
-                                                   : static_cast<chtype>(static_cast<unsigned char>(fallback.ascii));
+    chtype shown = fallback.acs != acs_glyph::NONE
+                       ? acs_character(fallback.acs)
+                       : static_cast<chtype>(static_cast<unsigned char>(fallback.ascii));
     mvwaddch(stdscr, y, x, shown | attributes | COLOR_PAIR(pair));
   }
 }
@@ -448,10 +452,12 @@ void read_keys() {
   while (state.raw_count > 0 && state.key_count < KEY_QUEUE_SIZE) {
     bios_key key{0, 0};
     // A sequence as long as the whole read-ahead is not waited on any longer.
-    int used = decode_key(state.raw, state.raw_count, complete || state.raw_count == RAW_SIZE, &key);
+    int used =
+        decode_key(state.raw, state.raw_count, complete || state.raw_count == RAW_SIZE, &key);
     if (used <= 0) break;
     if (used > state.raw_count) used = state.raw_count;
-    std::memmove(state.raw, state.raw + used, sizeof(term_input) * static_cast<size_t>(state.raw_count - used));
+    std::memmove(state.raw, state.raw + used,
+                 sizeof(term_input) * static_cast<size_t>(state.raw_count - used));
     state.raw_count -= used;
     if (key.scan != 0 || key.character != 0) push_key(key);
   }
@@ -473,8 +479,8 @@ void bios_get_cursor(int* row, int* column) {
 
 void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
   start_curses();
-  cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute}, count,
-                    draw_cell);
+  cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute},
+                    count, draw_cell);
 }
 
 void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
@@ -520,7 +526,8 @@ bios_key bios_read_key() {
   if (state.key_count == 0) read_keys();
   if (state.key_count == 0) return {0, 0};
   bios_key key = state.keys[0];
-  std::memmove(state.keys, state.keys + 1, sizeof(bios_key) * static_cast<size_t>(state.key_count - 1));
+  std::memmove(state.keys, state.keys + 1,
+               sizeof(bios_key) * static_cast<size_t>(state.key_count - 1));
   --state.key_count;
   return key;
 }
@@ -611,8 +618,10 @@ void dos_put_text(const char* text) {
 void dos_flush_keyboard() {
   state.key_count = 0;
   state.raw_count = 0;
-  if (state.mode == CURSES_ON) flushinp();
-  else if (termios_saved) tcflush(STDIN_FILENO, TCIFLUSH);
+  if (state.mode == CURSES_ON)
+    flushinp();
+  else if (termios_saved)
+    tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 // ---- Clock ----

@@ -68,8 +68,10 @@ uint8_t scan_of_function_key(int number) {
   if (number >= 1 && number <= 10) return static_cast<uint8_t>(SCAN_F1 + number - 1);
   if (number == 11) return 0x85;
   if (number == 12) return 0x86;
-  if (number >= 13 && number <= 22) return static_cast<uint8_t>(0x54 + number - 13);  // Shift-F1..F10
-  if (number >= 25 && number <= 34) return static_cast<uint8_t>(0x5E + number - 25);  // Ctrl-F1..F10
+  if (number >= 13 && number <= 22)
+    return static_cast<uint8_t>(0x54 + number - 13);  // Shift-F1..F10
+  if (number >= 25 && number <= 34)
+    return static_cast<uint8_t>(0x5E + number - 25);  // Ctrl-F1..F10
   if (number >= 49 && number <= 58) return static_cast<uint8_t>(0x68 + number - 49);  // Alt-F1..F10
   return SCAN_OTHER;
 }
@@ -132,7 +134,9 @@ bios_key alt_key_of_character(int32_t code) {
   return key_of(alt_arrow_scan(scan), 0);
 }
 
-bool is_character(const term_input& in, int32_t value) { return !in.function_key && in.value == value; }
+bool is_character(const term_input& in, int32_t value) {
+  return !in.function_key && in.value == value;
+}
 
 // A finished CSI sequence: ESC [ parameters final.
 bios_key key_of_csi(const term_input* input, int length) {
@@ -171,16 +175,24 @@ bios_key key_of_csi(const term_input* input, int length) {
     case 'S': key = key_of(SCAN_F1 + 3, 0); break;
     case '~':
       switch (numbers[0]) {
-        case 1: case 7: key = key_of(SCAN_HOME, 0); break;
+        case 1:
+        case 7: key = key_of(SCAN_HOME, 0); break;
         case 2: key = key_of(SCAN_INSERT, 0); break;
         case 3: key = key_of(SCAN_DELETE, 0); break;
-        case 4: case 8: key = key_of(SCAN_END, 0); break;
+        case 4:
+        case 8: key = key_of(SCAN_END, 0); break;
         case 5: key = key_of(SCAN_PAGE_UP, 0); break;
         case 6: key = key_of(SCAN_PAGE_DOWN, 0); break;
-        case 11: case 12: case 13: case 14: case 15:
-          key = key_of(static_cast<uint8_t>(SCAN_F1 + numbers[0] - 11), 0); break;
-        case 17: case 18: case 19: case 20: case 21:
-          key = key_of(static_cast<uint8_t>(SCAN_F1 + 5 + numbers[0] - 17), 0); break;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: key = key_of(static_cast<uint8_t>(SCAN_F1 + numbers[0] - 11), 0); break;
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: key = key_of(static_cast<uint8_t>(SCAN_F1 + 5 + numbers[0] - 17), 0); break;
         case 23: key = key_of(0x85, 0); break;
         case 24: key = key_of(0x86, 0); break;
         default: break;
@@ -189,10 +201,11 @@ bios_key key_of_csi(const term_input* input, int length) {
     default: break;
   }
   // A cursor key with a modifier is not a plain arrow.
-  if (modified) key.scan = key.scan == SCAN_UP || key.scan == SCAN_DOWN || key.scan == SCAN_LEFT ||
-                                   key.scan == SCAN_RIGHT
-                               ? alt_arrow_scan(key.scan)
-                               : key.scan;
+  if (modified)
+    key.scan = key.scan == SCAN_UP || key.scan == SCAN_DOWN || key.scan == SCAN_LEFT ||
+                       key.scan == SCAN_RIGHT
+                   ? alt_arrow_scan(key.scan)
+                   : key.scan;
   return key;
 }
 
@@ -311,9 +324,12 @@ term_colour map_attribute(uint8_t attribute, int colours) {
   bool bright_background = (attribute & 0x80) != 0;
   term_colour out{-1, -1, false, false, false, false};
   if (colours < 8) {
-    if (foreground == 0 && background != 0) out.reverse = true;
-    else if (foreground == 0 && background == 0 && !bright_foreground) out.blank = true;
-    else if (foreground == 1 && background == 0) out.underline = true;
+    if (foreground == 0 && background != 0)
+      out.reverse = true;
+    else if (foreground == 0 && background == 0 && !bright_foreground)
+      out.blank = true;
+    else if (foreground == 1 && background == 0)
+      out.underline = true;
     out.bold = bright_foreground;
     return out;
   }
@@ -337,44 +353,93 @@ glyph_fallback fallback_glyph(uint8_t byte) {
   if (byte >= 0x20 && byte <= 0x7E) return plain(static_cast<char>(byte));
   switch (byte) {
     // Box lines, single, double and mixed.
-    case 0xC4: case 0xCD: return acs(HLINE, '-');
-    case 0xB3: case 0xBA: return acs(VLINE, '|');
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return acs(ULCORNER, '+');
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return acs(URCORNER, '+');
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return acs(LLCORNER, '+');
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return acs(LRCORNER, '+');
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return acs(LTEE, '+');
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return acs(RTEE, '+');
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return acs(TTEE, '+');
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return acs(BTEE, '+');
-    case 0xC5: case 0xCE: case 0xD8: case 0xD7: return acs(PLUS, '+');
+    case 0xC4:
+    case 0xCD: return acs(HLINE, '-');
+    case 0xB3:
+    case 0xBA: return acs(VLINE, '|');
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6: return acs(ULCORNER, '+');
+    case 0xBF:
+    case 0xBB:
+    case 0xB8:
+    case 0xB7: return acs(URCORNER, '+');
+    case 0xC0:
+    case 0xC8:
+    case 0xD4:
+    case 0xD3: return acs(LLCORNER, '+');
+    case 0xD9:
+    case 0xBC:
+    case 0xBE:
+    case 0xBD: return acs(LRCORNER, '+');
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7: return acs(LTEE, '+');
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6: return acs(RTEE, '+');
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2: return acs(TTEE, '+');
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0: return acs(BTEE, '+');
+    case 0xC5:
+    case 0xCE:
+    case 0xD8:
+    case 0xD7: return acs(PLUS, '+');
     // Blocks and shades.
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return acs(BLOCK, '#');
-    case 0xB0: case 0xB1: case 0xB2: return acs(CKBOARD, '#');
-    case 0xFE: case 0x16: return acs(BLOCK, '#');
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF: return acs(BLOCK, '#');
+    case 0xB0:
+    case 0xB1:
+    case 0xB2: return acs(CKBOARD, '#');
+    case 0xFE:
+    case 0x16: return acs(BLOCK, '#');
     // Symbols.
-    case 0x07: case 0xF9: case 0xFA: return acs(BULLET, '.');
+    case 0x07:
+    case 0xF9:
+    case 0xFA: return acs(BULLET, '.');
     case 0x08: return acs(BLOCK, '#');
     case 0x04: return acs(DIAMOND, '+');
     case 0xF8: return acs(DEGREE, '\'');
     case 0xF1: return acs(PLMINUS, '#');
-    case 0x18: case 0x1E: return acs(UARROW, '^');
-    case 0x19: case 0x1F: return acs(DARROW, 'v');
-    case 0x1B: case 0x11: return acs(LARROW, '<');
-    case 0x1A: case 0x10: return acs(RARROW, '>');
+    case 0x18:
+    case 0x1E: return acs(UARROW, '^');
+    case 0x19:
+    case 0x1F: return acs(DARROW, 'v');
+    case 0x1B:
+    case 0x11: return acs(LARROW, '<');
+    case 0x1A:
+    case 0x10: return acs(RARROW, '>');
     case 0xF3: return acs(LEQUAL, '<');
     case 0xF2: return acs(GEQUAL, '>');
     case 0xE3: return acs(PI, 'n');
     case 0x9C: return acs(STERLING, 'f');
-    case 0x00: case 0xFF: return plain(' ');
-    case 0x01: case 0x02: return plain('@');
+    case 0x00:
+    case 0xFF: return plain(' ');
+    case 0x01:
+    case 0x02: return plain('@');
     case 0x03: return plain('v');
-    case 0x05: case 0x06: return plain('*');
-    case 0x09: case 0x0A: return plain('o');
-    case 0x0B: case 0x0C: return plain('o');
-    case 0x0D: case 0x0E: return plain('d');
+    case 0x05:
+    case 0x06: return plain('*');
+    case 0x09:
+    case 0x0A: return plain('o');
+    case 0x0B:
+    case 0x0C: return plain('o');
+    case 0x0D:
+    case 0x0E: return plain('d');
     case 0x0F: return plain('*');
-    case 0x12: case 0x17: return plain('|');
+    case 0x12:
+    case 0x17: return plain('|');
     case 0x13: return plain('!');
     case 0x14: return plain('P');
     case 0x15: return plain('S');
@@ -382,7 +447,8 @@ glyph_fallback fallback_glyph(uint8_t byte) {
     case 0x1D: return plain('-');
     case 0x7F: return plain('^');
     case 0xF0: return plain('=');
-    case 0xF4: case 0xF5: return plain('|');
+    case 0xF4:
+    case 0xF5: return plain('|');
     case 0xF6: return plain('/');
     case 0xF7: return plain('~');
     case 0xFB: return plain('v');
@@ -465,9 +531,12 @@ void country_block_from_formats(const char* date_format, const char* time_format
     const char* c = conversion_after_percent(p + 1);
     if (!*c) break;
     int* slot = nullptr;
-    if (*c == 'd' || *c == 'e') slot = &day_at;
-    else if (*c == 'm' || *c == 'b' || *c == 'B' || *c == 'h') slot = &month_at;
-    else if (*c == 'y' || *c == 'Y' || *c == 'C' || *c == 'G' || *c == 'g') slot = &year_at;
+    if (*c == 'd' || *c == 'e')
+      slot = &day_at;
+    else if (*c == 'm' || *c == 'b' || *c == 'B' || *c == 'h')
+      slot = &month_at;
+    else if (*c == 'y' || *c == 'Y' || *c == 'C' || *c == 'G' || *c == 'g')
+      slot = &year_at;
     if (slot && *slot < 0) {
       *slot = seen++;
       if (!after_first) after_first = c + 1;
@@ -475,8 +544,10 @@ void country_block_from_formats(const char* date_format, const char* time_format
     p = c;
   }
   int order = 0;
-  if (year_at == 0) order = 2;
-  else if (day_at >= 0 && month_at >= 0 && day_at < month_at) order = 1;
+  if (year_at == 0)
+    order = 2;
+  else if (day_at >= 0 && month_at >= 0 && day_at < month_at)
+    order = 1;
   block[0] = static_cast<uint8_t>(order);
   block[1] = 0;
   char date_separator = order == 2 ? '-' : '/';

@@ -18,14 +18,14 @@ constexpr int END_MARKER = -1;
 
 // The open menu data file and its in-memory image.
 struct data_file {
-  int handle;                            // the open file
-  uint8_t* blocks[DATA_BLOCK_COUNT];     // block k's image, or null while unread
-  int16_t block_index;                   // block of the read position
-  uint16_t block_offset;                 // offset of the read position in it
-  uint16_t full_blocks;                  // file size / 512
-  uint16_t tail_bytes;                   // file size mod 512
-  uint8_t* image;                        // the one area holding all blocks
-  uint32_t size;                         // file size
+  int handle;                         // the open file
+  uint8_t* blocks[DATA_BLOCK_COUNT];  // block k's image, or null while unread
+  int16_t block_index;                // block of the read position
+  uint16_t block_offset;              // offset of the read position in it
+  uint16_t full_blocks;               // file size / 512
+  uint16_t tail_bytes;                // file size mod 512
+  uint8_t* image;                     // the one area holding all blocks
+  uint32_t size;                      // file size
   // The first position after the header, once it has been read (0 before).
   // Stored positions below it lead nowhere (no text or entry block stands in
   // the header): seek_data takes them as the end of the file.
@@ -49,10 +49,10 @@ struct entry_record {
 
 // One menu: its box column, title and entries.
 struct menu_record {
-  uint8_t column;           // 3 for the main menu, 29 for a submenu
-  char* title;              // main menu: main_title_text; submenu: the opening entry's name (shared)
-  int8_t count;             // entries, 0 to MAX_ENTRIES
-  entry_record** entries;   // count references, then three null references
+  uint8_t column;          // 3 for the main menu, 29 for a submenu
+  char* title;             // main menu: main_title_text; submenu: the opening entry's name (shared)
+  int8_t count;            // entries, 0 to MAX_ENTRIES
+  entry_record** entries;  // count references, then three null references
   entry_record* entry_block;  // the one allocation of the entry records (null for none)
   int entry_block_count;      // records in it, as loaded
 };

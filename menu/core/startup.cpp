@@ -63,8 +63,10 @@ void set_order(uint8_t first, uint8_t second, uint8_t third) {
 }  // namespace
 
 void detect_display() {
-  if (bios_video_mode() == VIDEO_MODE_MONOCHROME) use_monochrome();
-  else attribute_set = file_attributes;
+  if (bios_video_mode() == VIDEO_MODE_MONOCHROME)
+    use_monochrome();
+  else
+    attribute_set = file_attributes;
 }
 
 void read_command_line(int argc, char** argv) {

@@ -17,8 +17,8 @@ constexpr int MONOCHROME_ROW = 4;
 constexpr int BLANK_ROW_ABOVE = 6;
 constexpr int BLANK_ROW_BELOW = 18;
 constexpr int LAST_ENTRY_ROW = FIRST_ENTRY_ROW + MAX_ENTRIES - 1;  // 17
-constexpr int ENTRY_FIELD = 21;   // cells after the two leading blanks
-constexpr int BAR_FIELD = 20;     // the bar's field after its leading blank
+constexpr int ENTRY_FIELD = 21;  // cells after the two leading blanks
+constexpr int BAR_FIELD = 20;    // the bar's field after its leading blank
 constexpr uint8_t HALF_BLOCK = 0xDC;
 constexpr uint8_t ARROW_UP = 0x18;
 constexpr uint8_t ARROW_DOWN = 0x19;
@@ -83,7 +83,8 @@ void draw_menu(menu_record* menu, int style) {
     for (int rest = ENTRY_FIELD - written; rest > 0; --rest) put_char(' ');
   }
   fill_cells(BLANK_ROW_BELOW, left, ' ', current_attribute, MENU_BOX_WIDTH);
-  if (monochrome) fill_cells(MONOCHROME_ROW, left, HALF_BLOCK, MONOCHROME_ATTRIBUTE, MENU_BOX_WIDTH);
+  if (monochrome)
+    fill_cells(MONOCHROME_ROW, left, HALF_BLOCK, MONOCHROME_ATTRIBUTE, MENU_BOX_WIDTH);
 }
 
 void draw_entry(menu_record* menu, int index) {

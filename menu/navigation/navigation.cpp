@@ -106,24 +106,14 @@ void navigate_once() {
   switch (key) {
     case KEY_ENTER:
     case KEY_RIGHT:
-    case KEY_CTRL_D:
-      select_entry(current_index);
-      break;
+    case KEY_CTRL_D: select_entry(current_index); break;
     case KEY_UP:
-    case KEY_CTRL_E:
-      move_up(menu);
-      break;
+    case KEY_CTRL_E: move_up(menu); break;
     case KEY_DOWN:
-    case KEY_CTRL_X:
-      move_down(menu);
-      break;
+    case KEY_CTRL_X: move_down(menu); break;
     case KEY_LEFT:
-    case KEY_CTRL_S:
-      close_submenu();
-      break;
-    default:
-      search(menu, key);
-      break;
+    case KEY_CTRL_S: close_submenu(); break;
+    default: search(menu, key); break;
   }
 }
 

@@ -37,8 +37,10 @@ int count_lines(const char* text) {
 const char* next_line(const char* line) {
   const char* p = line;
   while (*p && *p != LINE_END) {
-    if (static_cast<uint8_t>(*p) == ESC && p[1] && p[1] != LINE_END) p += 2;
-    else ++p;
+    if (static_cast<uint8_t>(*p) == ESC && p[1] && p[1] != LINE_END)
+      p += 2;
+    else
+      ++p;
   }
   return *p == LINE_END ? p + 1 : nullptr;
 }

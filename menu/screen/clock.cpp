@@ -63,8 +63,10 @@ void refresh_clock() {
     last_hour = hour;
     int shown = hour;
     if (!hour_form_24) {
-      if (hour > 12) shown = hour - 12;
-      else if (hour == 0) shown = 12;
+      if (hour > 12)
+        shown = hour - 12;
+      else if (hour == 0)
+        shown = 12;
     }
     if (shown >= 10) {
       put_two_digits(shown);

@@ -11,13 +11,13 @@ constexpr uint8_t SPACE = ' ';
 }  // namespace
 
 const frame_segment frame_segments[FRAME_SEGMENT_COUNT] = {
-    {glyph(0xC9), glyph(0xCD), glyph(0xBB), 1, 1, 1, 0, 78},    // top border
-    {glyph(0xC9), glyph(0xBA), glyph(0xC8), 1, 1, 0, 1, 22},    // left border
-    {glyph(0xC8), glyph(0xCD), glyph(0xBC), 24, 1, 1, 0, 78},   // bottom border
-    {glyph(0xBB), glyph(0xBA), glyph(0xBC), 1, 80, 0, 1, 22},   // right border
-    {glyph(0xC7), glyph(0xC4), glyph(0xB6), 3, 1, 1, 0, 78},    // under the title row
-    {glyph(0xC2), glyph(0xB3), glyph(0xCF), 3, 54, 0, 1, 20},   // menu area | description pane
-    {glyph(0xC7), glyph(0xC4), glyph(0xB4), 20, 1, 1, 0, 52},   // above the bottom help pane
+    {glyph(0xC9), glyph(0xCD), glyph(0xBB), 1, 1, 1, 0, 78},   // top border
+    {glyph(0xC9), glyph(0xBA), glyph(0xC8), 1, 1, 0, 1, 22},   // left border
+    {glyph(0xC8), glyph(0xCD), glyph(0xBC), 24, 1, 1, 0, 78},  // bottom border
+    {glyph(0xBB), glyph(0xBA), glyph(0xBC), 1, 80, 0, 1, 22},  // right border
+    {glyph(0xC7), glyph(0xC4), glyph(0xB6), 3, 1, 1, 0, 78},   // under the title row
+    {glyph(0xC2), glyph(0xB3), glyph(0xCF), 3, 54, 0, 1, 20},  // menu area | description pane
+    {glyph(0xC7), glyph(0xC4), glyph(0xB4), 20, 1, 1, 0, 52},  // above the bottom help pane
     {0, 0, 0, 0, 0, 0, 0, 0},
 };
 
@@ -47,8 +47,10 @@ void draw_frame() {
   set_cursor(TITLE_ROW, VERSION_COLUMN);
   if (version_text)
     for (const char* p = version_text; *p; ++p) {
-      if (*p == '%') put_string(PROGRAM_VERSION);
-      else put_char(static_cast<uint8_t>(*p));
+      if (*p == '%')
+        put_string(PROGRAM_VERSION);
+      else
+        put_char(static_cast<uint8_t>(*p));
     }
 
   for (int row = 4; row <= 19; ++row) fill_cells(row, 2, SPACE, attribute_set[BACKGROUND], 52);

@@ -59,17 +59,14 @@ void set_cursor_shape(char code) {
       saved_cursor_shape = bios_get_cursor_shape();
       shape_recorded = true;
       break;
-    case 'h':
-      bios_set_cursor_shape(0xFF00);
-      break;
+    case 'h': bios_set_cursor_shape(0xFF00); break;
     case 'l':
       bios_set_cursor_shape(bios_video_mode() == VIDEO_MODE_MONOCHROME ? 0x0B0C : 0x0607);
       break;
     case 'r':
       if (shape_recorded) bios_set_cursor_shape(saved_cursor_shape);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -87,8 +87,10 @@ const uint8_t* ask_parameter(const uint8_t* after_mark, char** slots, char* line
     return nullptr;
   }
   std::memcpy(line + line_length, answer, answer_length + 1);
-  if (slot >= 0) slots[slot] = answer;
-  else dos_free(answer);
+  if (slot >= 0)
+    slots[slot] = answer;
+  else
+    dos_free(answer);
   return end;
 }
 

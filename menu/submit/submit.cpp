@@ -45,8 +45,10 @@ void write_buffer() {
   size_t done = 0;
   while (done < the_file.count && !write_failed) {
     ssize_t n = write(the_file.handle, the_file.buffer + done, the_file.count - done);
-    if (n <= 0) write_failed = true;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      write_failed = true;
+    else
+      done += static_cast<size_t>(n);
   }
   the_file.count = 0;
   the_file.next = the_file.buffer;
@@ -140,8 +142,10 @@ line_check check_lines(const uint8_t* p, int length, bool at_line_start, int use
       if (*p) {
         if (is_digit(*p)) {
           int used = *p - '0';
-          if (used == slot && variable_live) ++uses;
-          else length += known[used];
+          if (used == slot && variable_live)
+            ++uses;
+          else
+            length += known[used];
         }
         ++p;
       }

@@ -22,10 +22,10 @@ constexpr const char SUBMIT_FILE_TWO[] = "MENUSUB2.BAT";
 
 // The batch file being written.
 struct submit_file {
-  uint16_t count;                       // bytes waiting in buffer
-  int handle;                           // the created file
-  uint8_t buffer[SUBMIT_BUFFER_SIZE];   // bytes not yet written to disk
-  uint8_t* next;                        // where the next byte goes
+  uint16_t count;                      // bytes waiting in buffer
+  int handle;                          // the created file
+  uint8_t buffer[SUBMIT_BUFFER_SIZE];  // bytes not yet written to disk
+  uint8_t* next;                       // where the next byte goes
 };
 
 // The line of the batch file being built (terminated).

@@ -227,7 +227,10 @@ void build_data_file() {
   pass_number = 2;
 
   if (scratch_file == nullptr || scratch_write_failed() || std::fflush(scratch_file) != 0) {
-    build_failure("\nCan't write temporary file " "TALVERN.$$$" " for %s");
+    build_failure(
+        "\nCan't write temporary file "
+        "TALVERN.$$$"
+        " for %s");
   }
   if (object_is_source()) build_failure("\nData file %s is the source file");
   if (!create_temp_file()) build_failure("\nCan't create data file %s");
@@ -257,10 +260,14 @@ void build_data_file() {
   write_menu_texts(menu_root);
 
   uint32_t size = data_position();
-  if (read_failed) build_failure("\nCan't read temporary file " "TALVERN.$$$" " for %s");
+  if (read_failed)
+    build_failure(
+        "\nCan't read temporary file "
+        "TALVERN.$$$"
+        " for %s");
   if (size > static_cast<uint32_t>(MAX_DATA_FILE_SIZE)) {
-    console_printf("\nData file %s would be %lu bytes; the limit is %ld bytes",
-                   object_name.c_str(), static_cast<unsigned long>(size), MAX_DATA_FILE_SIZE);
+    console_printf("\nData file %s would be %lu bytes; the limit is %ld bytes", object_name.c_str(),
+                   static_cast<unsigned long>(size), MAX_DATA_FILE_SIZE);
     console_printf("\n%s file unchanged.", object_name.c_str());
     abort_run(1);
   }

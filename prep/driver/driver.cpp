@@ -9,8 +9,8 @@
 
 #include "prep/build/data_builder.h"
 #include "prep/driver/diagnostics.h"
-#include "prep/parse/lexer.h"
 #include "prep/driver/pass_one.h"
+#include "prep/parse/lexer.h"
 #include "prep/parse/menu_tree.h"
 
 std::string source_name = "TALVERN.TXT";
@@ -115,8 +115,7 @@ void parse_command_line(int count, char** words) {
       // Only the second character is looked at.
       char letter = word[1];
       switch (letter) {
-        case '?':
-          usage_stop();
+        case '?': usage_stop();
         case 'O':
         case 'o':
           if (object_pending || object_given) {

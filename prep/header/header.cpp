@@ -45,9 +45,9 @@ constexpr const char LABEL_ITEM[] = "label";
 
 // The keyword table in its search order (index = header_keyword).
 constexpr const char* KEYWORD_NAMES[] = {
-    "CURSOR_TXT", "THE_TITLE", "VERSION",  "MENU_TITLE", "HOUR_FLAG",
-    "DATE_FORMAT", "BORDER",   "TITLE",    "M1-TITLE",   "M2-TITLE",
-    "M1-TEXT",    "M2-TEXT",   "HIGHLIGHT", "BACKGROUND", "HELP",
+    "CURSOR_TXT",  "THE_TITLE", "VERSION",   "MENU_TITLE", "HOUR_FLAG",
+    "DATE_FORMAT", "BORDER",    "TITLE",     "M1-TITLE",   "M2-TITLE",
+    "M1-TEXT",     "M2-TEXT",   "HIGHLIGHT", "BACKGROUND", "HELP",
 };
 constexpr int KEYWORD_COUNT = sizeof(KEYWORD_NAMES) / sizeof(KEYWORD_NAMES[0]);
 
@@ -265,11 +265,8 @@ void header_keyword_line() {
     case KEYWORD_M2_TEXT:
     case KEYWORD_HIGHLIGHT:
     case KEYWORD_BACKGROUND:
-    case KEYWORD_HELP:
-      attribute_bytes[keyword - KEYWORD_BORDER] = read_color_attribute();
-      break;
-    case KEYWORD_NONE:
-      fatal_invalid(LABEL_ITEM, line_number);
+    case KEYWORD_HELP: attribute_bytes[keyword - KEYWORD_BORDER] = read_color_attribute(); break;
+    case KEYWORD_NONE: fatal_invalid(LABEL_ITEM, line_number);
   }
 }
 

@@ -18,7 +18,6 @@
 #include "prep/header/formatter.h"
 #include "prep/parse/lexer.h"
 
-
 int16_t menu_depth = 0;
 
 namespace {
