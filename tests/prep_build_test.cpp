@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,39 +18,11 @@
 #include "prep/parse/lexer.h"
 #include "prep/parse/menu_parser.h"
 #include "prep/parse/menu_tree.h"
+#include "prep_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// Appends bytes to an expected file image.
-struct Image {
-  std::string bytes;
-  Image& text(const std::string& t) {
-    bytes += t;
-    bytes += '\0';
-    return *this;
-  }
-  Image& byte(int b) {
-    bytes += static_cast<char>(b);
-    return *this;
-  }
-  Image& position(uint32_t p) {
-    for (int i = 0; i < 4; ++i) byte(static_cast<int>((p >> (8 * i)) & 0xFF));
-    return *this;
-  }
-  size_t size() const { return bytes.size(); }
-};
 
 // The six texts with which every data file here begins: 52 + 41 + 4 * 2 bytes.
 const std::string FIXED_1 = "Do not try to edit this file with a Word Processor!";
@@ -61,11 +31,7 @@ const std::string FIXED_2 = "See instructions and edit   TALVERN.TXT\x1A";
 class BuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    char pattern[] = "/tmp/prep_build_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
+    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_build_XXXXXX", dir_));
     reset_driver_state();
     reset_diagnostics_state();
     reset_lexer_state();
@@ -73,8 +39,7 @@ class BuildTest : public ::testing::Test {
     reset_header_state();
     reset_menu_parser_state();
     object_name = "X.DAT";
-    scratch_file = std::fopen(SCRATCH_NAME, "w+b");
-    ASSERT_NE(scratch_file, nullptr);
+    ASSERT_NO_FATAL_FAILURE(open_scratch_file());
     put_scratch_text(FIXED_1.c_str());
     put_scratch_text(FIXED_2.c_str());
     for (const char* t : {"K", "T", "V", "M"}) put_scratch_text(t);
@@ -85,8 +50,7 @@ class BuildTest : public ::testing::Test {
     set_console_capture(nullptr);
     reset_build_state();
     reset_driver_state();
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
+    leave_test_dir(dir_);
   }
 
   // A node with its texts put into the scratch file.
@@ -119,8 +83,7 @@ class BuildTest : public ::testing::Test {
     image.bytes[units + 1] = static_cast<char>((image.size() / 128) >> 8);
   }
 
-  fs::path old_dir_;
-  fs::path dir_;
+  test_dir dir_;
   std::string output_;
   menu_node nodes_[40];
   int node_count_ = 0;
@@ -286,7 +249,7 @@ TEST_F(BuildTest, OverTheLimitFailsAndKeepsOldFile) {
                      "\nX.DAT file unchanged.");
   EXPECT_EQ(read_file("X.DAT"), "old data");
   std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(dir_.dir)) left.push_back(e.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"X.DAT"});
   EXPECT_EQ(scratch_file, nullptr);
 }
@@ -335,7 +298,7 @@ TEST_P(BuildFailureTest, NamesTheFileAndLeavesNothing) {
                          " file unchanged.");
   EXPECT_FALSE(fs::exists(SCRATCH_NAME));
   // No temporary file anywhere.
-  for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+  for (const auto& e : fs::recursive_directory_iterator(dir_.dir)) {
     EXPECT_EQ(e.path().filename().string().find(".dreskal"), std::string::npos) << e.path();
   }
   EXPECT_TRUE(fs::exists("full/dir/keep"));

@@ -2,18 +2,16 @@
 // exit codes and the files a run leaves behind.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
+#include "prep_support.h"
 
 namespace fs = std::filesystem;
 
@@ -46,56 +44,28 @@ std::string minimal_run_output(const std::string& source, const std::string& obj
          "\nFinal file size, 1k";
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    char pattern[] = "/tmp/prep_driver_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
+    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_driver_XXXXXX", dir_));
     output_.clear();
   }
   void TearDown() override {
     set_console_capture(nullptr);
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
+    leave_test_dir(dir_);
   }
 
-  int run(const std::vector<std::string>& words) {
-    std::vector<std::string> storage;
-    storage.push_back("dreskal");
-    storage.insert(storage.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    output_.clear();
-    set_console_capture(&output_);
-    int code = dreskal_run(static_cast<int>(storage.size()), argv.data());
-    set_console_capture(nullptr);
-    return code;
-  }
+  int run(const std::vector<std::string>& words) { return run_compiler(words, output_); }
 
   // Names of the files in the current directory, sorted.
   std::vector<std::string> files() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_.dir)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  fs::path old_dir_;
-  fs::path dir_;
+  test_dir dir_;
   std::string output_;
 };
 
@@ -179,7 +149,7 @@ TEST_F(DriverTest, ExpertModeIsStoredInTheFlagsByte) {
 }
 
 TEST_F(DriverTest, LongPathsAreAccepted) {
-  fs::path deep = dir_;
+  fs::path deep = dir_.dir;
   for (int i = 0; i < 6; ++i) deep /= std::string(40, static_cast<char>('a' + i));
   fs::create_directories(deep);
   std::string source = (deep / "MENU_SOURCE_WITH_A_LONG_NAME.TXT").string();

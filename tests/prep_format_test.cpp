@@ -12,30 +12,14 @@
 #include "prep/driver/driver.h"
 #include "prep/header/formatter.h"
 #include "prep/parse/lexer.h"
+#include "prep_support.h"
 
 namespace {
 
-// A gap widened by n blanks (a packed run of n + 1 blanks).
-std::string gap(int n) { return std::string(1, static_cast<char>(0x81 + n)); }
 // A removed leading blank.
 std::string lead(int count = 1) { return std::string(static_cast<size_t>(count), '\x80'); }
 const std::string NL = "\n";
 const std::string ESC_S = "\x1B";
-
-// Bytes shown as text, with the packed bytes written as <80>, <82> ...
-std::string show(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "<%02X>", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 class FormatTest : public ::testing::Test {
  protected:

@@ -1,7 +1,6 @@
 // The header section: both forms, their messages, the keyword reader, the
 // date format rules, the colour pairs, and what goes to the scratch file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,22 +15,17 @@
 #include "prep/header/formatter.h"
 #include "prep/header/header.h"
 #include "prep/parse/lexer.h"
+#include "prep_support.h"
 
 namespace {
 
 const std::string BANNER_1 = "\nPass 1:\nReading TALVERN.TXT\n[1]";
 const std::string CHECK = "\nCheck the instructions and try again";
 
-std::string without_dots(const std::string& text);
-
 class HeaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/prep_header_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_header_XXXXXX", dir_));
     reset_driver_state();
     reset_diagnostics_state();
     reset_lexer_state();
@@ -43,20 +37,13 @@ class HeaderTest : public ::testing::Test {
     set_console_capture(nullptr);
     reset_driver_state();
     reset_header_state();
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
+    leave_test_dir(dir_);
   }
 
   // Makes `bytes` the menu source file and opens a fresh scratch file.
   void open_source(const std::string& bytes) {
-    FILE* f = std::fopen("TALVERN.TXT", "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    source_file = std::fopen("TALVERN.TXT", "rb");
-    ASSERT_NE(source_file, nullptr);
-    scratch_file = std::fopen(SCRATCH_NAME, "w+b");
-    ASSERT_NE(scratch_file, nullptr);
+    ASSERT_NO_FATAL_FAILURE(open_source_file("TALVERN.TXT", bytes));
+    ASSERT_NO_FATAL_FAILURE(open_scratch_file());
   }
 
   // Runs `read_header` on `source`; the stop's exit code, or -1 on return.
@@ -92,21 +79,9 @@ class HeaderTest : public ::testing::Test {
   }
 
   std::string output_;
-  std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
+  test_dir dir_;
 };
 
-// Messages compared without the progress dots (taken out on both sides).
-std::string without_dots(const std::string& text) {
-  std::string kept;
-  for (char c : text) {
-    if (c != '.') kept += c;
-  }
-  return kept;
-}
-
-// Packed bytes: a gap widened by n.
-std::string gap(int n) { return std::string(1, static_cast<char>(0x81 + n)); }
 
 TEST_F(HeaderTest, FixedLineForm) {
   const std::string source =

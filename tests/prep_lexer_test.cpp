@@ -1,7 +1,6 @@
 // The source lexer: token streams with line numbers, the text buffer limits,
 // the progress display, the length check and the scratch file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,17 +12,14 @@
 #include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
 #include "prep/parse/lexer.h"
+#include "prep_support.h"
 
 namespace {
 
 class LexerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/prep_lexer_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_lexer_XXXXXX", dir_));
     reset_driver_state();
     reset_diagnostics_state();
     reset_lexer_state();
@@ -33,19 +29,13 @@ class LexerTest : public ::testing::Test {
   void TearDown() override {
     set_console_capture(nullptr);
     reset_driver_state();
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
+    leave_test_dir(dir_);
   }
 
   // Opens `bytes` as the menu source file and starts pass 1 as the header
   // section does.
   void open_source(const std::string& bytes) {
-    FILE* f = std::fopen("SOURCE.TXT", "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    source_file = std::fopen("SOURCE.TXT", "rb");
-    ASSERT_NE(source_file, nullptr);
+    ASSERT_NO_FATAL_FAILURE(open_source_file("SOURCE.TXT", bytes));
     pass_number = 1;
     at_eof = 0;
     line_number = 1;
@@ -79,8 +69,7 @@ class LexerTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
+  test_dir dir_;
   std::string output_;
 };
 

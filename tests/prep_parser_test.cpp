@@ -2,14 +2,11 @@
 // scratch file, the submit text conversion, its limits, and its counted
 // errors and warnings with their recovery.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -22,33 +19,11 @@
 #include "prep/parse/lexer.h"
 #include "prep/parse/menu_parser.h"
 #include "prep/parse/menu_tree.h"
+#include "prep_support.h"
 
 namespace {
 
 menu_node* parsed = nullptr;
-
-// Bytes shown as text, with every other byte written as <XX>.
-std::string show(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "<%02X>", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-std::string without_dots(const std::string& text) {
-  std::string kept;
-  for (char c : text) {
-    if (c != '.') kept += c;
-  }
-  return kept;
-}
 
 const std::string PROMPT = "\xFC";
 const std::string ANSWER = "\xF4";
@@ -57,11 +32,7 @@ const std::string PEND = "\x80";
 class ParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/prep_parser_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_parser_XXXXXX", dir_));
     reset_driver_state();
     reset_diagnostics_state();
     reset_lexer_state();
@@ -74,21 +45,14 @@ class ParserTest : public ::testing::Test {
     set_console_capture(nullptr);
     reset_driver_state();
     reset_menu_parser_state();
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
+    leave_test_dir(dir_);
   }
 
   // Makes `bytes` the menu source file (the menu section only), opens a
   // scratch file holding one text, and starts pass 1.
   void open_source(const std::string& bytes) {
-    FILE* f = std::fopen("TALVERN.TXT", "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    source_file = std::fopen("TALVERN.TXT", "rb");
-    ASSERT_NE(source_file, nullptr);
-    scratch_file = std::fopen(SCRATCH_NAME, "w+b");
-    ASSERT_NE(scratch_file, nullptr);
+    ASSERT_NO_FATAL_FAILURE(open_source_file("TALVERN.TXT", bytes));
+    ASSERT_NO_FATAL_FAILURE(open_scratch_file());
     put_scratch_text("header");  // texts of the menu never lie at position 0
     pass_number = 1;
     at_eof = 0;
@@ -131,8 +95,7 @@ class ParserTest : public ::testing::Test {
   std::string messages() { return without_dots(output_); }
 
   std::string output_;
-  std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
+  test_dir dir_;
 };
 
 TEST_F(ParserTest, TwoEntriesWithASubmenu) {
@@ -557,8 +520,7 @@ TEST_F(ParserTest, ExampleSourceCompilesCleanly) {
   EXPECT_EQ(entries(main_menu[0]->submenu_first).size(), 5u);
   EXPECT_EQ(entries(main_menu[1]->submenu_first).size(), 5u);
   EXPECT_EQ(main_menu[2]->submenu_first, nullptr);
-  std::ifstream in("TALVERN.DAT", std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string data = read_file("TALVERN.DAT");
   EXPECT_LE(data.size(), 32767u);
   EXPECT_NE(data.find(PROMPT + "1Name to find? " + PEND), std::string::npos);
   EXPECT_NE(data.find("'" + ANSWER + "1'"), std::string::npos);

@@ -1,59 +1,22 @@
 // Whole compiler runs: menu sources in, TALVERN.DAT byte for byte out, with
 // the expected bytes and positions worked out by hand from the file layout.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/data_format.h"
 #include "prep/driver/driver.h"
+#include "prep_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// An expected data file, put together piece by piece.
-struct Image {
-  std::string bytes;
-  Image& text(const std::string& t) {
-    bytes += t;
-    bytes += '\0';
-    return *this;
-  }
-  Image& raw(const std::string& b) {
-    bytes += b;
-    return *this;
-  }
-  Image& byte(int b) {
-    bytes += static_cast<char>(b);
-    return *this;
-  }
-  Image& position(uint32_t p) {
-    for (int i = 0; i < 4; ++i) byte(static_cast<int>((p >> (8 * i)) & 0xFF));
-    return *this;
-  }
-  // An entry: name, kind, user number, description and target positions.
-  Image& entry(const std::string& name, int kind, int user, uint32_t description, uint32_t target) {
-    return text(name).byte(kind).byte(user).position(description).position(target);
-  }
-};
 
 const std::string FIXED_TEXTS = std::string("Do not try to edit this file with a Word Processor!\0", 52) +
                                 std::string("See instructions and edit   TALVERN.TXT\x1A\0", 41);
@@ -75,34 +38,21 @@ const std::string MDY(":/\x00\x01\x02", 5);
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    char pattern[] = "/tmp/prep_run_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
+    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_run_XXXXXX", dir_));
   }
   void TearDown() override {
     set_console_capture(nullptr);
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
+    leave_test_dir(dir_);
   }
 
   int run(const std::string& source, std::vector<std::string> words = {}) {
     write_file("TALVERN.TXT", source);
-    words.insert(words.begin(), "dreskal");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    output_.clear();
-    set_console_capture(&output_);
-    int code = dreskal_run(static_cast<int>(words.size()), argv.data());
-    set_console_capture(nullptr);
+    int code = run_compiler(std::move(words), output_);
     EXPECT_FALSE(fs::exists("TALVERN.$$$"));
     return code;
   }
 
-  fs::path old_dir_;
-  fs::path dir_;
+  test_dir dir_;
   std::string output_;
 };
 
@@ -440,7 +390,7 @@ TEST_F(RunTest, TooLargeBuildLeavesOldDataFile) {
   EXPECT_EQ(output_.find("Final file size"), std::string::npos);
   EXPECT_EQ(read_file("TALVERN.DAT"), "old data");
   std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(dir_.dir)) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"TALVERN.DAT", "TALVERN.TXT"}));
 }
@@ -456,8 +406,7 @@ TEST_F(RunTest, UncreatableDataFileIsReported) {
 TEST_F(RunTest, ExampleSourceBuilds) {
   fs::path example = fs::path(EXAMPLES_DIR) / "TALVERN.TXT";
   if (!fs::exists(example)) GTEST_SKIP() << "no example source";
-  std::ifstream in(example, std::ios::binary);
-  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string source = read_file(example);
   ASSERT_EQ(run(source), 0) << output_;
   std::string file = read_file("TALVERN.DAT");
   EXPECT_LE(file.size(), 32767u);

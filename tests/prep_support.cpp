@@ -1,0 +1,87 @@
+#include "prep_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "prep/driver/diagnostics.h"
+#include "prep/driver/driver.h"
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+void enter_test_dir(const char* pattern, test_dir& where) {
+  where.old_dir = fs::current_path();
+  std::string name = pattern;
+  ASSERT_NE(mkdtemp(name.data()), nullptr);
+  where.dir = name;
+  fs::current_path(where.dir);
+}
+
+void leave_test_dir(const test_dir& where) {
+  fs::current_path(where.old_dir);
+  fs::remove_all(where.dir);
+}
+
+int run_compiler(std::vector<std::string> words, std::string& output) {
+  words.insert(words.begin(), "dreskal");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  output.clear();
+  set_console_capture(&output);
+  int code = dreskal_run(static_cast<int>(words.size()), argv.data());
+  set_console_capture(nullptr);
+  return code;
+}
+
+void open_source_file(const char* name, const std::string& bytes) {
+  FILE* f = std::fopen(name, "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  source_file = std::fopen(name, "rb");
+  ASSERT_NE(source_file, nullptr);
+}
+
+void open_scratch_file() {
+  scratch_file = std::fopen(SCRATCH_NAME, "w+b");
+  ASSERT_NE(scratch_file, nullptr);
+}
+
+std::string show(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string without_dots(const std::string& text) {
+  std::string kept;
+  for (char c : text) {
+    if (c != '.') kept += c;
+  }
+  return kept;
+}
+
+std::string gap(int n) { return std::string(1, static_cast<char>(0x81 + n)); }

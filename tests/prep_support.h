@@ -1,0 +1,82 @@
+// Helpers shared by the compiler's tests: a fresh working directory per
+// test, whole files read and written, compiler runs with the console
+// captured, source and scratch files opened as pass 1 opens them, and
+// packed bytes shown as text.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The bytes of a whole file ("" when it cannot be read).
+std::string read_file(const std::filesystem::path& path);
+
+// Makes `path` hold exactly `bytes`.
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// A test's own directory, made current for the test, and the one to go
+// back to.
+struct test_dir {
+  std::filesystem::path old_dir;
+  std::filesystem::path dir;
+};
+
+// Makes a fresh directory from `pattern` (a mkdtemp pattern such as
+// "/tmp/prep_run_XXXXXX") and makes it current. A fatal test failure when
+// the directory cannot be made.
+void enter_test_dir(const char* pattern, test_dir& where);
+
+// Goes back to the old directory and removes the test's one with all in it.
+void leave_test_dir(const test_dir& where);
+
+// Runs the compiler in-process with the command line "dreskal" `words`,
+// its console going to `output` (cleared first); the exit code.
+int run_compiler(std::vector<std::string> words, std::string& output);
+
+// Makes `bytes` the file `name` and opens it as `source_file`. A fatal test
+// failure when either step fails.
+void open_source_file(const char* name, const std::string& bytes);
+
+// Creates a fresh, empty scratch file as `scratch_file`; a fatal test
+// failure when it cannot be created.
+void open_scratch_file();
+
+// Bytes shown as text, with every byte outside printable ASCII written as
+// <XX> (packed bytes <80>, <82> ...).
+std::string show(const std::string& bytes);
+
+// `text` without its progress dots.
+std::string without_dots(const std::string& text);
+
+// The packed byte of a gap widened by `n` blanks (a run of n + 1 blanks).
+std::string gap(int n);
+
+// An expected data file, put together piece by piece.
+struct Image {
+  std::string bytes;
+  // A text and its terminating NUL.
+  Image& text(const std::string& t) {
+    bytes += t;
+    bytes += '\0';
+    return *this;
+  }
+  Image& raw(const std::string& b) {
+    bytes += b;
+    return *this;
+  }
+  Image& byte(int b) {
+    bytes += static_cast<char>(b);
+    return *this;
+  }
+  // A four-byte position, lowest byte first.
+  Image& position(uint32_t p) {
+    for (int i = 0; i < 4; ++i) byte(static_cast<int>((p >> (8 * i)) & 0xFF));
+    return *this;
+  }
+  // An entry: name, kind, user number, description and target positions.
+  Image& entry(const std::string& name, int kind, int user, uint32_t description, uint32_t target) {
+    return text(name).byte(kind).byte(user).position(description).position(target);
+  }
+  size_t size() const { return bytes.size(); }
+};
