@@ -57,6 +57,7 @@ void run_body(int count, char** words) {
 }
 
 // Arguments of the run in progress, for `run_body` called through the guard.
+bool console_line_open = false;
 int run_word_count = 0;
 char** run_words = nullptr;
 
@@ -66,6 +67,7 @@ void guarded_body() { run_body(run_word_count, run_words); }
 
 void console_write(const char* bytes, size_t length) {
   if (length == 0) return;
+  console_line_open = bytes[length - 1] != '\n';
   if (console_capture != nullptr) {
     console_capture->append(bytes, length);
   } else {
@@ -231,3 +233,5 @@ int dreskal_run(int argc, char** argv) {
   if (console_capture == nullptr) std::fflush(stdout);
   return code;
 }
+
+bool console_line_unfinished() { return console_line_open; }

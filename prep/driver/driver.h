@@ -43,6 +43,8 @@ void console_text(const char* text);
 // printf-style formatted output.
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_vprintf(const char* format, va_list args);
+// True when the last message written did not end its line.
+bool console_line_unfinished();
 // While `capture` is not null, output is appended to it instead of going to
 // standard output.
 void set_console_capture(std::string* capture);
