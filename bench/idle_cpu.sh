@@ -19,21 +19,14 @@ limit=${3:-1}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 talvern="$build/talvern"
 dreskal="$build/dreskal"
+. "$source_dir/tests/e2e/lib/tmux.bash"
 
 for program in "$talvern" "$dreskal"; do
   [ -x "$program" ] || { echo "no $program: build it first" >&2; exit 2; }
 done
 command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 2; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-idle.XXXXXX")
-socket="talvern-idle-$$-$RANDOM"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+start_private_tmux talvern-idle talvern-idle
 
 if [ -f "$source_dir/examples/TALVERN.TXT" ]; then
   cp "$source_dir/examples/TALVERN.TXT" "$work/TALVERN.TXT"
@@ -50,15 +43,13 @@ echo entry
 **
 SOURCE
 fi
-(cd "$work" && "$dreskal" >/dev/null 2>&1) && [ -f "$work/TALVERN.DAT" ] \
+compile_menu "$work" && [ -f "$work/TALVERN.DAT" ] \
   || { echo "dreskal could not compile the menu" >&2; exit 2; }
 
 tmux_ new-session -d -x 80 -y 25 -e TERM=xterm-256color -e LANG=C.UTF-8 \
   "export TERM=xterm-256color LANG=C.UTF-8; cd '$work' && echo \$\$ >pid && exec '$talvern'"
-for _ in $(seq 1 100); do
-  [ -s "$work/pid" ] && tmux_ capture-pane -p | grep -q '╔' && break
-  sleep 0.1
-done
+menu_up() { [ -s "$work/pid" ] && tmux_ capture-pane -p | grep -q '╔'; }
+wait_until 10 menu_up
 pid=$(cat "$work/pid" 2>/dev/null)
 [ -n "$pid" ] && [ -d "/proc/$pid" ] || { echo "talvern did not start" >&2; exit 2; }
 # Let the description pane and the preloading finish first.

@@ -8,35 +8,14 @@
 set -u
 
 build=$(cd "${1:?build directory}" && pwd)
+source_dir=$(cd "${2:?source directory}" && pwd)
 launcher="$build/talvern-run"
 dreskal="$build/dreskal"
+. "$source_dir/tests/e2e/lib/tmux.bash"
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: skipped"
-  exit 77
-fi
-for program in "$build/talvern" "$dreskal" "$launcher"; do
-  if [ ! -x "$program" ]; then
-    echo "FAIL: $program has not been built"
-    exit 1
-  fi
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-e2e-cycle.XXXXXX")
+require_tmux_and_programs "$build/talvern" "$dreskal" "$launcher"
+start_private_tmux talvern-e2e-cycle talvern-cycle
 work=$(cd "$work" && pwd -P)
-socket="talvern-cycle-$$-$RANDOM"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 target="$work/target"      # where the commands make their files
 private="$work/tmp"        # TMPDIR of the cycles: their private directories
@@ -157,7 +136,7 @@ readlink /proc/\$\$/exe > \$1.shell
 ** pwd > $target/where.txt **
 }
 SOURCE
-(cd "$menu" && "$dreskal" TALVERN.TXT >dreskal.out 2>&1)
+compile_menu "$menu" TALVERN.TXT
 if [ ! -f "$menu/TALVERN.DAT" ]; then
   echo "FAIL: the menu compiler wrote no TALVERN.DAT"
   cat "$menu/dreskal.out"
@@ -165,38 +144,10 @@ if [ ! -f "$menu/TALVERN.DAT" ]; then
 fi
 
 # ---- The terminal --------------------------------------------------------
-start_shell() {  # session name
-  tmux_ new-session -d -s "$1" -x 80 -y 25 \
-    "cd '$menu' && env TERM=xterm-256color LANG=C.UTF-8 TMPDIR='$private' PS1='$ ' bash --norc --noprofile"
-  tmux_ set-option -t "$1" status off >/dev/null
-  tmux_ resize-window -t "$1" -x 80 -y 25 >/dev/null 2>&1
-}
-start_shell cycle
+start_shell cycle "$menu" "TMPDIR='$private'"
 screen() { tmux_ capture-pane -p -t "${1:-cycle}"; }
-wait_for() {  # text, seconds, session
-  local i
-  for ((i = 0; i < ${2:-5} * 10; i++)); do
-    if screen "${3:-cycle}" | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-wait_for_exit() {  # seconds
-  local i
-  for ((i = 0; i < ${1:-5} * 10; i++)); do
-    if screen | grep -q 'EXIT=[0-9]'; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-wait_for_file() {  # path, seconds
-  local i
-  for ((i = 0; i < ${2:-5} * 10; i++)); do
-    [ -e "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_for() { wait_for_pane "${3:-cycle}" -F "$1" "${2:-5}"; }  # text, seconds, session
+wait_for_file() { wait_until "${2:-5}" test -e "$1"; }  # path, seconds
 # Text at a 1-based row and column.
 text_at() {
   screen | PYTHONIOENCODING=utf-8 python3 -c 'import sys
@@ -269,7 +220,7 @@ else
 fi
 
 # A second cycle at the same time, in another terminal: its own directory.
-start_shell second
+start_shell second "$menu" "TMPDIR='$private'"
 sleep 0.3
 tmux_ send-keys -t second "'$launcher'; echo \"EXIT=\$?\"" Enter
 if wait_for "Main Menu" 5 second; then
@@ -309,15 +260,7 @@ else
   [ "$code" = 1 ] || fail "the cycle ended with $code after Escape, not 1"
 fi
 screen | grep -qF -- "╔" && fail "the menu screen is still standing after the cycle ended"
-[ "$(tmux_ display -p -t cycle '#{alternate_on}')" = 0 ] || fail "the terminal is left in the alternate screen"
-[ "$(tmux_ display -p -t cycle '#{cursor_flag}')" = 1 ] || fail "the cursor is left hidden"
-tmux_ send-keys -t cycle "stty -a | tr ' ' '\\n' | grep -xE -- '-?(echo|icanon)' | tr '\\n' ' '; echo STTY" Enter
-wait_for "STTY" 5
-stty_line=$(screen | grep -E '(^| )-?icanon' | tail -n1)
-case "$stty_line" in
-  *-icanon* | *-echo\ *) fail "terminal modes not put back: $stty_line" ;;
-esac
-printf '%s\n' "$stty_line" | grep -q 'icanon' || fail "could not read the terminal modes"
+check_terminal_given_back cycle
 # The shell is there again: it runs what is typed.
 tmux_ send-keys -t cycle "echo back-in-\$((6 * 7))" Enter
 wait_for "back-in-42" 5 || fail "the shell does not run commands after the cycle"

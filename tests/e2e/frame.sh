@@ -9,36 +9,13 @@ set -u
 export LC_ALL=C.UTF-8  # character columns, not bytes, in the checks below
 
 build=$(cd "${1:?build directory}" && pwd)
+source_dir=$(cd "${2:?source directory}" && pwd)
 talvern="$build/talvern"
 dreskal="$build/dreskal"
+. "$source_dir/tests/e2e/lib/tmux.bash"
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: skipped"
-  exit 77
-fi
-for program in "$talvern" "$dreskal"; do
-  if [ ! -x "$program" ]; then
-    echo "FAIL: $program has not been built"
-    exit 1
-  fi
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-e2e-frame.XXXXXX")
-socket="talvern-frame-$$-$RANDOM"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+require_tmux_and_programs "$talvern" "$dreskal"
+start_private_tmux talvern-e2e-frame talvern-frame
 
 # ---- A small menu with colours chosen to show the colour order ------------
 # BORDER white on red, TITLE brown on cyan, BACKGROUND grey on blue:
@@ -71,7 +48,7 @@ echo first
 echo second
 **
 SOURCE
-if ! (cd "$work" && "$dreskal" >"$work/dreskal.out" 2>&1) || [ ! -f "$work/TALVERN.DAT" ]; then
+if ! compile_menu "$work" || [ ! -f "$work/TALVERN.DAT" ]; then
   cat "$work/dreskal.out"
   echo "FAIL: dreskal did not build the menu"
   exit 1
@@ -92,22 +69,8 @@ start_recorded() {  # name columns rows [input redirection] [locale] [more envir
 screen() { tmux_ capture-pane -p -t "$1"; }
 screen_colours() { tmux_ capture-pane -p -e -t "$1"; }
 line() { screen "$1" | sed -n "${2}p"; }
-wait_for() {  # name pattern (extended regexp on the pane)
-  local i
-  for i in $(seq 1 100); do
-    if screen "$1" | grep -Eq "$2"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-wait_file() {
-  local i
-  for i in $(seq 1 100); do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_for() { wait_for_pane "$1" -E "$2" 10; }  # name pattern (extended regexp on the pane)
+wait_file() { wait_until 10 test -s "$1"; }
 flag() { tmux_ display -p -t "$1" "#{$2}"; }
 
 # ---- 1. The frame in an 80x25 terminal ----------------------------------------

@@ -9,32 +9,10 @@ build=$(cd "${1:?build directory}" && pwd)
 source_dir=$(cd "${2:?source directory}" && pwd)
 talvern="$build/talvern"
 dreskal="$build/dreskal"
+. "$source_dir/tests/e2e/lib/tmux.bash"
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: skipped"
-  exit 77
-fi
-for program in "$talvern" "$dreskal"; do
-  if [ ! -x "$program" ]; then
-    echo "FAIL: $program has not been built"
-    exit 1
-  fi
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-e2e-nav.XXXXXX")
-socket="talvern-nav-$$-$RANDOM"
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+require_tmux_and_programs "$talvern" "$dreskal"
+start_private_tmux talvern-e2e-nav talvern-nav
 
 # ---- The menu source -----------------------------------------------------
 # The example menu when it is there; otherwise a small menu of our own with
@@ -77,7 +55,7 @@ echo games
 SOURCE
 fi
 
-(cd "$work" && "$dreskal" TALVERN.TXT >dreskal.out 2>&1)
+compile_menu "$work" TALVERN.TXT
 if [ ! -f "$work/TALVERN.DAT" ]; then
   echo "FAIL: the menu compiler wrote no TALVERN.DAT"
   cat "$work/dreskal.out"
@@ -144,30 +122,13 @@ if [ "${#main_names[@]}" -lt 2 ] || [ -z "$submenu_title" ]; then
 fi
 
 # ---- The terminal --------------------------------------------------------
-tmux_ new-session -d -s nav -x 80 -y 25 \
-  "cd '$work' && env TERM=xterm-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile"
-tmux_ set-option -t nav status off >/dev/null
-tmux_ resize-window -t nav -x 80 -y 25 >/dev/null 2>&1
+start_shell nav "$work"
 
 screen() { tmux_ capture-pane -p -t nav; }
 # The attributes too, so the highlight can be told from the plain text.
 screen_escapes() { tmux_ capture-pane -p -e -t nav; }
-wait_for() {  # pattern, seconds
-  local i
-  for ((i = 0; i < ${2:-5} * 10; i++)); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-wait_for_re() {  # extended regular expression, seconds
-  local i
-  for ((i = 0; i < ${2:-5} * 10; i++)); do
-    if screen | grep -qE -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+wait_for() { wait_for_pane nav -F "$1" "${2:-5}"; }  # pattern, seconds
+wait_for_re() { wait_for_pane nav -E "$1" "${2:-5}"; }  # extended regular expression, seconds
 # The row (1-based) of the screen holding the text, first match.
 row_of() { screen | grep -nF -- "$1" | head -n1 | cut -d: -f1; }
 # The escapes of a row, so the highlight's colour can be compared.
@@ -272,16 +233,7 @@ else
 fi
 after=$(screen)
 printf '%s\n' "$after" | grep -qF -- "╔" && fail "the menu screen is still standing after the exit"
-[ "$(tmux_ display -p -t nav '#{alternate_on}')" = 0 ] || fail "the terminal is left in the alternate screen"
-[ "$(tmux_ display -p -t nav '#{cursor_flag}')" = 1 ] || fail "the cursor is left hidden"
-# The line discipline: typed text is echoed and a line is read as usual.
-tmux_ send-keys -t nav "stty -a | tr ' ' '\\n' | grep -xE -- '-?(echo|icanon)' | tr '\\n' ' '; echo STTY" Enter
-wait_for "STTY" 5
-stty_line=$(screen | grep -E '(^| )-?icanon' | tail -n1)
-case "$stty_line" in
-  *-icanon* | *-echo\ *) fail "terminal modes not put back: $stty_line" ;;
-esac
-printf '%s\n' "$stty_line" | grep -q 'icanon' || fail "could not read the terminal modes"
+check_terminal_given_back nav
 
 if [ "$failures" -ne 0 ]; then
   echo "--- last screen"
