@@ -1,12 +1,12 @@
 // The clock and date on the title row: both hour forms, separators and date
 // orders, the minimal redraws and the midnight redraw.
-#include <cstring>
 #include <string>
 
 #include "menu/core/startup.h"
 #include "menu/screen/clock.h"
 #include "menu/screen/video.h"
 #include "support/menu_fixture.h"
+#include "support/menu_helpers.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ class ClockTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    std::memcpy(file_attributes, COLOURS, sizeof COLOURS);
-    attribute_set = file_attributes;
+    use_colours(COLOURS);
     time_separator = ':';
     date_separator = '/';
     set_order(0, 1, 2);

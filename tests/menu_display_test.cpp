@@ -1,7 +1,6 @@
 // The menu boxes: whole menus in both styles, single entries for the bar,
 // the arrow animations between a main-menu entry and its submenu, and the
 // release of a closed submenu's texts.
-#include <cstring>
 #include <string>
 
 #include "common/data_format.h"
@@ -13,6 +12,7 @@
 #include "menu/screen/video.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
+#include "support/menu_helpers.h"
 
 namespace {
 
@@ -21,12 +21,6 @@ constexpr char C_M1_TITLE = 0x2F, C_M2_TITLE = 0x1F, C_M1_TEXT = 0x20, C_M2_TEXT
                C_HIGHLIGHT = 0x4E, C_BACKGROUND = 0x01;
 constexpr char SCREEN_BLANK = 0x07;  // the attribute of the untouched screen
 
-std::string cells(int row, int column, int count) { return mem_row_bytes(row - 1, column - 1, count); }
-std::string attributes(int row, int column, int count) {
-  return mem_row_attributes(row - 1, column - 1, count);
-}
-std::string same(int count, char byte) { return std::string(static_cast<size_t>(count), byte); }
-std::string blanks(int count) { return same(count, ' '); }
 
 class DisplayTest : public MenuTest {
  protected:
@@ -35,8 +29,7 @@ class DisplayTest : public MenuTest {
 
   void SetUp() override {
     MenuTest::SetUp();
-    std::memcpy(file_attributes, COLOURS, sizeof COLOURS);
-    attribute_set = file_attributes;
+    use_colours(COLOURS);
     current_attribute = 0x5A;
   }
 
@@ -314,8 +307,7 @@ TEST_F(DisplayTest, ClosingTheSubmenuOfEntryTenRunsTheBandDownToRow17) {
 
   // From entry 0 the band has ten rows less to run down.
   reset_menu_program();
-  std::memcpy(file_attributes, COLOURS, sizeof COLOURS);
-  attribute_set = file_attributes;
+  use_colours(COLOURS);
   load("Main Menu", 0);
   open_submenu_of(0);
   shows = mem_show_count();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "menu/screen/video.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
+#include "support/menu_helpers.h"
 
 namespace {
 
@@ -26,14 +26,6 @@ const bios_key DOWN{0x50, 0};
 const bios_key LEFT{0x4B, 0};
 const bios_key RIGHT{0x4D, 0};
 const bios_key ENTER{0x1C, 13};
-bios_key key(char c) { return bios_key{0, static_cast<uint8_t>(c)}; }
-
-std::string cells(int row, int column, int count) { return mem_row_bytes(row - 1, column - 1, count); }
-std::string attributes(int row, int column, int count) {
-  return mem_row_attributes(row - 1, column - 1, count);
-}
-std::string same(int count, char byte) { return std::string(static_cast<size_t>(count), byte); }
-std::string blanks(int count) { return same(count, ' '); }
 
 // A description that the compiler's formatter puts one word per line: words
 // of 15 letters, two of which never fit 22 columns.

@@ -7,6 +7,7 @@
 #include "menu/screen/frame.h"
 #include "menu/screen/video.h"
 #include "support/menu_fixture.h"
+#include "support/menu_helpers.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ class FrameTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    std::memcpy(file_attributes, COLOURS, sizeof COLOURS);
-    attribute_set = file_attributes;
+    use_colours(COLOURS);
     set_titles("", "");
   }
   void set_titles(const char* title, const char* version) {

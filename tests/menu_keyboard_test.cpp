@@ -12,6 +12,7 @@
 #include "menu/screen/video.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
+#include "support/menu_helpers.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ class KeyboardTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    std::memcpy(file_attributes, COLOURS, sizeof COLOURS);
-    attribute_set = file_attributes;
+    use_colours(COLOURS);
     time_separator = ':';
     date_separator = '/';
     // The clock as drawn, so that polls with idle work leave it alone.

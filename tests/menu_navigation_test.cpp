@@ -13,6 +13,7 @@
 #include "menu/screen/keyboard.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
+#include "support/menu_helpers.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ const bios_key RIGHT{SCAN_RIGHT, 0};
 const bios_key ENTER{0x1C, 13};
 const bios_key ESCAPE{0x01, 27};
 const bios_key BACKSPACE{0x0E, 8};
-bios_key key(char c) { return bios_key{0, static_cast<uint8_t>(c)}; }
-
-std::string cells(int row, int column, int count) { return mem_row_bytes(row - 1, column - 1, count); }
-std::string attributes(int row, int column, int count) {
-  return mem_row_attributes(row - 1, column - 1, count);
-}
-std::string same(int count, char byte) { return std::string(static_cast<size_t>(count), byte); }
 
 // Rows 2 to 25 (the clock row left out) as bytes and attributes.
 std::string whole_screen() {

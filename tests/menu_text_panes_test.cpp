@@ -11,6 +11,7 @@
 #include "menu/screen/video.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
+#include "support/menu_helpers.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ constexpr uint8_t COLOURS[ATTRIBUTE_COUNT] = {0x11, 0x12, 0x2F, 0x1F, 0x20, 0x10
 constexpr uint8_t HELP_COLOUR = 0x3E;
 constexpr uint8_t OTHER_COLOUR = 0x5A;
 
-// Screen access with the program's 1-based rows and columns.
-std::string cells(int row, int column, int count) { return mem_row_bytes(row - 1, column - 1, count); }
-std::string attributes(int row, int column, int count) {
-  return mem_row_attributes(row - 1, column - 1, count);
-}
 std::string repeated(int count, uint8_t byte) { return std::string(static_cast<size_t>(count), static_cast<char>(byte)); }
 
 // A description of n lines "Line 1" .. "Line n".
@@ -40,8 +36,7 @@ class TextPaneTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    std::memcpy(file_attributes, COLOURS, sizeof COLOURS);
-    attribute_set = file_attributes;
+    use_colours(COLOURS);
     current_attribute = OTHER_COLOUR;
     make_text_pane(&cursor_text_pane, 21, 2, 50, 3);
     make_text_pane(&bottom_pane, 21, 2, 50, 3);

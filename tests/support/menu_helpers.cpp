@@ -1,0 +1,25 @@
+#include "support/menu_helpers.h"
+
+#include <cstring>
+
+#include "menu/core/startup.h"
+#include "platform/memory.h"
+
+std::string cells(int row, int column, int count) {
+  return mem_row_bytes(row - 1, column - 1, count);
+}
+
+std::string attributes(int row, int column, int count) {
+  return mem_row_attributes(row - 1, column - 1, count);
+}
+
+std::string same(int count, char byte) { return std::string(static_cast<size_t>(count), byte); }
+
+std::string blanks(int count) { return same(count, ' '); }
+
+bios_key key(char c) { return bios_key{0, static_cast<uint8_t>(c)}; }
+
+void use_colours(const uint8_t (&colours)[ATTRIBUTE_COUNT]) {
+  std::memcpy(file_attributes, colours, sizeof colours);
+  attribute_set = file_attributes;
+}
