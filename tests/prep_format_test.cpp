@@ -24,16 +24,11 @@ const std::string ESC_S = "\x1B";
 class FormatTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_driver_state();
-    reset_diagnostics_state();
-    reset_lexer_state();
+    start_module_test(output_);
     line_number = 7;
-    output_.clear();
-    set_console_capture(&output_);
   }
   void TearDown() override {
-    set_console_capture(nullptr);
-    reset_driver_state();
+    end_module_test();
   }
 
   // Formats `text` in a 1024-byte buffer and returns the bytes up to the NUL.

@@ -26,16 +26,11 @@ class HeaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_header_XXXXXX", dir_));
-    reset_driver_state();
-    reset_diagnostics_state();
-    reset_lexer_state();
+    start_module_test(output_);
     reset_header_state();
-    output_.clear();
-    set_console_capture(&output_);
   }
   void TearDown() override {
-    set_console_capture(nullptr);
-    reset_driver_state();
+    end_module_test();
     reset_header_state();
     leave_test_dir(dir_);
   }

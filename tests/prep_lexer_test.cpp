@@ -20,15 +20,10 @@ class LexerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_lexer_XXXXXX", dir_));
-    reset_driver_state();
-    reset_diagnostics_state();
-    reset_lexer_state();
-    output_.clear();
-    set_console_capture(&output_);
+    start_module_test(output_);
   }
   void TearDown() override {
-    set_console_capture(nullptr);
-    reset_driver_state();
+    end_module_test();
     leave_test_dir(dir_);
   }
 

@@ -33,17 +33,12 @@ class ParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_parser_XXXXXX", dir_));
-    reset_driver_state();
-    reset_diagnostics_state();
-    reset_lexer_state();
+    start_module_test(output_);
     reset_menu_parser_state();
     parsed = nullptr;
-    output_.clear();
-    set_console_capture(&output_);
   }
   void TearDown() override {
-    set_console_capture(nullptr);
-    reset_driver_state();
+    end_module_test();
     reset_menu_parser_state();
     leave_test_dir(dir_);
   }

@@ -10,6 +10,7 @@
 
 #include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
+#include "prep/parse/lexer.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +35,19 @@ void enter_test_dir(const char* pattern, test_dir& where) {
 void leave_test_dir(const test_dir& where) {
   fs::current_path(where.old_dir);
   fs::remove_all(where.dir);
+}
+
+void start_module_test(std::string& output) {
+  reset_driver_state();
+  reset_diagnostics_state();
+  reset_lexer_state();
+  output.clear();
+  set_console_capture(&output);
+}
+
+void end_module_test() {
+  set_console_capture(nullptr);
+  reset_driver_state();
 }
 
 int run_compiler(std::vector<std::string> words, std::string& output) {

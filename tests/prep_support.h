@@ -30,6 +30,15 @@ void enter_test_dir(const char* pattern, test_dir& where);
 // Goes back to the old directory and removes the test's one with all in it.
 void leave_test_dir(const test_dir& where);
 
+// For the tests of single compiler modules: puts the driver, the
+// diagnostics and the lexer back to their start values and sends the
+// console to `output`, cleared.
+void start_module_test(std::string& output);
+
+// Stops the console capture and puts the driver back to its start values
+// (closing the source and scratch files).
+void end_module_test();
+
 // Runs the compiler in-process with the command line "dreskal" `words`,
 // its console going to `output` (cleared first); the exit code.
 int run_compiler(std::vector<std::string> words, std::string& output);
