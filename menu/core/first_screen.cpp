@@ -63,10 +63,13 @@ void start_menu_screen() {
 
   if (n != 0) {
     entry_record* chosen = main_menu->entries[n - 1];
-    if (chosen && !chosen->has_submenu && n - 1 != 0) {
+    bool opens_submenu = chosen && chosen->has_submenu && chosen->target_position != 0;
+    if (chosen && !opens_submenu && n - 1 != 0) {
       // A command entry gets the bar before it is submitted: should the
       // submission be abandoned, the menu goes on with one bar, on the
       // entry that current_index names (not a second one left on entry 0).
+      // So does a submenu entry whose submenu was never written, which
+      // opens nothing.
       current_attribute = attribute_set[M1_TEXT];
       draw_entry(main_menu, 0);
       current_attribute = attribute_set[HIGHLIGHT];
