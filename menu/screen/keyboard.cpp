@@ -57,7 +57,10 @@ bool preload_step() {
   // further than its real end, whatever the header says).
   uint32_t position = static_cast<uint32_t>(preload_counter) * PRELOAD_STEP;
   if (preload_counter < file_units && menu_data_file && position < menu_data_file->size) {
-    seek_data(menu_data_file, position);
+    // The header was read through every block below its end, so those steps
+    // have nothing to bring in; seek_data would take such a position as
+    // the end of the file and bring in the last block out of turn.
+    if (position >= menu_data_file->header_end) seek_data(menu_data_file, position);
     ++preload_counter;
     return true;
   }

@@ -1,0 +1,60 @@
+// The idle preloading walks the menu data file from its first byte in
+// 128-byte steps: each step brings in the block that holds its position and
+// no other, so the blocks come into memory in file order.
+#include <string>
+
+#include "menu/core/data_file.h"
+#include "menu/core/startup.h"
+#include "menu/screen/clock.h"
+#include "menu/screen/keyboard.h"
+#include "support/data_builder.h"
+#include "support/menu_fixture.h"
+#include "support/menu_helpers.h"
+
+namespace {
+
+class IdlePreloadOrderTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    use_colours(DEFAULT_ATTRIBUTES);
+  }
+};
+
+TEST_F(IdlePreloadOrderTest, EachStepLoadsOnlyTheBlockOfItsPosition) {
+  built_data data = simple_menu(3);
+  // The last submit text stands at the end and makes the file five blocks.
+  data.entries[2].submit = std::string(2200, 'c');
+  built_layout layout;
+  write_data_file(data, "TALVERN.DAT", &layout);
+  menu_data_file = open_data_file("TALVERN.DAT");
+  ASSERT_NE(menu_data_file, nullptr);
+  read_header();
+  main_menu = load_menu(new_menu_record(3));
+  submenu = new_menu_record(29);
+  ASSERT_GT(menu_data_file->header_end, 128u) << "the header covers the first steps";
+  const int last_block = static_cast<int>((layout.size - 1) / DATA_BLOCK_SIZE);
+  ASSERT_GE(last_block, 4);
+
+  // Nothing to draw: the descriptions of the main menu first.
+  idle_phase = PHASE_PRELOADING;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(idle_step());
+  for (int i = 0; i < 3; ++i) ASSERT_NE(main_menu->entries[i]->description, nullptr) << i;
+  bool loaded_before[DATA_BLOCK_COUNT];
+  for (int k = 0; k < DATA_BLOCK_COUNT; ++k) loaded_before[k] = menu_data_file->blocks[k];
+  ASSERT_FALSE(loaded_before[last_block]) << "the long submit text has not been touched yet";
+
+  for (int step = 0; step < file_units; ++step) {
+    ASSERT_TRUE(idle_step());
+    int walked_to = step * FILE_UNIT / DATA_BLOCK_SIZE;
+    for (int k = 0; k <= last_block; ++k) {
+      bool expected = loaded_before[k] || k <= walked_to;
+      EXPECT_EQ(menu_data_file->blocks[k] != nullptr, expected)
+          << "block " << k << " after step " << step;
+    }
+  }
+  for (int k = 0; k <= last_block; ++k) EXPECT_NE(menu_data_file->blocks[k], nullptr) << k;
+  EXPECT_FALSE(idle_step());
+}
+
+}  // namespace
