@@ -28,9 +28,7 @@ command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 2; }
 
 start_private_tmux talvern-idle talvern-idle
 
-if [ -f "$source_dir/examples/TALVERN.TXT" ]; then
-  cp "$source_dir/examples/TALVERN.TXT" "$work/TALVERN.TXT"
-else
+if ! copy_example_menu "$work"; then
   cat >"$work/TALVERN.TXT" <<'SOURCE'
 CURSOR_TXT = "Arrows move the bar, RETURN chooses, ESC leaves."
 THE_TITLE = "IDLE MENU"

@@ -17,9 +17,7 @@ start_private_tmux talvern-e2e-nav talvern-nav
 # ---- The menu source -----------------------------------------------------
 # The example menu when it is there; otherwise a small menu of our own with
 # the same shape: command entries, a submenu, shared initials.
-if [ -f "$source_dir/examples/TALVERN.TXT" ]; then
-  cp "$source_dir/examples/TALVERN.TXT" "$work/TALVERN.TXT"
-else
+if ! copy_example_menu "$work"; then
   cat >"$work/TALVERN.TXT" <<'SOURCE'
 CURSOR_TXT = "Use the arrow keys to move the bar, RETURN to choose, ESC to leave"
 THE_TITLE = "OFFICE MENU"

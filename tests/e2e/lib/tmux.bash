@@ -76,6 +76,12 @@ start_shell() {  # session directory [NAME=value...]
   tmux_ resize-window -t "$name" -x 80 -y 25 >/dev/null 2>&1
 }
 
+# Copies the example menu source of $source_dir into a directory as
+# TALVERN.TXT; fails, copying nothing, where there is no example.
+copy_example_menu() {  # directory
+  [ -f "$source_dir/examples/TALVERN.TXT" ] && cp "$source_dir/examples/TALVERN.TXT" "$1/TALVERN.TXT"
+}
+
 # Runs $dreskal in a directory with the given arguments, its output in
 # dreskal.out there; dreskal's exit code.
 compile_menu() {  # directory [argument...]
