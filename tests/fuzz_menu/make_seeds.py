@@ -131,7 +131,7 @@ def sample_menu():
     return [
         entry(b"Files", b"Commands for files\nin the directory", submenu=files, user=1),
         entry(b"Date", b"Shows the date", b"date\n  cal"),
-        entry(b"Greet \x1b[1mbold", b"Says hello\x1bx to " + b"\x85" + b"you", b"echo hello"),
+        entry(b"Greet", b"Says hello\x1bx\x83you", b"echo hello"),
         entry(b"Empty", b"", b""),
         entry(b"Shell", b"A\nshell\nof\nmany\nlines\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14",
               b"sh"),
@@ -186,6 +186,16 @@ def main():
     nested = bytearray(whole)
     nested[layout["entries"][0]["sub"][0]["kind"]] = 1
     seeds["nested_submenu"] = seed(nested, BATCH + ENTER + BATCH + ENTER + BATCH + LEFT + ESC)
+
+    # ESC pairs and runs in names, a name longer than its field, a line
+    # feed in a name and in the help line.
+    odd = sample_menu()
+    odd[2]["name"] = b"Greet \x1b[1mbold\x1b[0m"
+    odd[3]["name"] = b"A name longer than twenty"
+    odd[4]["name"] = b"Sh\x85ell\nx"
+    data, _ = build(odd, cursor_text=b"Help\x1bX\x80\x80text\rline\n2\n3\n4\n5")
+    seeds["odd_names"] = seed(data, BATCH + DOWN + DOWN + DOWN + DOWN + BATCH + UP + b"g" + BATCH +
+                              ENTER + BATCH + ESC, switches=0x04)
 
     # An empty main menu.
     data, _ = build([])

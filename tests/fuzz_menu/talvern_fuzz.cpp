@@ -39,9 +39,15 @@
 //   - after an exit the screen is cleared, the cursor is home, Ctrl-Break
 //     checking and the cursor shape are as they were found;
 //   - a stopped run is waiting with Ctrl-Break checking off;
+//   - when every text of the data file that the menu can show fits its
+//     place (names of at most 20 printable characters, descriptions of 22
+//     columns, the help line and prompts of 50, titles within the title
+//     row, no byte that moves the cursor), the frame's border and
+//     separators stand unchanged in the BORDER colour at every wait;
 //   - exit code 0: the console holds nothing but bells; exactly the batch
-//     file named by -1/-2 exists; every line ends with CR LF, holds 1 to 79
-//     bytes, none of them zero or 0xFF; the first line is "Echo off", the
+//     file named by -1/-2 exists; every line ends with CR LF, holds at most 79
+//     bytes, none of them zero or 0xFF (a line of 0xFF bytes alone comes out
+//     empty); the first line is "Echo off", the
 //     last two are the restart line (an optional submenu number 01 to 11,
 //     the expert switch that the header and -x/-s give, the other batch
 //     file's switch) and the chain line to the other batch file;
@@ -67,11 +73,15 @@
 #include "common/data_format.h"
 #include "menu/core/program_state.h"
 #include "menu/core/startup.h"
+#include "menu/screen/frame.h"
 #include "platform/memory.h"
 
 namespace {
 
 constexpr size_t PREFIX_SIZE = 13;
+// A prompt text keeps this many bytes (the prompt buffer's 80 less the line
+// feed before it and the terminator).
+constexpr int PROMPT_TEXT_LIMIT_BYTES = 78;
 constexpr uint8_t BATCH_MARK = 0xF0;
 constexpr long DAY_MS = 24L * 3600 * 1000;
 
@@ -163,6 +173,203 @@ bool header_expert_flag(const uint8_t* data, size_t size) {
   return at < size && (data[at] & EXPERT_FLAG) != 0;
 }
 
+// ---- Data files whose every shown text fits its place ----
+//
+// For such a file the frame (border and separators) must stand unchanged
+// from the first screen on, whatever the keys do. The file is read here the
+// way the menu program reads it: texts up to their zero byte or the end of
+// the file (1023 bytes kept), reads past the end giving zero bytes, stored
+// positions below the end of the header or past the file leading to its end.
+
+struct file_view {
+  const uint8_t* data;
+  size_t data_size;
+  size_t size;        // with the zero padding
+  size_t header_end;
+
+  int byte_at(size_t position) const { return position < data_size ? data[position] : 0; }
+
+  std::string text(size_t* position) const {
+    std::string t;
+    while (*position < size) {
+      int b = byte_at((*position)++);
+      if (b == 0) break;
+      if (t.size() < TEXT_BUFFER_SIZE - 1) t += static_cast<char>(b);
+    }
+    return t;
+  }
+
+  int byte(size_t* position) const { return *position < size ? byte_at((*position)++) : 0; }
+
+  uint32_t le32(size_t* position) const {
+    uint8_t b[4];
+    for (uint8_t& x : b) x = static_cast<uint8_t>(byte(position));
+    return get_le32(b);
+  }
+
+  size_t seek(uint32_t position) const {
+    if (position < header_end || position > size) return size;
+    return position;
+  }
+};
+
+// The cells that drawing a line of packed text takes (runs as their spaces,
+// both bytes of an ESC pair), or -1 when the line moves the cursor.
+int packed_cells(const std::string& line) {
+  int cells = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    uint8_t b = static_cast<uint8_t>(line[i]);
+    if (b == 13) return -1;
+    if (is_run_byte(b)) cells += run_length(b);
+    else ++cells;
+  }
+  return cells;
+}
+
+// Every one of the first `lines` lines of the packed text fits `width`.
+bool packed_fits(const std::string& text, int width, int lines) {
+  size_t start = 0;
+  for (int i = 0; i < lines; ++i) {
+    size_t end = text.find(static_cast<char>(LINE_END), start);
+    int cells = packed_cells(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (cells < 0 || cells > width) return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Written byte for byte: fits when no byte moves the cursor.
+bool plain_fits(const std::string& text, size_t cells) {
+  if (text.size() > cells) return false;
+  for (char c : text)
+    if (c == 10 || c == 13) return false;
+  return true;
+}
+
+// Names: printable characters only, at most 20.
+bool name_fits(const std::string& name) {
+  if (name.size() > static_cast<size_t>(NAME_LIMIT)) return false;
+  for (char c : name)
+    if (c < 32 || c > 126) return false;
+  return true;
+}
+
+// Every prompt that the submit text can show fits the bottom pane. Each
+// PROMPT_MARK byte is taken as a prompt (a few of them are not: that only
+// makes the test stricter about the file).
+bool prompts_fit(const std::string& submit) {
+  for (size_t i = 0; i < submit.size(); ++i) {
+    if (static_cast<uint8_t>(submit[i]) != PROMPT_MARK) continue;
+    size_t p = i + 1;
+    if (p < submit.size()) ++p;  // the slot digit
+    std::string prompt;
+    while (p < submit.size() && static_cast<uint8_t>(submit[p]) != PROMPT_END) prompt += submit[p++];
+    if (prompt.size() > static_cast<size_t>(PROMPT_TEXT_LIMIT_BYTES)) prompt.resize(PROMPT_TEXT_LIMIT_BYTES);
+    // The pane shows a blank line, then the prompt's first two lines.
+    if (!packed_fits(prompt, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES - 1)) return false;
+  }
+  return true;
+}
+
+bool block_fits(const file_view& f, size_t position, int level) {
+  int count = f.byte(&position);
+  if (count > MAX_ENTRIES) count = MAX_ENTRIES;
+  struct entry_fields {
+    uint8_t kind;
+    uint32_t description, target;
+  } entries[MAX_ENTRIES];
+  for (int i = 0; i < count; ++i) {
+    if (!name_fits(f.text(&position))) return false;
+    entries[i].kind = static_cast<uint8_t>(f.byte(&position));
+    f.byte(&position);
+    entries[i].description = f.le32(&position);
+    entries[i].target = f.le32(&position);
+  }
+  for (int i = 0; i < count; ++i) {
+    size_t at = f.seek(entries[i].description);
+    if (!packed_fits(f.text(&at), DESCRIPTION_WIDTH, DESCRIPTION_LINES)) return false;
+    if (entries[i].target == 0) continue;
+    if (entries[i].kind == 0) {
+      at = f.seek(entries[i].target);
+      if (!prompts_fit(f.text(&at))) return false;
+    } else if (level == 0 && !block_fits(f, f.seek(entries[i].target), 1)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool data_file_fits(const uint8_t* data, size_t data_size, size_t size, bool country_fails,
+                    const uint8_t* country) {
+  file_view f = {data, data_size, size, 0};
+  size_t at = 0;
+  f.text(&at);
+  f.text(&at);
+  std::string cursor = f.text(&at);
+  std::string title = f.text(&at);
+  std::string version = f.text(&at);
+  std::string main_title = f.text(&at);
+  f.header_end = at + 17 < size ? at + 17 : size;
+  uint8_t time_separator = static_cast<uint8_t>(f.byte_at(at + 1));
+  uint8_t date_separator = static_cast<uint8_t>(f.byte_at(at + 2));
+  if (at + 1 >= size) time_separator = 0;
+  if (at + 2 >= size) date_separator = 0;
+  if (time_separator == 0) {
+    time_separator = country_fails ? 0 : country[13];
+    date_separator = country_fails ? 0 : country[11];
+  }
+  for (uint8_t separator : {time_separator, date_separator})
+    if (separator == 10 || separator == 13) return false;
+  std::string shown_version;
+  for (char c : version) shown_version += c == '%' ? std::string(PROGRAM_VERSION) : std::string(1, c);
+  return packed_fits(cursor, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES) &&
+         plain_fits(title, SCREEN_COLUMNS - SCREEN_TITLE_COLUMN) &&
+         plain_fits(shown_version, SCREEN_COLUMNS - VERSION_COLUMN) && name_fits(main_title) &&
+         block_fits(f, f.header_end, 0);
+}
+
+// The frame as the segment table draws it: character per cell, 0 where
+// the frame has nothing.
+uint8_t frame_cells[SCREEN_ROWS][SCREEN_COLUMNS];
+bool check_the_frame = false;
+
+void make_frame_cells() {
+  std::memset(frame_cells, 0, sizeof frame_cells);
+  for (const frame_segment* line = frame_segments; line->start_character != 0; ++line) {
+    int row = line->row, column = line->column;
+    auto put = [&](int8_t character) {
+      if (row >= 1 && row <= SCREEN_ROWS && column >= 1 && column <= SCREEN_COLUMNS)
+        frame_cells[row - 1][column - 1] = static_cast<uint8_t>(character);
+    };
+    put(line->start_character);
+    for (int i = 0; i < line->fill_count; ++i) {
+      row += line->row_step;
+      column += line->column_step;
+      put(line->fill_character);
+    }
+    row += line->row_step;
+    column += line->column_step;
+    put(line->end_character);
+  }
+}
+
+void check_frame(const char* when) {
+  if (!check_the_frame) return;
+  uint8_t border = attribute_set[BORDER];
+  for (int r = 0; r < SCREEN_ROWS; ++r)
+    for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+      if (frame_cells[r][c] == 0) continue;
+      mem_cell cell = mem_cell_at(r, c);
+      if (cell.character != frame_cells[r][c] || cell.attribute != border) {
+        std::fprintf(stderr,
+                     "talvern_fuzz: frame cell at row %d column %d holds %02x %02x, not %02x %02x, %s\n",
+                     r + 1, c + 1, cell.character, cell.attribute, frame_cells[r][c], border, when);
+        std::abort();
+      }
+    }
+}
+
 // ---- Checks during the run ----
 
 void check_screen_edges(const char* when) {
@@ -185,6 +392,7 @@ void check_screen_edges(const char* when) {
 
 bool on_wait(int timeout_ms) {
   check_screen_edges("at a wait");
+  check_frame("at a wait");
   if (setup.clock_moves <= 0) return false;
   --setup.clock_moves;
   long step = setup.hour_moves ? 3600L * 1000 : (timeout_ms > 0 ? timeout_ms : 1000);
@@ -246,7 +454,6 @@ void check_batch_file(bool expert) {
   }
   if (lines.size() < 3) fail("batch file with fewer than three lines");
   for (const std::string& line : lines) {
-    if (line.empty()) fail("empty batch line");
     if (line.size() > 79) fail("batch line longer than 79 characters");
   }
   if (lines.front() != "Echo off") fail("batch file does not start with Echo off");
@@ -277,7 +484,8 @@ void check_console_after_exit_one(const std::string& console) {
 void trace_run(const std::vector<std::string>& words, int code) {
   std::fprintf(stderr, "---- talvern");
   for (size_t i = 1; i < words.size(); ++i) std::fprintf(stderr, " %s", words[i].c_str());
-  std::fprintf(stderr, "\nexit code %d, %ld allocations alive\n", code, mem_live_allocations());
+  std::fprintf(stderr, "\nexit code %d, %ld allocations alive, frame %s\n", code,
+               mem_live_allocations(), check_the_frame ? "checked" : "not checked");
   std::string console = mem_console();
   std::fprintf(stderr, "console: ");
   for (char c : console) {
@@ -396,6 +604,7 @@ void make_paths_absolute(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   make_paths_absolute(argc, argv);
+  make_frame_cells();
   char pattern[] = "/tmp/talvern_fuzz_XXXXXX";
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) fail("cannot make a work directory");
   std::strcpy(work_directory, pattern);
@@ -482,21 +691,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   mem_set_time(hour, minute, second);
   setup.now_ms = ((hour * 60L + minute) * 60 + second) * 1000;
   mem_set_date(1980 + prefix[7], 1 + prefix[6] % 12, 1 + prefix[5] % 31);
-  if (switches & 0x40) {
-    mem_fail_country();
-  } else {
-    uint8_t block[COUNTRY_INFO_SIZE] = {};
-    int format = country_byte & 0x03;
-    put_le16(block, static_cast<uint16_t>(format == 3 ? 7 : format));
-    block[11] = (country_byte & 0x10) ? '-' : '/';
-    block[13] = (country_byte & 0x08) ? '.' : ':';
-    block[17] = (country_byte & 0x04) ? 1 : 0;
-    mem_set_country(block);
-  }
+  uint8_t country[COUNTRY_INFO_SIZE] = {};
+  int format = country_byte & 0x03;
+  put_le16(country, static_cast<uint16_t>(format == 3 ? 7 : format));
+  country[11] = (country_byte & 0x10) ? '-' : '/';
+  country[13] = (country_byte & 0x08) ? '.' : ':';
+  country[17] = (country_byte & 0x04) ? 1 : 0;
+  bool country_fails = (switches & 0x40) != 0;
+  if (country_fails) mem_fail_country();
+  else mem_set_country(country);
+  check_the_frame = data_file_fits(data, data_size, padded, country_fails, country);
   if (prefix[9] & 0x80) mem_set_alloc_budget(static_cast<long>(padded) + 2048 + (prefix[9] & 0x7F) * 32);
   for (const bios_key& key : script.early) mem_push_key(key.scan, key.character);
   for (const std::vector<bios_key>& batch : script.batches) mem_add_batch(batch);
-  mem_set_poll_hook([](long) { check_screen_edges("at a keyboard test"); });
+  // Batches are handed over at waits without calling the wait hook: the
+  // first keyboard test after each wait looks at the frame.
+  static long waits_seen;
+  waits_seen = 0;
+  mem_set_poll_hook([](long) {
+    check_screen_edges("at a keyboard test");
+    if (mem_wait_count() != waits_seen) {
+      waits_seen = mem_wait_count();
+      check_frame("after a wait");
+    }
+  });
   mem_set_wait_hook(on_wait);
 
   int code = mem_run([&] { talvern_main(argc, argv.data()); });
@@ -514,6 +732,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   std::string console = mem_console();
   if (code == MEM_RUN_STOPPED) {
     if (mem_break_state() != 0) fail("waiting with Ctrl-Break checking on");
+    check_frame("at the end");
   } else {
     check_screen_restored(console);
   }
