@@ -21,7 +21,8 @@
 //   10     clock: bits 0-2 the number of waits at which the clock moves on
 //          (by the wait's timeout, or by an hour with bit 3) before the
 //          run stops; bit 4 pads the data file with zeros to 32767 bytes,
-//          bit 5 to 32768
+//          bit 5 to 32768; bit 6 moves the clock on by the timeout at every
+//          wait, also at those that hand over a batch
 //   11-12  n, the data file's length (little-endian), cut to what follows
 //   13..   n bytes: TALVERN.DAT
 //   rest   the key script. Keys before the first 0xF0 are typed during
@@ -40,15 +41,18 @@
 //     checking and the cursor shape are as they were found;
 //   - a stopped run is waiting with Ctrl-Break checking off;
 //   - when every text of the data file that the menu can show fits its
-//     place (names of at most 20 printable characters, descriptions of 22
-//     columns, the help line and prompts of 50, titles within the title
-//     row, no byte that moves the cursor), the frame's border and
-//     separators stand unchanged in the BORDER colour at every wait;
+//     place inside the frame (names of at most 20 printable characters;
+//     description lines, the help line and prompts, padded to their width
+//     and with the bytes of ESC pairs on top, within their pane; titles
+//     within the title row; no byte that moves the cursor), the frame's
+//     border and separators stand unchanged in the BORDER colour at every
+//     wait;
 //   - exit code 0: the console holds nothing but bells; exactly the batch
 //     file named by -1/-2 exists; every line ends with CR LF, holds at most 79
 //     bytes, none of them zero or 0xFF (a line of 0xFF bytes alone comes out
 //     empty); the first line is "Echo off", the
-//     last two are the restart line (an optional submenu number 01 to 11,
+//     last two are the restart line (an optional number, 01 to 11, of a
+//     main-menu entry that opens a submenu,
 //     the expert switch that the header and -x/-s give, the other batch
 //     file's switch) and the chain line to the other batch file;
 //   - exit code 1: the console holds a failure message, or the script
@@ -82,6 +86,10 @@ constexpr size_t PREFIX_SIZE = 13;
 // A prompt text keeps this many bytes (the prompt buffer's 80 less the line
 // feed before it and the terminator).
 constexpr int PROMPT_TEXT_LIMIT_BYTES = 78;
+// The cells inside the frame from where the lines of the bottom pane
+// (column 2) and of the description pane (column 56) start.
+constexpr int BOTTOM_ROOM = 52;
+constexpr int DESCRIPTION_ROOM = 24;
 constexpr uint8_t BATCH_MARK = 0xF0;
 constexpr long DAY_MS = 24L * 3600 * 1000;
 
@@ -107,6 +115,8 @@ struct run_setup {
   bool hour_moves = false;
   long now_ms = 0;            // time of day
   uint16_t shape_found = 0;
+  bool clock_at_every_wait = false;
+  std::vector<bool> main_opening;  // per main-menu entry: opens a submenu
 };
 
 run_setup setup;
@@ -213,26 +223,39 @@ struct file_view {
   }
 };
 
-// The cells that drawing a line of packed text takes (runs as their spaces,
-// both bytes of an ESC pair), or -1 when the line moves the cursor.
-int packed_cells(const std::string& line) {
-  int cells = 0;
+// The cells that drawing a line of packed text padded to `width` takes:
+// runs as their spaces, and both bytes of an ESC pair on top, as they do
+// not count against the width; -1 when the line moves the cursor.
+int packed_cells(const std::string& line, int width) {
+  int counted = 0, uncounted = 0;
   for (size_t i = 0; i < line.size(); ++i) {
     uint8_t b = static_cast<uint8_t>(line[i]);
     if (b == 13) return -1;
-    if (is_run_byte(b)) cells += run_length(b);
-    else ++cells;
+    if (b == ESC) {
+      ++uncounted;
+      if (i + 1 < line.size()) {
+        if (line[i + 1] == 13) return -1;
+        ++uncounted;
+        ++i;
+      }
+    } else if (is_run_byte(b)) {
+      counted += run_length(b);
+    } else {
+      ++counted;
+    }
   }
-  return cells;
+  return uncounted + (counted > width ? counted : width);
 }
 
-// Every one of the first `lines` lines of the packed text fits `width`.
-bool packed_fits(const std::string& text, int width, int lines) {
+// Every one of the first `lines` lines of the packed text, padded to
+// `width`, stays within `room` cells.
+bool packed_fits(const std::string& text, int width, int room, int lines) {
   size_t start = 0;
   for (int i = 0; i < lines; ++i) {
     size_t end = text.find(static_cast<char>(LINE_END), start);
-    int cells = packed_cells(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (cells < 0 || cells > width) return false;
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    int cells = packed_cells(line, width);
+    if (cells < 0 || cells > room) return false;
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -267,7 +290,7 @@ bool prompts_fit(const std::string& submit) {
     while (p < submit.size() && static_cast<uint8_t>(submit[p]) != PROMPT_END) prompt += submit[p++];
     if (prompt.size() > static_cast<size_t>(PROMPT_TEXT_LIMIT_BYTES)) prompt.resize(PROMPT_TEXT_LIMIT_BYTES);
     // The pane shows a blank line, then the prompt's first two lines.
-    if (!packed_fits(prompt, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES - 1)) return false;
+    if (!packed_fits(prompt, CURSOR_TEXT_WIDTH, BOTTOM_ROOM, CURSOR_TEXT_LINES - 1)) return false;
   }
   return true;
 }
@@ -288,7 +311,7 @@ bool block_fits(const file_view& f, size_t position, int level) {
   }
   for (int i = 0; i < count; ++i) {
     size_t at = f.seek(entries[i].description);
-    if (!packed_fits(f.text(&at), DESCRIPTION_WIDTH, DESCRIPTION_LINES)) return false;
+    if (!packed_fits(f.text(&at), DESCRIPTION_WIDTH, DESCRIPTION_ROOM, DESCRIPTION_LINES)) return false;
     if (entries[i].target == 0) continue;
     if (entries[i].kind == 0) {
       at = f.seek(entries[i].target);
@@ -300,17 +323,45 @@ bool block_fits(const file_view& f, size_t position, int level) {
   return true;
 }
 
-bool data_file_fits(const uint8_t* data, size_t data_size, size_t size, bool country_fails,
-                    const uint8_t* country) {
+// The view of a data file with the end of its header found.
+file_view view_of(const uint8_t* data, size_t data_size, size_t size, size_t* after_texts) {
   file_view f = {data, data_size, size, 0};
   size_t at = 0;
-  f.text(&at);
-  f.text(&at);
-  std::string cursor = f.text(&at);
-  std::string title = f.text(&at);
-  std::string version = f.text(&at);
-  std::string main_title = f.text(&at);
+  for (int i = 0; i < 6; ++i) f.text(&at);
   f.header_end = at + 17 < size ? at + 17 : size;
+  *after_texts = at;
+  return f;
+}
+
+// The main-menu entries that open a submenu, as the menu program loads the
+// main menu's entry block (at most 11 entries).
+std::vector<bool> main_entries_opening(const file_view& f) {
+  std::vector<bool> opening;
+  size_t position = f.header_end;
+  int count = f.byte(&position);
+  if (count > MAX_ENTRIES) count = MAX_ENTRIES;
+  for (int i = 0; i < count; ++i) {
+    f.text(&position);
+    int kind = f.byte(&position);
+    f.byte(&position);
+    f.le32(&position);
+    uint32_t target = f.le32(&position);
+    opening.push_back(kind != 0 && target != 0);
+  }
+  return opening;
+}
+
+bool data_file_fits(const uint8_t* data, size_t data_size, size_t size, bool country_fails,
+                    const uint8_t* country) {
+  size_t at = 0;
+  file_view f = view_of(data, data_size, size, &at);
+  size_t text_at = 0;
+  f.text(&text_at);
+  f.text(&text_at);
+  std::string cursor = f.text(&text_at);
+  std::string title = f.text(&text_at);
+  std::string version = f.text(&text_at);
+  std::string main_title = f.text(&text_at);
   uint8_t time_separator = static_cast<uint8_t>(f.byte_at(at + 1));
   uint8_t date_separator = static_cast<uint8_t>(f.byte_at(at + 2));
   if (at + 1 >= size) time_separator = 0;
@@ -323,7 +374,7 @@ bool data_file_fits(const uint8_t* data, size_t data_size, size_t size, bool cou
     if (separator == 10 || separator == 13) return false;
   std::string shown_version;
   for (char c : version) shown_version += c == '%' ? std::string(PROGRAM_VERSION) : std::string(1, c);
-  return packed_fits(cursor, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES) &&
+  return packed_fits(cursor, CURSOR_TEXT_WIDTH, BOTTOM_ROOM, CURSOR_TEXT_LINES) &&
          plain_fits(title, SCREEN_COLUMNS - SCREEN_TITLE_COLUMN) &&
          plain_fits(shown_version, SCREEN_COLUMNS - VERSION_COLUMN) && name_fits(main_title) &&
          block_fits(f, f.header_end, 0);
@@ -390,17 +441,31 @@ void check_screen_edges(const char* when) {
   }
 }
 
+void move_clock(long step_ms) {
+  setup.now_ms = (setup.now_ms + step_ms) % DAY_MS;
+  long seconds = setup.now_ms / 1000;
+  mem_set_time(static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+               static_cast<int>(seconds % 60));
+}
+
+// A wait with no batch left.
 bool on_wait(int timeout_ms) {
   check_screen_edges("at a wait");
   check_frame("at a wait");
   if (setup.clock_moves <= 0) return false;
   --setup.clock_moves;
-  long step = setup.hour_moves ? 3600L * 1000 : (timeout_ms > 0 ? timeout_ms : 1000);
-  setup.now_ms = (setup.now_ms + step) % DAY_MS;
-  long seconds = setup.now_ms / 1000;
-  mem_set_time(static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-               static_cast<int>(seconds % 60));
+  move_clock(setup.hour_moves ? 3600L * 1000 : (timeout_ms > 0 ? timeout_ms : 1000));
   return true;
+}
+
+// The first keyboard test after any wait (batches are handed over at waits
+// without calling the wait hook).
+void after_wait() {
+  check_frame("after a wait");
+  if (setup.clock_at_every_wait) {
+    int timeout = mem_last_wait_timeout();
+    move_clock(timeout > 0 ? timeout : 1000);
+  }
 }
 
 // ---- Checks after the run ----
@@ -468,7 +533,9 @@ void check_batch_file(bool expert) {
   char tens = restart[8], ones = restart[9];
   if (tens < '0' || tens > '9' || ones < '0' || ones > '9') fail("restart number is not two digits");
   int number = (tens - '0') * 10 + (ones - '0');
-  if (number < 1 || number > MAX_ENTRIES) fail("restart number outside 1 to 11");
+  if (number < 1 || number > static_cast<int>(setup.main_opening.size()) ||
+      !setup.main_opening[number - 1])
+    fail("restart number names no main-menu entry that opens a submenu");
 }
 
 void check_console_after_exit_one(const std::string& console) {
@@ -637,6 +704,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   setup.no_data_file = (country_byte & 0x80) != 0;
   setup.clock_moves = prefix[10] & 0x07;
   setup.hour_moves = (prefix[10] & 0x08) != 0;
+  setup.clock_at_every_wait = (prefix[10] & 0x40) != 0;
   for (const std::vector<bios_key>& batch : script.batches)
     for (const bios_key& key : batch)
       if (is_escape(key)) setup.escape_typed = true;
@@ -701,18 +769,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   if (country_fails) mem_fail_country();
   else mem_set_country(country);
   check_the_frame = data_file_fits(data, data_size, padded, country_fails, country);
+  size_t after_texts = 0;
+  setup.main_opening = main_entries_opening(view_of(data, data_size, padded, &after_texts));
   if (prefix[9] & 0x80) mem_set_alloc_budget(static_cast<long>(padded) + 2048 + (prefix[9] & 0x7F) * 32);
   for (const bios_key& key : script.early) mem_push_key(key.scan, key.character);
   for (const std::vector<bios_key>& batch : script.batches) mem_add_batch(batch);
-  // Batches are handed over at waits without calling the wait hook: the
-  // first keyboard test after each wait looks at the frame.
   static long waits_seen;
   waits_seen = 0;
   mem_set_poll_hook([](long) {
     check_screen_edges("at a keyboard test");
     if (mem_wait_count() != waits_seen) {
       waits_seen = mem_wait_count();
-      check_frame("after a wait");
+      after_wait();
     }
   });
   mem_set_wait_hook(on_wait);
