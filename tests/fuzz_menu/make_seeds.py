@@ -2,7 +2,8 @@
 """Writes the seed inputs of the menu program's fuzz harness into seeds/.
 
 Each seed is the harness's 13-byte prefix (switches, start number, clock,
-date, country, memory budget, clock moves, data length), a menu data file
+date, country, memory budget or batch files on /dev/full, clock moves and
+where the data file stands, data length), a menu data file
 and a key script (see talvern_fuzz.cpp). The data files are laid out here
 region by region as the menu compiler lays them out; with the compiled
 example menu (a TALVERN.DAT made by dreskal from examples/TALVERN.TXT) given
@@ -197,6 +198,12 @@ def main():
     seeds["odd_names"] = seed(data, BATCH + DOWN + DOWN + DOWN + DOWN + BATCH + UP + b"g" + BATCH +
                               ENTER + BATCH + ESC, switches=0x04)
 
+    # A description line of 22 columns with two ESC pairs: the pairs do not
+    # count against the width, so the line takes 26 cells and its last
+    # reaches the right border (the compiler writes such lines as well).
+    data, _ = build([entry(b"Entry", b"abc\x1bXdefghijklmnopqrstu\x1bYv", b"echo hi")])
+    seeds["esc_pairs_over_border"] = seed(data, BATCH + DOWN)
+
     # An empty main menu.
     data, _ = build([])
     seeds["empty_menu"] = seed(data, BATCH + ENTER + DOWN + b"a" + BATCH + ESC, start=1)
@@ -208,6 +215,9 @@ def main():
     seeds["too_large"] = seed(whole, BATCH + ESC, moves=0x20)
     seeds["largest_file"] = seed(whole, BATCH + DOWN + ENTER, moves=0x10)
     seeds["batch_blocked"] = seed(whole, BATCH + DOWN + ENTER, country=0x20)
+    seeds["batch_write_fails"] = seed(whole, BATCH + DOWN + ENTER, budget=0x01)
+    seeds["batch_two_write_fails"] = seed(whole, BATCH + DOWN + ENTER, switches=0x08, budget=0x02)
+    seeds["data_on_path"] = seed(whole, BATCH + DOWN + DOWN + ENTER, moves=0x80)
 
     if len(sys.argv) > 1:
         with open(sys.argv[1], "rb") as f:

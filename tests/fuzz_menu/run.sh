@@ -19,4 +19,4 @@ cp -n "$here"/seeds/* "$corpus"/ 2>/dev/null || true
 
 cd "$build"
 exec ./tests/fuzz_menu/talvern_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=12288 "$corpus"
+  -max_len=12288 -dict="$here/talvern.dict" "$corpus"

@@ -17,12 +17,16 @@
 //          MENUSUB2.BAT (so that the batch file cannot be created), bit 7 no
 //          TALVERN.DAT at all
 //   9      memory budget: bit 7 set gives dos_alloc a budget of the data
-//          file's size + 2048 + (b & 0x7F) * 32 bytes
+//          file's size + 2048 + (b & 0x7F) * 32 bytes; with bit 7 clear,
+//          bit 0 makes MENUSUB1.BAT and bit 1 MENUSUB2.BAT a link to
+//          /dev/full (so that writing the batch file fails)
 //   10     clock: bits 0-2 the number of waits at which the clock moves on
 //          (by the wait's timeout, or by an hour with bit 3) before the
 //          run stops; bit 4 pads the data file with zeros to 32767 bytes,
 //          bit 5 to 32768; bit 6 moves the clock on by the timeout at every
-//          wait, also at those that hand over a batch
+//          wait, also at those that hand over a batch; bit 7 puts the data
+//          file in a directory of PATH (the second one) and a directory
+//          named TALVERN.DAT in the working directory
 //   11-12  n, the data file's length (little-endian), cut to what follows
 //   13..   n bytes: TALVERN.DAT
 //   rest   the key script. Keys before the first 0xF0 are typed during
@@ -110,6 +114,9 @@ struct run_setup {
   bool block_one = false;
   bool block_two = false;
   bool no_data_file = false;
+  bool full_one = false;
+  bool full_two = false;
+  bool data_on_path = false;
   bool escape_typed = false;
   int clock_moves = 0;
   bool hour_moves = false;
@@ -162,14 +169,18 @@ bool is_regular_file(const char* name) {
   return stat(name, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The directory of PATH that may hold the data file, and the file there.
+const char PATH_DIRECTORY[] = "on_path";
+const char DATA_ON_PATH[] = "on_path/TALVERN.DAT";
+
 void remove_leftovers() {
-  for (const char* name : {BATCH_ONE, BATCH_TWO}) {
+  for (const char* name : {BATCH_ONE, BATCH_TWO, DATA_NAME}) {
     struct stat info;
     if (lstat(name, &info) != 0) continue;
     if (S_ISDIR(info.st_mode)) rmdir(name);
     else unlink(name);
   }
-  unlink(DATA_NAME);
+  unlink(DATA_ON_PATH);
 }
 
 // The expert flag as the menu program reads it: after six texts (each up to
@@ -675,8 +686,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   char pattern[] = "/tmp/talvern_fuzz_XXXXXX";
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) fail("cannot make a work directory");
   std::strcpy(work_directory, pattern);
+  if (mkdir(PATH_DIRECTORY, 0755) != 0) fail("cannot make the PATH directory");
   std::atexit([] {
     remove_leftovers();
+    rmdir(PATH_DIRECTORY);
     if (chdir("/") == 0) rmdir(work_directory);
   });
   return 0;
@@ -705,6 +718,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   setup.clock_moves = prefix[10] & 0x07;
   setup.hour_moves = (prefix[10] & 0x08) != 0;
   setup.clock_at_every_wait = (prefix[10] & 0x40) != 0;
+  setup.data_on_path = (prefix[10] & 0x80) != 0;
+  setup.full_one = (prefix[9] & 0x81) == 0x01;
+  setup.full_two = (prefix[9] & 0x82) == 0x02;
   for (const std::vector<bios_key>& batch : script.batches)
     for (const bios_key& key : batch)
       if (is_escape(key)) setup.escape_typed = true;
@@ -723,9 +739,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   if (prefix[10] & 0x20) padded = MAX_DATA_FILE_SIZE + 1;
   else if (prefix[10] & 0x10) padded = MAX_DATA_FILE_SIZE;
   if (padded < data_size) padded = data_size;
-  if (!setup.no_data_file) write_all(DATA_NAME, data, data_size, padded);
+  if (!setup.no_data_file) write_all(setup.data_on_path ? DATA_ON_PATH : DATA_NAME, data, data_size, padded);
+  if (setup.data_on_path) mkdir(DATA_NAME, 0755);
   if (setup.block_one) mkdir(BATCH_ONE, 0755);
+  else if (setup.full_one && symlink("/dev/full", BATCH_ONE) != 0) fail("cannot link MENUSUB1.BAT");
   if (setup.block_two) mkdir(BATCH_TWO, 0755);
+  else if (setup.full_two && symlink("/dev/full", BATCH_TWO) != 0) fail("cannot link MENUSUB2.BAT");
 
   // The command line.
   std::vector<std::string> words = {"talvern"};
@@ -772,6 +791,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   size_t after_texts = 0;
   setup.main_opening = main_entries_opening(view_of(data, data_size, padded, &after_texts));
   if (prefix[9] & 0x80) mem_set_alloc_budget(static_cast<long>(padded) + 2048 + (prefix[9] & 0x7F) * 32);
+  if (setup.data_on_path) {
+    std::string path = std::string("/nonexistent-talvern-fuzz:") + work_directory + "/" + PATH_DIRECTORY;
+    mem_set_env("PATH", path.c_str());
+  }
   for (const bios_key& key : script.early) mem_push_key(key.scan, key.character);
   for (const std::vector<bios_key>& batch : script.batches) mem_add_batch(batch);
   static long waits_seen;
