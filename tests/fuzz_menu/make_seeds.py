@@ -148,6 +148,10 @@ def main():
     data, _ = build(simple)
     seeds["simple_down_enter"] = seed(data, BATCH + DOWN + ENTER)
     seeds["simple_escape"] = seed(data, b"x" + BATCH + DOWN + DOWN + UP + BATCH + ESC)
+    # Keys typed during start-up: when the keys read before the throwing
+    # away starts have no character code (F1), the first such key read by
+    # it ends it, and the Enter typed after them chooses entry 1.
+    seeds["startup_function_key"] = seed(data, b"\xe8" * 30 + ENTER)
 
     data, layout = build(sample_menu(), flags=0x81, date_group=b":/\x01\x00\x02")
     seeds["submenu_prompts"] = seed(
