@@ -52,15 +52,16 @@
 //     border and separators stand unchanged in the BORDER colour at every
 //     wait;
 //   - exit code 0: the console holds nothing but bells; exactly the batch
-//     file named by -1/-2 exists; every line ends with CR LF, holds at most 79
-//     bytes, none of them zero or 0xFF (a line of 0xFF bytes alone comes out
-//     empty); the first line is "Echo off", the
-//     last two are the restart line (an optional number, 01 to 11, of a
-//     main-menu entry that opens a submenu,
-//     the expert switch that the header and -x/-s give, the other batch
-//     file's switch) and the chain line to the other batch file;
+//     file named by -1/-2 exists; every line ends with CR LF and holds at
+//     most 79 bytes, none of them zero or 0xFF (a line of 0xFF bytes alone
+//     comes out empty); the first line is "Echo off", the last two are the
+//     restart line (an optional number, 01 to 11, of a main-menu entry that
+//     opens a submenu, the expert switch that the header and -x/-s give,
+//     the other batch file's switch) and the chain line to the other batch
+//     file;
 //   - exit code 1: the console holds a failure message, or the script
-//     typed Escape;
+//     typed Escape (after start-up, or during it after a key without a
+//     character code, which ends the throwing away of typed keys);
 //   - after reset_menu_program_state() nothing dos_alloc'd is left and no
 //     file handle is left open.
 //
