@@ -330,7 +330,9 @@ TEST_F(SubmitTest, EscapeAtAPromptLeavesTheMenuAsItWas) {
   EXPECT_EQ(mem_cursor_shape(), before_shape);
   EXPECT_EQ(mem_cursor_shape() & 0x2000, 0x2000) << "the cursor is hidden";
   EXPECT_EQ(mem_exit_code(), -1);
+  // The chosen batch file stays as far as it was written out: empty here.
   EXPECT_EQ(read_file(SUBMIT_ONE), "");
+  EXPECT_FALSE(file_exists(SUBMIT_TWO));
 }
 
 TEST_F(SubmitTest, ALaterSubmissionAfterEscapeWritesTheFileAfresh) {
@@ -342,6 +344,12 @@ TEST_F(SubmitTest, ALaterSubmissionAfterEscapeWritesTheFileAfresh) {
 
 TEST_F(SubmitTest, ACommandLineTooLongForTheBatchFileIsRefusedNotCut) {
   write_data_file(menu_with_command("ok\n" + std::string(80, 'L')));
+  // The menu standing before the choice (the clock row left out).
+  EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
+  std::string before;
+  for (int r = 1; r < SCREEN_ROWS; ++r) before += mem_row_bytes(r) + mem_row_attributes(r);
+
+  reset_menu_program();
   mem_add_batch(mem_keys_of(ENTER.c_str()));
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
   EXPECT_FALSE(file_exists(SUBMIT_ONE));
@@ -356,6 +364,9 @@ TEST_F(SubmitTest, ACommandLineTooLongForTheBatchFileIsRefusedNotCut) {
   EXPECT_FALSE(file_exists(SUBMIT_ONE));
   EXPECT_NE(mem_row_bytes(20, 1, 18).find("Use the arrow keys"), std::string::npos);
   EXPECT_EQ(mem_cursor_shape() & 0x2000, 0x2000);
+  std::string after;
+  for (int r = 1; r < SCREEN_ROWS; ++r) after += mem_row_bytes(r) + mem_row_attributes(r);
+  EXPECT_EQ(after, before);
 }
 
 // ---- Files that cannot be made or written ---------------------------------------------

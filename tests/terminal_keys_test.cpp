@@ -206,9 +206,9 @@ TEST(DecodeKey, NoOtherCursesKeyLooksLikeAnArrow) {
     ASSERT_EQ(decode_key(input, 1, true, &key), 1);
     bool has_character = code == KEY_BACKSPACE || code == KEY_ENTER || code == KEY_A1 || code == KEY_A3 ||
                          code == KEY_B2 || code == KEY_C1 || code == KEY_C3;
+    EXPECT_FALSE(is_arrow_scan(key.scan)) << "key " << code;
     if (!has_character) {
       EXPECT_EQ(key.character, 0) << "key " << code;
-      EXPECT_FALSE(is_arrow_scan(key.scan)) << "key " << code;
     }
   }
 }

@@ -91,23 +91,27 @@ esac
 [ "$(sort -u "$fake/state/cwd" | wc -l)" = 1 ] || fail "one cycle used more than one working directory"
 
 # Restart and chain lines are data: anything else stops the cycle and runs nothing.
-for bad in "talvern -s -2; touch ran-bad|IF NOT ERRORLEVEL 1 MENUSUB2" \
-  "talvern \$(touch ran-bad) -2|IF NOT ERRORLEVEL 1 MENUSUB2" \
+# The marks are made by absolute path, so a command run in whatever
+# directory (the private one included, which goes at the end) is seen.
+for bad in "talvern -s -2; touch $work/ran-bad|IF NOT ERRORLEVEL 1 MENUSUB2" \
+  "talvern \$(touch $work/ran-bad) -2|IF NOT ERRORLEVEL 1 MENUSUB2" \
   "talvern 3 -s -2|IF NOT ERRORLEVEL 1 MENUSUB2" \
   "talvern -s -2|IF NOT ERRORLEVEL 1 MENUSUB1" \
-  "talvern -s -2|IF NOT ERRORLEVEL 1 MENUSUB2 & touch ran-bad" \
+  "talvern -s -2|IF NOT ERRORLEVEL 1 MENUSUB2 & touch $work/ran-bad" \
   "talvern -s -2"; do
-  run_fake "MENUSUB1.BAT:touch ran-first|$bad"
+  rm -f "$work/ran-first" "$work/ran-bad"
+  run_fake "MENUSUB1.BAT:touch $work/ran-first|$bad"
   [ "$code" = 1 ] || fail "a batch file ending \"$bad\" did not stop the cycle"
-  [ -e "$fake/start/ran-first" ] && fail "commands ran from a batch file ending \"$bad\""
-  [ -e "$fake/start/ran-bad" ] || [ -e "$fake/bin/ran-bad" ] && fail "shell text of \"$bad\" was run"
+  [ -e "$work/ran-first" ] && fail "commands ran from a batch file ending \"$bad\""
+  [ -e "$work/ran-bad" ] && fail "shell text of \"$bad\" was run"
   [ -n "$out" ] || fail "no message for a batch file ending \"$bad\""
   [ "$(wc -l <"$fake/state/args")" = 1 ] || fail "the menu was started again after \"$bad\""
 done
 # A missing batch file after exit code 0.
-run_fake "MENUSUB2.BAT:touch ran-first|talvern -s -2|IF NOT ERRORLEVEL 1 MENUSUB2"
+rm -f "$work/ran-first"
+run_fake "MENUSUB2.BAT:touch $work/ran-first|talvern -s -2|IF NOT ERRORLEVEL 1 MENUSUB2"
 [ "$code" = 1 ] || fail "a missing batch file did not stop the cycle"
-[ -e "$fake/start/ran-first" ] && fail "a stale batch file was run"
+[ -e "$work/ran-first" ] && fail "a stale batch file was run"
 left=$(find "$private" -mindepth 1 | wc -l)
 [ "$left" -eq 0 ] || fail "the stand-in cycles left $left files in their temporary area"
 

@@ -213,9 +213,15 @@ printf '%s\n' "$opened" | sed -n 5p | grep -qF -- "$submenu_title" || fail "subm
 tmux_ send-keys -t nav Left
 sleep 1
 closed=$(screen)
-if printf '%s\n' "$closed" | sed -n 7,17p | cut -c29-52 | grep -qF -- "${sub_names[0]}"; then
-  fail "the submenu is still shown after Left"
-fi
+# The submenu's box, columns 29 to 52, taken by characters (cut counts
+# bytes, and the frame's glyphs on the left are more than one byte each).
+mapfile -t closed_rows < <(printf '%s\n' "$closed" | sed -n 7,17p)
+for closed_row in "${closed_rows[@]}"; do
+  if [[ "${closed_row:28:24}" == *"${sub_names[0]}"* ]]; then
+    fail "the submenu is still shown after Left"
+    break
+  fi
+done
 sub_screen_row=$((sub_index + 7))
 printf '%s\n' "$closed" | sed -n "${sub_screen_row}p" | grep -qF -- "$submenu_title" ||
   fail "the submenu's entry is not back in the main menu"
