@@ -171,7 +171,10 @@ TEST_F(DataFileTest, ARunThatEndsOnABlockBoundaryLeavesTheNextReadCorrect) {
   uint8_t run[512];
   EXPECT_EQ(read_bytes(file, run, 1, 512), 512u);
   EXPECT_EQ(0, std::memcmp(run, bytes.data(), 512));
+  EXPECT_EQ(tell_data(file), 512u);
   EXPECT_EQ(read_byte(file), static_cast<uint8_t>(bytes[512]));
+  EXPECT_EQ(read_byte(file), static_cast<uint8_t>(bytes[513]));
+  EXPECT_EQ(tell_data(file), 514u);
 }
 
 TEST_F(DataFileTest, SeekingPastTheEndStopsAtTheEnd) {
@@ -335,15 +338,26 @@ TEST_F(MenuLoadTest, OpeningASubmenuAgainLeavesNothingOfTheFirstLoad) {
   open_at_main_block(data);
   main_menu = load_menu(new_menu_record(3));
   submenu = new_menu_record(29);
-  long before = mem_live_allocations();
+  long loaded = 0, released = 0;
   for (int round = 0; round < 3; ++round) {
     seek_data(menu_data_file, main_menu->entries[0]->target_position);
     load_menu(submenu);
     ASSERT_EQ(submenu->count, 5);
-    if (round == 0) before = mem_live_allocations();
-    EXPECT_EQ(mem_live_allocations(), before) << round;
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(std::string(submenu->entries[i]->name), "Entry " + std::to_string(i + 1)) << round;
+    long live_loaded = mem_live_allocations();
     release_entry_texts(submenu);
-    EXPECT_EQ(submenu->entries[0]->name, nullptr);
+    long live_released = mem_live_allocations();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(submenu->entries[i]->name, nullptr) << round << " " << i;
+    // The five names are the texts of a load; releasing gives them all back.
+    EXPECT_EQ(live_loaded - live_released, 5) << round;
+    if (round == 0) {
+      loaded = live_loaded;
+      released = live_released;
+    } else {
+      EXPECT_EQ(live_loaded, loaded) << round;
+      EXPECT_EQ(live_released, released) << round;
+    }
   }
 }
 

@@ -374,6 +374,10 @@ TEST_F(CompiledMenuTest, AStartNumberOnATwoEntryMenuIsIgnoredWhenItIsThree) {
   EXPECT_EQ(run({}, {"3"}), MEM_RUN_STOPPED);
   EXPECT_FALSE(file_exists("MENUSUB1.BAT"));
   EXPECT_EQ(saved_main_index, 0);
+  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(current_index, 0);
+  EXPECT_EQ(attributes(7, 4, 21), same(21, DEFAULT_ATTRIBUTES[HIGHLIGHT]));
+  EXPECT_EQ(attributes(8, 4, 21), same(21, DEFAULT_ATTRIBUTES[M1_TEXT]));
 }
 
 TEST_F(CompiledMenuTest, AStartNumberNamingASubmenuEntryOpensItBeforeAnyKey) {
@@ -406,6 +410,7 @@ TEST_F(CompiledMenuTest, AStartNumberCommandAbandonedAtItsPromptLeavesOneBarOnTh
   EXPECT_EQ(current_index, 1);
   EXPECT_EQ(attributes(7, 4, 21), same(21, DEFAULT_ATTRIBUTES[M1_TEXT]));
   EXPECT_EQ(attributes(8, 4, 21), same(21, DEFAULT_ATTRIBUTES[HIGHLIGHT]));
+  EXPECT_EQ(attributes(9, 4, 21), same(21, DEFAULT_ATTRIBUTES[M1_TEXT]));
   EXPECT_EQ(cells(5, 56, 7), "Second.");
   EXPECT_EQ(cells(21, 2, 27), "Arrows move, RETURN chooses");
   // The menu goes on from there.

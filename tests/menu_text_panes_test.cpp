@@ -178,6 +178,8 @@ TEST_F(TextPaneTest, ABottomTextOfMoreThanThreeLinesShowsItsFirstThree) {
   set_pane_text(&cursor_text_pane, "a\nb\nc\nd\ne");
   mem_clear_changes();
   show_bottom_text(&cursor_text_pane);
+  EXPECT_EQ(cells(21, 2, 2), "a ");
+  EXPECT_EQ(cells(22, 2, 2), "b ");
   EXPECT_EQ(cells(23, 2, 2), "c ");
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column)
@@ -190,10 +192,21 @@ TEST_F(TextPaneTest, ABottomTextOfMoreThanThreeLinesShowsItsFirstThree) {
   EXPECT_EQ(bottom_pane.line_count, 3);
   // A shorter text afterwards blanks exactly the rows that were shown.
   set_pane_text(&prompt_pane, "x");
+  mem_clear_changes();
   show_bottom_text(&prompt_pane);
-  EXPECT_EQ(cells(22, 2, 1), " ");
-  EXPECT_EQ(cells(23, 2, 1), " ");
+  EXPECT_EQ(cells(21, 2, 2), "x ");
+  EXPECT_EQ(cells(22, 2, 50), std::string(50, ' '));
+  EXPECT_EQ(cells(23, 2, 50), std::string(50, ' '));
   EXPECT_EQ(cells(24, 2, 1), " ");
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      if (mem_changed(row - 1, column - 1)) {
+        ASSERT_GE(row, 21) << column;
+        ASSERT_LE(row, 23) << column;
+        ASSERT_GE(column, 2) << row;
+        ASSERT_LE(column, 51) << row;
+      }
+  for (int row = 22; row <= 23; ++row) EXPECT_EQ(attributes(row, 2, 50), repeated(50, HELP_COLOUR)) << row;
 }
 
 // ---- The description schedule ----
@@ -263,7 +276,10 @@ TEST_F(TextPaneTest, ADescriptionOfMoreThanEighteenLinesShowsEighteenInsideThePa
   EXPECT_EQ(next_slot, 17);
   mem_clear_changes();
   steps_to_draw();
-  EXPECT_EQ(cells(22, 56, 22), "Line 18" + std::string(15, ' '));
+  for (int line = 1; line <= 18; ++line) {
+    std::string text = "Line " + std::to_string(line);
+    EXPECT_EQ(cells(4 + line, 56, 22), text + std::string(22 - text.size(), ' ')) << line;
+  }
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column)
       if (mem_changed(row - 1, column - 1)) {
