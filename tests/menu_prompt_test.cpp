@@ -1,5 +1,6 @@
 // Parameter prompts: the prompt in the bottom pane, the cursor, and the line
 // editor's keys, seen on the in-memory screen and in the written batch file.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,14 @@ TEST_F(PromptTest, APromptOfMoreThan46CharactersTakesOnlyEnterOrEscape) {
   EXPECT_EQ(choose_and_type(keys_of("ab") + ENTER), 0);
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run "));
   EXPECT_EQ(mem_bell_count(), 2);
+  // Escape abandons it: the menu stays, nothing is written.
+  reset_menu_program();
+  std::remove("MENUSUB1.BAT");
+  make_menu(std::string(50, 'P'));
+  EXPECT_EQ(choose_and_type(keys_of("ab") + std::vector<bios_key>{{0x01, 27}}), MEM_RUN_STOPPED);
+  EXPECT_EQ(mem_bell_count(), 2);
+  EXPECT_EQ(read_file("MENUSUB1.BAT"), "");
+  EXPECT_EQ(mem_cursor_shape() & 0x2000, 0x2000) << "the cursor is hidden again";
 }
 
 TEST_F(PromptTest, APromptLongerThanItsBufferIsShownCut) {
