@@ -255,10 +255,14 @@ TEST_F(BuildTest, OverTheLimitFailsAndKeepsOldFile) {
 }
 
 TEST_F(BuildTest, ReplacedFileKeepsItsMode) {
+  // Under this umask a new file would be 0644, so 0640 is the old file's.
+  mode_t previous_umask = umask(022);
   write_file("X.DAT", "old data");
   chmod("X.DAT", 0640);
   menu_root = entry("A", "d", "s");
-  ASSERT_EQ(build(), -1);
+  int result = build();
+  umask(previous_umask);
+  ASSERT_EQ(result, -1);
   struct stat st;
   ASSERT_EQ(stat("X.DAT", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);

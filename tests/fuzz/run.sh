@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes whole compiler runs for SECONDS seconds (default 60) in a clang build
-# with address and undefined-behaviour sanitizers of its own (build-fuzz/).
+# with address and undefined-behaviour sanitizers (build-fuzz/, shared with the
+# menu program's fuzzer).
 # Exits non-zero when the fuzzer finds a crash or a broken invariant.
 set -euo pipefail
 seconds="${1:-60}"
