@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Everything of the data file layout lives in `datafile`, so that both
+// programs can be linked into one binary without their names meeting.
+namespace datafile {
+
 // Byte codes of converted submit text.
 constexpr uint8_t PROMPT_MARK = 0xFC;   // digit, prompt text, PROMPT_END: ask and insert
 constexpr uint8_t ANSWER_MARK = 0xF4;   // digit: insert the answer of that slot
@@ -95,3 +99,5 @@ inline uint32_t get_le32(const uint8_t* p) {
 inline uint16_t file_units_for(long size) {
   return static_cast<uint16_t>((size / FILE_UNIT) & 0xFFFF);
 }
+
+}  // namespace datafile

@@ -14,6 +14,8 @@
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
+using namespace datafile;
+
 namespace {
 
 class DataFileTest : public MenuTest {

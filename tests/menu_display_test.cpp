@@ -14,6 +14,8 @@
 #include "support/menu_fixture.h"
 #include "support/menu_helpers.h"
 
+using namespace datafile;
+
 namespace {
 
 constexpr uint8_t COLOURS[ATTRIBUTE_COUNT] = {0x11, 0x12, 0x2F, 0x1F, 0x20, 0x10, 0x4E, 0x01, 0x3E};

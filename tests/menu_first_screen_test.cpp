@@ -19,6 +19,8 @@
 #include "support/menu_fixture.h"
 #include "support/menu_helpers.h"
 
+using namespace datafile;
+
 namespace {
 
 const bios_key UP{0x48, 0};

@@ -9,6 +9,8 @@
 #include "support/menu_fixture.h"
 #include "support/menu_helpers.h"
 
+using namespace datafile;
+
 namespace {
 
 const uint8_t COLOURS[ATTRIBUTE_COUNT] = {0x13, 0x2E, 0x2F, 0x1F, 0x20, 0x10, 0x4E, 0x50, 0x6B};

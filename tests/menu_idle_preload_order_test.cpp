@@ -11,6 +11,8 @@
 #include "support/menu_fixture.h"
 #include "support/menu_helpers.h"
 
+using namespace datafile;
+
 namespace {
 
 class IdlePreloadOrderTest : public MenuTest {

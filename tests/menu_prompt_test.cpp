@@ -8,6 +8,8 @@
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
+using namespace datafile;
+
 namespace {
 
 constexpr uint8_t HELP_COLOUR = 0x4E;  // distinct from every other colour of the set

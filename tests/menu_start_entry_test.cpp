@@ -12,6 +12,8 @@
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
+using namespace datafile;
+
 namespace {
 
 constexpr uint8_t COLOURS[ATTRIBUTE_COUNT] = {0x11, 0x12, 0x2F, 0x1F, 0x20, 0x10, 0x4E, 0x01, 0x3E};

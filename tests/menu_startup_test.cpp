@@ -9,6 +9,8 @@
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
+using namespace datafile;
+
 namespace {
 
 class StartupTest : public MenuTest {

@@ -11,6 +11,8 @@
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
+using namespace datafile;
+
 namespace {
 
 const std::string ENTER = "\r";

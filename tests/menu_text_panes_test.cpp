@@ -13,6 +13,8 @@
 #include "support/menu_fixture.h"
 #include "support/menu_helpers.h"
 
+using namespace datafile;
+
 namespace {
 
 // Distinct colours, so that every cell shows which one it was drawn in.

@@ -20,6 +20,8 @@
 #include "prep/parse/menu_tree.h"
 #include "prep_support.h"
 
+using namespace datafile;
+
 namespace fs = std::filesystem;
 
 namespace {

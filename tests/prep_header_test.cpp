@@ -17,6 +17,8 @@
 #include "prep/parse/lexer.h"
 #include "prep_support.h"
 
+using namespace datafile;
+
 namespace {
 
 const std::string BANNER_1 = "\nPass 1:\nReading TALVERN.TXT\n[1]";

@@ -14,6 +14,8 @@
 #include "prep/parse/lexer.h"
 #include "prep_support.h"
 
+using namespace datafile;
+
 namespace {
 
 class LexerTest : public ::testing::Test {

@@ -21,6 +21,8 @@
 #include "prep/parse/menu_tree.h"
 #include "prep_support.h"
 
+using namespace datafile;
+
 namespace {
 
 menu_node* parsed = nullptr;

@@ -14,6 +14,8 @@
 #include "prep/driver/driver.h"
 #include "prep_support.h"
 
+using namespace datafile;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "menu/screen/video.h"
 #include "platform/platform.h"
 
+using namespace datafile;
+
 data_file* menu_data_file = nullptr;
 char* string_buffer = nullptr;
 menu_record* main_menu = nullptr;

@@ -11,6 +11,8 @@
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 
+using namespace datafile;
+
 namespace {
 constexpr int HIGHEST_START_NUMBER = 12;
 }

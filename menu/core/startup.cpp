@@ -6,6 +6,8 @@
 #include "menu/core/data_file.h"
 #include "menu/core/first_screen.h"
 
+using namespace datafile;
+
 bool monochrome = false;
 uint8_t file_attributes[ATTRIBUTE_COUNT];
 const uint8_t mono_attributes[ATTRIBUTE_COUNT] = {0x0F, 0x0F, 0x70, 0x70, 0x70,

@@ -16,9 +16,9 @@ extern bool monochrome;
 // monochrome, otherwise file_attributes. Chosen once, at start-up.
 extern const uint8_t* attribute_set;
 // The attribute set of the menu data file header.
-extern uint8_t file_attributes[ATTRIBUTE_COUNT];
+extern uint8_t file_attributes[datafile::ATTRIBUTE_COUNT];
 // The built-in monochrome set.
-extern const uint8_t mono_attributes[ATTRIBUTE_COUNT];
+extern const uint8_t mono_attributes[datafile::ATTRIBUTE_COUNT];
 // Expert mode: the header's EXPERT_FLAG or -x; -s clears it.
 extern bool expert_mode;
 // True: this run writes MENUSUB1.BAT (default, -1); false: MENUSUB2.BAT (-2).

@@ -10,6 +10,8 @@
 #include "menu/screen/video.h"
 #include "platform/platform.h"
 
+using namespace datafile;
+
 namespace {
 
 constexpr int TITLE_ROW_OF_BOX = 5;

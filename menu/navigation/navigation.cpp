@@ -10,6 +10,8 @@
 #include "menu/submit/submit.h"
 #include "platform/platform.h"
 
+using namespace datafile;
+
 int16_t current_index = 0;
 int16_t saved_main_index = 0;
 

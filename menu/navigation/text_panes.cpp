@@ -8,6 +8,8 @@
 #include "menu/screen/video.h"
 #include "platform/platform.h"
 
+using namespace datafile;
+
 text_pane cursor_text_pane;
 text_pane bottom_pane;
 text_pane prompt_pane;

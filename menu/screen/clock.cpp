@@ -5,6 +5,8 @@
 #include "menu/screen/video.h"
 #include "platform/platform.h"
 
+using namespace datafile;
+
 int last_hour = 0;
 int last_minute = 0;
 

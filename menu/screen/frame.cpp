@@ -4,6 +4,8 @@
 #include "menu/core/startup.h"
 #include "menu/screen/video.h"
 
+using namespace datafile;
+
 namespace {
 // A code page byte as the signed byte the table holds.
 constexpr int8_t glyph(int byte) { return static_cast<int8_t>(byte > 127 ? byte - 256 : byte); }

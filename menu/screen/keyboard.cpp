@@ -9,6 +9,8 @@
 #include "menu/screen/video.h"
 #include "platform/platform.h"
 
+using namespace datafile;
+
 uint8_t type_ahead[TYPE_AHEAD_SIZE];
 int type_ahead_free = TYPE_AHEAD_SIZE;
 int idle_phase = PHASE_DRAWING;

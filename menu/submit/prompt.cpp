@@ -11,6 +11,8 @@
 #include "menu/submit/submit.h"
 #include "platform/platform.h"
 
+using namespace datafile;
+
 namespace {
 
 // A line feed, the prompt text and a terminator.

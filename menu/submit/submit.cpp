@@ -16,6 +16,8 @@
 #include "menu/submit/prompt.h"
 #include "platform/platform.h"
 
+using namespace datafile;
+
 char line_buffer[LINE_BUFFER_SIZE];
 char* answers[ANSWER_SLOTS];
 

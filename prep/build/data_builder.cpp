@@ -22,6 +22,8 @@
 #include "prep/parse/lexer.h"
 #include "prep/parse/menu_tree.h"
 
+using namespace datafile;
+
 namespace {
 
 FILE* data_file = nullptr;

@@ -11,6 +11,8 @@
 #include "prep/driver/driver.h"
 #include "prep/parse/lexer.h"
 
+using namespace datafile;
+
 namespace {
 
 constexpr unsigned char BLANK = ' ';

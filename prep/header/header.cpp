@@ -12,6 +12,8 @@
 #include "prep/header/formatter.h"
 #include "prep/parse/lexer.h"
 
+using namespace datafile;
+
 char cursor_text[TEXT_BUFFER_SIZE];
 char screen_title[TEXT_BUFFER_SIZE];
 char version_text[TEXT_BUFFER_SIZE];

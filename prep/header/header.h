@@ -32,18 +32,18 @@ enum header_keyword : int {
 // Values kept for pass 2. The four texts are in the scratch file as texts 3
 // to 6 (pass 2 copies the first six texts from position 0); in the keyword
 // form the copies below are filled first and written when the header ends.
-extern char cursor_text[TEXT_BUFFER_SIZE];      // packed, at most 3 lines of 50 columns
-extern char screen_title[TEXT_BUFFER_SIZE];     // at most 30 characters
-extern char version_text[TEXT_BUFFER_SIZE];     // at most 22 characters
-extern char main_title_text[TEXT_BUFFER_SIZE];  // at most 20 characters
+extern char cursor_text[datafile::TEXT_BUFFER_SIZE];      // packed, at most 3 lines of 50 columns
+extern char screen_title[datafile::TEXT_BUFFER_SIZE];     // at most 30 characters
+extern char version_text[datafile::TEXT_BUFFER_SIZE];     // at most 22 characters
+extern char main_title_text[datafile::TEXT_BUFFER_SIZE];  // at most 20 characters
 extern bool cursor_text_set, screen_title_set, version_text_set, main_title_text_set;
 // Scratch positions of the four texts once written (0 until then).
 extern uint32_t cursor_text_pos, screen_title_pos, version_text_pos, main_title_text_pos;
 
 extern int16_t hour_indicator;  // 0 not given; 24 the 24-hour clock; others 12-hour
 extern uint8_t
-    date_format[DATE_GROUP_SIZE];  // time sep, date sep, three of m d y; all 0 if not given
-extern uint8_t attribute_bytes[ATTRIBUTE_COUNT];  // BORDER ... HELP
+    date_format[datafile::DATE_GROUP_SIZE];  // time sep, date sep, three of m d y; all 0 if not given
+extern uint8_t attribute_bytes[datafile::ATTRIBUTE_COUNT];  // BORDER ... HELP
 extern bool header_incomplete;                    // set by report_missing
 
 // Reads the header section from the start of the source file (pass 1 banner

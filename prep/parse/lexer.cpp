@@ -7,6 +7,8 @@
 #include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
 
+using namespace datafile;
+
 int16_t at_eof = 0;
 int16_t at_line_start = 1;
 int16_t line_number = 0;

@@ -30,7 +30,7 @@ extern int16_t token_kind;     // kind of the current token (not set by TOKEN_EO
 extern int16_t token_number;   // value of the most recent number token
 // Text of the most recent string or submit block, NUL-terminated, at most
 // 1023 characters.
-extern char text_buffer[TEXT_BUFFER_SIZE];
+extern char text_buffer[datafile::TEXT_BUFFER_SIZE];
 
 // Next character, 1 to 127; 0 at the end of the file.
 int read_char();

@@ -18,6 +18,8 @@
 #include "prep/header/formatter.h"
 #include "prep/parse/lexer.h"
 
+using namespace datafile;
+
 int16_t menu_depth = 0;
 
 namespace {

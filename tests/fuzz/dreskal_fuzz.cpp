@@ -17,6 +17,8 @@
 #include "common/data_format.h"
 #include "prep/driver/driver.h"
 
+using namespace datafile;
+
 namespace {
 
 const char OLD_DATA[] = "OLD DATA FILE";

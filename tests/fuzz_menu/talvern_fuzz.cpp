@@ -85,6 +85,8 @@
 #include "menu/screen/frame.h"
 #include "platform/memory.h"
 
+using namespace datafile;
+
 namespace {
 
 constexpr size_t PREFIX_SIZE = 13;

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+using namespace datafile;
+
 namespace {
 
 void put_text(std::string& out, const std::string& text) {

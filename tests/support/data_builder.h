@@ -13,7 +13,7 @@
 
 struct built_entry {
   std::string name;
-  uint8_t kind = KIND_COMMAND;
+  uint8_t kind = datafile::KIND_COMMAND;
   uint8_t user_number = 0;
   std::string description;               // packed text as stored
   std::string submit;                    // converted submit text (command entries)
@@ -21,16 +21,16 @@ struct built_entry {
 };
 
 struct built_data {
-  std::string text1 = HEADER_TEXT_1;
-  std::string text2 = HEADER_TEXT_2;
+  std::string text1 = datafile::HEADER_TEXT_1;
+  std::string text2 = datafile::HEADER_TEXT_2;
   std::string cursor_text = "Use the arrow keys";
   std::string screen_title = "Main Title";
   std::string version_text = "Version %";
   std::string main_title = "Main Menu";
   uint8_t flags = 0;
-  uint8_t date_group[DATE_GROUP_SIZE] = {0, 0, 3, 3, 3};
+  uint8_t date_group[datafile::DATE_GROUP_SIZE] = {0, 0, 3, 3, 3};
   int file_units = -1;  // -1: the file's size / 128
-  uint8_t attributes[ATTRIBUTE_COUNT] = {0x03, 0x0E, 0x2F, 0x1F, 0x20, 0x10, 0x0E, 0x00, 0x0E};
+  uint8_t attributes[datafile::ATTRIBUTE_COUNT] = {0x03, 0x0E, 0x2F, 0x1F, 0x20, 0x10, 0x0E, 0x00, 0x0E};
   std::vector<built_entry> entries;  // the main menu
 };
 

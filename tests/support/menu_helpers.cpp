@@ -5,6 +5,8 @@
 #include "menu/core/startup.h"
 #include "platform/memory.h"
 
+using namespace datafile;
+
 std::string cells(int row, int column, int count) {
   return mem_row_bytes(row - 1, column - 1, count);
 }

@@ -23,4 +23,4 @@ bios_key key(char c);
 
 // Makes `colours` the data file's colour set and the one the program draws
 // in, as start-up does for a colour display.
-void use_colours(const uint8_t (&colours)[ATTRIBUTE_COUNT]);
+void use_colours(const uint8_t (&colours)[datafile::ATTRIBUTE_COUNT]);
