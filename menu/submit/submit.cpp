@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "common/data_format.h"
 #include "menu/core/data_file.h"
 #include "menu/core/startup.h"
@@ -17,6 +18,7 @@
 #include "platform/platform.h"
 
 using namespace datafile;
+using ascii::is_digit;
 
 char line_buffer[LINE_BUFFER_SIZE];
 char* answers[ANSWER_SLOTS];
@@ -40,8 +42,6 @@ constexpr const char CREATE_FAILED_ONE[] = "\nCan't create MENUSUB1.BAT\n\r\7$";
 constexpr const char CREATE_FAILED_TWO[] = "\nCan't create MENUSUB2.BAT\n\r\7$";
 constexpr const char WRITE_FAILED_ONE[] = "\nCan't write MENUSUB1.BAT\n\r\7$";
 constexpr const char WRITE_FAILED_TWO[] = "\nCan't write MENUSUB2.BAT\n\r\7$";
-
-bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
 
 void write_buffer() {
   size_t done = 0;

@@ -6,8 +6,10 @@
 
 #include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
+#include "common/ascii.h"
 
 using namespace datafile;
+using ascii::is_digit;
 
 int16_t at_eof = 0;
 int16_t at_line_start = 1;
@@ -56,8 +58,6 @@ void store_char(int c) {
 }
 
 void end_text() { text_buffer[text_length] = '\0'; }
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // "..." after the opening quote.
 void read_string() {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "common/data_format.h"
 #include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
@@ -19,6 +20,7 @@
 #include "prep/parse/lexer.h"
 
 using namespace datafile;
+using ascii::is_digit;
 
 int16_t menu_depth = 0;
 
@@ -43,8 +45,6 @@ char skipped_bytes[SKIPPED_BYTES];
 
 constexpr int MAX_USER_NUMBER = 15;
 constexpr const char TITLE_ITEM[] = "menu title";
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // One entry; the current token is its title string. The entry is appended
 // to the list that `last` ends.
