@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "prep/build/data_builder.h"
-#include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
 #include "prep/header/header.h"
-#include "prep/parse/lexer.h"
-#include "prep/parse/menu_parser.h"
 #include "prep/parse/menu_tree.h"
 #include "prep_support.h"
 
 using namespace datafile;
+using namespace dreskal;
 
 namespace fs = std::filesystem;
 
@@ -34,24 +32,17 @@ class BuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_build_XXXXXX", dir_));
-    reset_driver_state();
-    reset_diagnostics_state();
-    reset_lexer_state();
-    reset_build_state();
-    reset_header_state();
-    reset_menu_parser_state();
-    object_name = "X.DAT";
-    ASSERT_NO_FATAL_FAILURE(open_scratch_file());
-    put_scratch_text(FIXED_1.c_str());
-    put_scratch_text(FIXED_2.c_str());
-    for (const char* t : {"K", "T", "V", "M"}) put_scratch_text(t);
+    start_compile_run(record_);
+    run_.object_name = "X.DAT";
+    ASSERT_NO_FATAL_FAILURE(open_scratch_file(run_));
+    put_scratch_text(run_, FIXED_1.c_str());
+    put_scratch_text(run_, FIXED_2.c_str());
+    for (const char* t : {"K", "T", "V", "M"}) put_scratch_text(run_, t);
     output_.clear();
-    set_console_capture(&output_);
+    run_.console.capture = &output_;
   }
   void TearDown() override {
-    set_console_capture(nullptr);
-    reset_build_state();
-    reset_driver_state();
+    end_module_test(record_);
     leave_test_dir(dir_);
   }
 
@@ -59,14 +50,16 @@ class BuildTest : public ::testing::Test {
   menu_node* entry(const char* title, const char* description, const char* submit, int user = 0) {
     menu_node& n = nodes_[node_count_++];
     n = menu_node{};
-    n.title_pos = put_scratch_text(title);
-    n.description_pos = put_scratch_text(description);
-    n.submit_pos = submit != nullptr ? put_scratch_text(submit) : 0;
+    n.title_pos = put_scratch_text(run_, title);
+    n.description_pos = put_scratch_text(run_, description);
+    n.submit_pos = submit != nullptr ? put_scratch_text(run_, submit) : 0;
     n.user_number = static_cast<uint8_t>(user);
     return &n;
   }
 
-  int build() { return run_guarded(build_data_file); }
+  int build() {
+    return run_guarded(run_, [&] { build_data_file(record_.build, header_, tree_.menu_root); });
+  }
 
   // The header of an image: the six texts and the 17 bytes of settings.
   Image header(int flags, const std::string& date_group, const std::vector<int>& attributes) {
@@ -89,6 +82,10 @@ class BuildTest : public ::testing::Test {
   std::string output_;
   menu_node nodes_[40];
   int node_count_ = 0;
+  dreskal::compile_run record_;
+  dreskal::run_state& run_ = record_.run;
+  dreskal::header_values& header_ = record_.header;
+  dreskal::menu_tree& tree_ = record_.tree;
 };
 
 const std::vector<int> DEFAULTS = {0x03, 0x0E, 0x2F, 0x1F, 0x20, 0x10, 0x0E, 0x00, 0x0E};
@@ -104,7 +101,7 @@ TEST_F(BuildTest, MainMenuWithSubmenuOnSecondEntry) {
   b->next = c;
   b->submenu_first = f;
   f->next = g;
-  menu_root = a;
+  tree_.menu_root = a;
   ASSERT_EQ(build(), -1);
 
   // Positions worked out by hand: header 0..117, main block from 118.
@@ -128,8 +125,8 @@ TEST_F(BuildTest, MainMenuWithSubmenuOnSecondEntry) {
   EXPECT_EQ(read_file("X.DAT"), want.bytes);
   EXPECT_EQ(output_, "\nPass 2:\nBuilding X.DAT\n[2]" + std::string(15, '.') + "\nFinal file size, 1k");
   EXPECT_FALSE(fs::exists(SCRATCH_NAME));
-  EXPECT_EQ(scratch_file, nullptr);
-  EXPECT_EQ(source_file, nullptr);
+  EXPECT_EQ(run_.scratch_file, nullptr);
+  EXPECT_EQ(run_.source_file, nullptr);
   // Every description of a first entry is marked as copied.
   EXPECT_EQ(a->description_pos, 0u);
   EXPECT_EQ(f->description_pos, 0u);
@@ -157,12 +154,12 @@ class BuildSettingsTest : public BuildTest, public ::testing::WithParamInterface
 
 TEST_P(BuildSettingsTest, FlagsAndDateGroup) {
   const SettingsCase& c = GetParam();
-  hour_indicator = c.hour;
-  expert_mode = c.expert;
-  std::memcpy(date_format, c.date_format.data(), 5);
+  header_.hour_indicator = c.hour;
+  run_.expert_mode = c.expert;
+  std::memcpy(header_.date_format, c.date_format.data(), 5);
   const std::vector<int> colours = {0x1E, 1, 2, 3, 4, 5, 0x4F, 7, 8};
-  std::memcpy(attribute_bytes, std::vector<uint8_t>(colours.begin(), colours.end()).data(), 9);
-  menu_root = entry("A", "d", "s");
+  std::memcpy(header_.attribute_bytes, std::vector<uint8_t>(colours.begin(), colours.end()).data(), 9);
+  tree_.menu_root = entry("A", "d", "s");
   ASSERT_EQ(build(), -1);
   Image want = header(c.flags, c.date_group, colours);
   want.byte(1).text("A").byte(0).byte(0).position(132).position(137);
@@ -185,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BuildTest, TextRunningToScratchEndIsBizarre) {
   menu_node* a = entry("A", "d", "s");
   a->submit_pos = 100000;  // beyond the end of the scratch file
-  menu_root = a;
+  tree_.menu_root = a;
   ASSERT_EQ(build(), -1);
   Image want = header(0, NO_DATE, DEFAULTS);
   want.byte(1).text("A").byte(0).byte(0).position(132).position(137);
@@ -211,7 +208,7 @@ TEST_F(BuildTest, ProgressTicksOfSlotsAndPositions) {
     if (i > 0) sub_entries[i - 1]->next = sub_entries[i];
   }
   main_entries[10]->submenu_first = sub_entries[0];
-  menu_root = main_entries[0];
+  tree_.menu_root = main_entries[0];
   ASSERT_EQ(build(), -1);
   // The tick that brings the count (1 at the start) to 50 starts a new line.
   EXPECT_EQ(output_, "\nPass 2:\nBuilding X.DAT\n[2]" + std::string(48, '.') + "\n[2].." +
@@ -231,7 +228,7 @@ TEST_F(BuildTest, ExactlyTheLimitIsBuilt) {
   // Size = 118 header, 1 count, 2 + 10 entry, 1 end, L + 1 description,
   // 3 zeros, 2 submit text = 138 + L.
   std::string description(32767 - 138, 'x');
-  menu_root = entry("A", description.c_str(), "s");
+  tree_.menu_root = entry("A", description.c_str(), "s");
   ASSERT_EQ(build(), -1);
   std::string built = read_file("X.DAT");
   EXPECT_EQ(built.size(), 32767u);
@@ -244,7 +241,7 @@ TEST_F(BuildTest, OverTheLimitFailsAndKeepsOldFile) {
   write_file("X.DAT", "old data");
   chmod("X.DAT", 0640);
   std::string description(32768 - 138, 'x');
-  menu_root = entry("A", description.c_str(), "s");
+  tree_.menu_root = entry("A", description.c_str(), "s");
   EXPECT_EQ(build(), 1);
   EXPECT_EQ(output_, "\nPass 2:\nBuilding X.DAT\n[2]..."
                      "\nData file X.DAT would be 32768 bytes; the limit is 32767 bytes"
@@ -253,7 +250,7 @@ TEST_F(BuildTest, OverTheLimitFailsAndKeepsOldFile) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir_.dir)) left.push_back(e.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"X.DAT"});
-  EXPECT_EQ(scratch_file, nullptr);
+  EXPECT_EQ(run_.scratch_file, nullptr);
 }
 
 TEST_F(BuildTest, ReplacedFileKeepsItsMode) {
@@ -261,7 +258,7 @@ TEST_F(BuildTest, ReplacedFileKeepsItsMode) {
   mode_t previous_umask = umask(022);
   write_file("X.DAT", "old data");
   chmod("X.DAT", 0640);
-  menu_root = entry("A", "d", "s");
+  tree_.menu_root = entry("A", "d", "s");
   int result = build();
   umask(previous_umask);
   ASSERT_EQ(result, -1);
@@ -275,7 +272,7 @@ TEST_F(BuildTest, LinkedDataFileIsWrittenThroughTheLink) {
   fs::create_directory("real");
   write_file("real/MENU.DAT", "old data");
   fs::create_symlink("real/MENU.DAT", "X.DAT");
-  menu_root = entry("A", "d", "s");
+  tree_.menu_root = entry("A", "d", "s");
   ASSERT_EQ(build(), -1);
   EXPECT_TRUE(fs::is_symlink("X.DAT"));
   EXPECT_EQ(read_file("real/MENU.DAT").size(), 139u);
@@ -296,8 +293,8 @@ TEST_P(BuildFailureTest, NamesTheFileAndLeavesNothing) {
   const FailureCase& c = GetParam();
   fs::create_directories("full/dir");
   write_file("full/dir/keep", "x");
-  object_name = c.object;
-  menu_root = entry("A", "d", "s");
+  run_.object_name = c.object;
+  tree_.menu_root = entry("A", "d", "s");
   EXPECT_EQ(build(), 1);
   std::string object = c.object;
   EXPECT_EQ(output_, "\nPass 2:\nBuilding " + object + "\n[2]" + c.message + object + "\n" + object +
@@ -317,12 +314,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BuildTest, ScratchWriteFailureIsReported) {
-  menu_root = entry("A", "d", "s");
+  tree_.menu_root = entry("A", "d", "s");
   // A scratch file opened for reading only: the next text cannot be written.
-  std::fclose(scratch_file);
-  scratch_file = std::fopen(SCRATCH_NAME, "rb");
-  put_scratch_text("lost");
-  EXPECT_TRUE(scratch_write_failed());
+  std::fclose(run_.scratch_file);
+  run_.scratch_file = std::fopen(SCRATCH_NAME, "rb");
+  put_scratch_text(run_, "lost");
+  EXPECT_TRUE(scratch_write_failed(run_));
   write_file("X.DAT", "old data");
   EXPECT_EQ(build(), 1);
   EXPECT_EQ(output_, "\nPass 2:\nBuilding X.DAT\n[2]\nCan't write temporary file TALVERN.$$$ for X.DAT"

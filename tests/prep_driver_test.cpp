@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
 #include "prep_support.h"
 
@@ -51,11 +50,12 @@ class DriverTest : public ::testing::Test {
     output_.clear();
   }
   void TearDown() override {
-    set_console_capture(nullptr);
+    dreskal::end_compile_run(record_);
     leave_test_dir(dir_);
   }
 
-  int run(const std::vector<std::string>& words) { return run_compiler(words, output_); }
+  // Every run of a test in the same record, as runs follow each other in one process.
+  int run(const std::vector<std::string>& words) { return run_compiler(record_, words, output_); }
 
   // Names of the files in the current directory, sorted.
   std::vector<std::string> files() {
@@ -67,6 +67,7 @@ class DriverTest : public ::testing::Test {
 
   test_dir dir_;
   std::string output_;
+  dreskal::compile_run record_;
 };
 
 struct CommandCase {
@@ -177,7 +178,7 @@ TEST_F(DriverTest, RunsAreIndependent) {
   // Nothing of the earlier runs is left: defaults and no error count.
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(output_, BANNER_TEXT + minimal_run_output("TALVERN.TXT", "TALVERN.DAT", false, true));
-  EXPECT_EQ(error_count, 0);
+  EXPECT_EQ(record_.run.error_count, 0);
 }
 
 TEST_F(DriverTest, FatalHeaderErrorLeavesNoScratchFile) {

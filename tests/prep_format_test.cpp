@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "common/data_format.h"
-#include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
-#include "prep/header/formatter.h"
-#include "prep/parse/lexer.h"
+#include "prep/parse/formatter.h"
 #include "prep_support.h"
 
 using namespace datafile;
+using namespace dreskal;
 
 namespace {
 
@@ -26,11 +25,11 @@ const std::string ESC_S = "\x1B";
 class FormatTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    start_module_test(output_);
-    line_number = 7;
+    start_module_test(record_, output_);
+    run_.line_number = 7;
   }
   void TearDown() override {
-    end_module_test();
+    end_module_test(record_);
   }
 
   // Formats `text` in a 1024-byte buffer and returns the bytes up to the NUL.
@@ -38,7 +37,7 @@ class FormatTest : public ::testing::Test {
                      const char* block_name = DESCRIPTION_BLOCK_NAME) {
     std::vector<char> buffer(TEXT_BUFFER_SIZE, '\x55');
     std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
-    format_text_block(buffer.data(), static_cast<uint16_t>(width), static_cast<uint16_t>(lines),
+    format_text_block(run_, buffer.data(), static_cast<uint16_t>(width), static_cast<uint16_t>(lines),
                       block_name);
     // Nothing past the original terminator is touched.
     for (size_t i = text.size() + 1; i < buffer.size(); ++i) {
@@ -49,11 +48,13 @@ class FormatTest : public ::testing::Test {
 
   std::string justify(const std::string& line, int width) {
     std::string copy = line;
-    justify_line(copy.data(), static_cast<uint16_t>(width));
+    justify_line(run_, copy.data(), static_cast<uint16_t>(width));
     return copy;
   }
 
   std::string output_;
+  dreskal::compile_run record_;
+  dreskal::run_state& run_ = record_.run;
 };
 
 TEST_F(FormatTest, FoxSentenceAtWidth22) {
@@ -81,7 +82,7 @@ TEST_F(FormatTest, CursorMovementLineAtWidth50) {
 }
 
 TEST_F(FormatTest, NoJustifyPlacesTheSameBreaksAndWidensNothing) {
-  no_justify = true;
+  run_.no_justify = true;
   EXPECT_EQ(show(format("The quick brown fox jumps over the lazy dog and runs far away into the woods", 22, 18)),
             show("The quick brown fox\njumps over the lazy\ndog and runs far away\ninto the woods"));
   EXPECT_EQ(show(format("  one two", 22, 18)), show(lead(2) + "one two"));
@@ -211,7 +212,7 @@ TEST_F(FormatTest, EdgeCases) {
 TEST_F(FormatTest, NineteenDescriptionLinesKeepEighteen) {
   std::string text;
   for (int i = 0; i < 38; ++i) text += (i ? " " : "") + std::string("abcdefghij");
-  line_number = 31;
+  run_.line_number = 31;
   std::string got = format(text, 22, 18);
   std::string line = "abcdefghij" + gap(1) + "abcdefghij";
   std::string want;
@@ -259,7 +260,7 @@ TEST_F(FormatTest, ArbitraryInputStaysInItsBuffer) {
     for (size_t i = 0; i < length; ++i) text += alphabet[random() % sizeof alphabet];
     int width = 1 + static_cast<int>(random() % 60);
     int lines = 1 + static_cast<int>(random() % 20);
-    no_justify = (random() % 4) == 0;
+    run_.no_justify = (random() % 4) == 0;
     std::string got = format(text, width, lines);
     ASSERT_LE(got.size(), text.size());
     for (size_t i = 0; i < got.size(); ++i) {

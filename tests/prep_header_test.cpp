@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "common/data_format.h"
-#include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
-#include "prep/header/formatter.h"
 #include "prep/header/header.h"
+#include "prep/parse/formatter.h"
 #include "prep/parse/lexer.h"
 #include "prep_support.h"
 
 using namespace datafile;
+using namespace dreskal;
 
 namespace {
 
@@ -28,35 +28,33 @@ class HeaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_header_XXXXXX", dir_));
-    start_module_test(output_);
-    reset_header_state();
+    start_module_test(record_, output_);
   }
   void TearDown() override {
-    end_module_test();
-    reset_header_state();
+    end_module_test(record_);
     leave_test_dir(dir_);
   }
 
   // Makes `bytes` the menu source file and opens a fresh scratch file.
   void open_source(const std::string& bytes) {
-    ASSERT_NO_FATAL_FAILURE(open_source_file("TALVERN.TXT", bytes));
-    ASSERT_NO_FATAL_FAILURE(open_scratch_file());
+    ASSERT_NO_FATAL_FAILURE(open_source_file(run_, "TALVERN.TXT", bytes));
+    ASSERT_NO_FATAL_FAILURE(open_scratch_file(run_));
   }
 
   // Runs `read_header` on `source`; the stop's exit code, or -1 on return.
   int run_header(const std::string& source) {
     open_source(source);
-    return run_guarded([] { read_header(); });
+    return run_guarded(run_, [&] { read_header(ls_, header_); });
   }
 
   // The NUL-terminated texts of the scratch file, in order.
   std::vector<std::string> scratch_texts() {
     std::vector<std::string> texts;
-    if (scratch_file == nullptr) return texts;
-    std::fflush(scratch_file);
-    std::fseek(scratch_file, 0, SEEK_SET);
+    if (run_.scratch_file == nullptr) return texts;
+    std::fflush(run_.scratch_file);
+    std::fseek(run_.scratch_file, 0, SEEK_SET);
     std::string current;
-    for (int c = std::fgetc(scratch_file); c != EOF; c = std::fgetc(scratch_file)) {
+    for (int c = std::fgetc(run_.scratch_file); c != EOF; c = std::fgetc(run_.scratch_file)) {
       if (c == 0) {
         texts.push_back(current);
         current.clear();
@@ -64,7 +62,7 @@ class HeaderTest : public ::testing::Test {
         current += static_cast<char>(c);
       }
     }
-    std::fseek(scratch_file, 0, SEEK_END);
+    std::fseek(run_.scratch_file, 0, SEEK_END);
     return texts;
   }
 
@@ -77,6 +75,10 @@ class HeaderTest : public ::testing::Test {
 
   std::string output_;
   test_dir dir_;
+  dreskal::compile_run record_;
+  dreskal::run_state& run_ = record_.run;
+  dreskal::lex_state& ls_ = record_.lex;
+  dreskal::header_values& header_ = record_.header;
 };
 
 
@@ -102,15 +104,15 @@ TEST_F(HeaderTest, FixedLineForm) {
   EXPECT_EQ(texts[3], "OFFICE MENU");
   EXPECT_EQ(texts[4], "Version 2");
   EXPECT_EQ(texts[5], "Main Menu");
-  EXPECT_EQ(hour_indicator, 24);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(date_format), 5), ":/mdy");
-  EXPECT_EQ(attribute_bytes[BORDER], 0x1E);
-  for (int i = 1; i < ATTRIBUTE_COUNT; ++i) EXPECT_EQ(attribute_bytes[i], DEFAULT_ATTRIBUTES[i]);
+  EXPECT_EQ(header_.hour_indicator, 24);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(header_.date_format), 5), ":/mdy");
+  EXPECT_EQ(header_.attribute_bytes[BORDER], 0x1E);
+  for (int i = 1; i < ATTRIBUTE_COUNT; ++i) EXPECT_EQ(header_.attribute_bytes[i], DEFAULT_ATTRIBUTES[i]);
   // The first menu entry is the current token.
-  EXPECT_EQ(token_kind, TOKEN_STRING);
-  EXPECT_STREQ(text_buffer, "Letters");
-  EXPECT_EQ(line_number, 8);
-  EXPECT_EQ(pass_number, 1);
+  EXPECT_EQ(ls_.token_kind, TOKEN_STRING);
+  EXPECT_STREQ(ls_.text_buffer, "Letters");
+  EXPECT_EQ(run_.line_number, 8);
+  EXPECT_EQ(run_.pass_number, 1);
 }
 
 TEST_F(HeaderTest, KeywordForm) {
@@ -132,12 +134,12 @@ TEST_F(HeaderTest, KeywordForm) {
   EXPECT_EQ(texts[3], "OFFICE MENU");
   EXPECT_EQ(texts[4], "Version 2");
   EXPECT_EQ(texts[5], "Main Menu");
-  EXPECT_EQ(hour_indicator, 12);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(date_format), 5), ":.dmy");
-  EXPECT_EQ(attribute_bytes[HIGHLIGHT], 0x4F);
-  EXPECT_EQ(token_kind, TOKEN_STRING);
-  EXPECT_STREQ(text_buffer, "Letters");
-  EXPECT_EQ(line_number, 8);
+  EXPECT_EQ(header_.hour_indicator, 12);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(header_.date_format), 5), ":.dmy");
+  EXPECT_EQ(header_.attribute_bytes[HIGHLIGHT], 0x4F);
+  EXPECT_EQ(ls_.token_kind, TOKEN_STRING);
+  EXPECT_STREQ(ls_.text_buffer, "Letters");
+  EXPECT_EQ(run_.line_number, 8);
 }
 
 TEST_F(HeaderTest, KeywordFormWithTheTextsOnlyKeepsTheDefaults) {
@@ -149,10 +151,10 @@ TEST_F(HeaderTest, KeywordFormWithTheTextsOnlyKeepsTheDefaults) {
   EXPECT_EQ(texts[3], "T");
   EXPECT_EQ(texts[4], "V");
   EXPECT_EQ(texts[5], "M");
-  EXPECT_EQ(hour_indicator, 0);
-  for (int i = 0; i < DATE_GROUP_SIZE; ++i) EXPECT_EQ(date_format[i], 0);
-  for (int i = 0; i < ATTRIBUTE_COUNT; ++i) EXPECT_EQ(attribute_bytes[i], DEFAULT_ATTRIBUTES[i]);
-  EXPECT_TRUE(at_eof);
+  EXPECT_EQ(header_.hour_indicator, 0);
+  for (int i = 0; i < DATE_GROUP_SIZE; ++i) EXPECT_EQ(header_.date_format[i], 0);
+  for (int i = 0; i < ATTRIBUTE_COUNT; ++i) EXPECT_EQ(header_.attribute_bytes[i], DEFAULT_ATTRIBUTES[i]);
+  EXPECT_TRUE(ls_.at_eof);
 }
 
 TEST_F(HeaderTest, RepeatedKeywordReplacesTheEarlierValue) {
@@ -162,8 +164,8 @@ TEST_F(HeaderTest, RepeatedKeywordReplacesTheEarlierValue) {
   std::vector<std::string> texts = scratch_texts();
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_EQ(texts[3], "second");
-  EXPECT_EQ(hour_indicator, 7);
-  EXPECT_EQ(attribute_bytes[BORDER], 0x43);
+  EXPECT_EQ(header_.hour_indicator, 7);
+  EXPECT_EQ(header_.attribute_bytes[BORDER], 0x43);
 }
 
 TEST_F(HeaderTest, MissingTextsAreAllReportedBeforeTheStop) {
@@ -171,17 +173,17 @@ TEST_F(HeaderTest, MissingTextsAreAllReportedBeforeTheStop) {
   EXPECT_EQ(messages(),
             "error: missing menu version from header\n"
             "error: missing main menu title from header\n");
-  EXPECT_TRUE(header_incomplete);
+  EXPECT_TRUE(header_.header_incomplete);
   // The stop deletes the scratch file.
   EXPECT_FALSE(std::filesystem::exists(SCRATCH_NAME));
 }
 
 TEST_F(HeaderTest, ReportMissing) {
-  report_missing("menu title");
+  report_missing(ls_, header_, "menu title");
   EXPECT_EQ(output_, "error: missing menu title from header\n");
-  EXPECT_TRUE(header_incomplete);
-  reset_header_state();
-  EXPECT_FALSE(header_incomplete);
+  EXPECT_TRUE(header_.header_incomplete);
+  header_ = header_values{};
+  EXPECT_FALSE(header_.header_incomplete);
 }
 
 struct FixedFailure {
@@ -222,10 +224,10 @@ TEST_F(HeaderTest, FixedLineFormFailures) {
 TEST_F(HeaderTest, FixedLineFormWithoutTheHourLine) {
   EXPECT_EQ(run_header("\"c\"\n\"t\"\n\"v\"\n\"m\"\n\"/DMY\"\nHELP(1,7)\n\"Entry\""), -1);
   EXPECT_EQ(messages(), without_dots(""));
-  EXPECT_EQ(hour_indicator, 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(date_format), 5), ":/dmy");
-  EXPECT_EQ(attribute_bytes[HELP], 0x71);
-  EXPECT_STREQ(text_buffer, "Entry");
+  EXPECT_EQ(header_.hour_indicator, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(header_.date_format), 5), ":/dmy");
+  EXPECT_EQ(header_.attribute_bytes[HELP], 0x71);
+  EXPECT_STREQ(ls_.text_buffer, "Entry");
 }
 
 TEST_F(HeaderTest, FixedLineFormWithKeywordLinesInPlaceOfTheDateLine) {
@@ -237,9 +239,9 @@ TEST_F(HeaderTest, FixedLineFormWithKeywordLinesInPlaceOfTheDateLine) {
   std::vector<std::string> texts = scratch_texts();
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_EQ(texts[3], "t");
-  EXPECT_EQ(hour_indicator, 12);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(date_format), 5), ":-ymd");
-  EXPECT_EQ(attribute_bytes[M2_TEXT], 0x70);
+  EXPECT_EQ(header_.hour_indicator, 12);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(header_.date_format), 5), ":-ymd");
+  EXPECT_EQ(header_.attribute_bytes[M2_TEXT], 0x70);
 }
 
 TEST_F(HeaderTest, OverlongTextsAreShortenedWithAWarning) {
@@ -269,7 +271,7 @@ TEST_F(HeaderTest, CursorLineOfFourLinesKeepsThree) {
   std::vector<std::string> texts = scratch_texts();
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_EQ(std::count(texts[2].begin(), texts[2].end(), '\n'), 2);
-  EXPECT_STREQ(cursor_text, texts[2].c_str());
+  EXPECT_STREQ(header_.cursor_text, texts[2].c_str());
 }
 
 TEST_F(HeaderTest, KeywordNamesIgnoreCaseAndBlanks) {
@@ -279,7 +281,7 @@ TEST_F(HeaderTest, KeywordNamesIgnoreCaseAndBlanks) {
     SetUp();
     open_source(name);
     char buffer[KEYWORD_NAME_SIZE];
-    EXPECT_EQ(read_keyword_name(buffer), '(') << name;
+    EXPECT_EQ(read_keyword_name(ls_, buffer), '(') << name;
     EXPECT_STREQ(buffer, "M1-TEXT") << name;
     EXPECT_EQ(lookup_keyword(buffer), KEYWORD_M1_TEXT) << name;
   }
@@ -288,18 +290,18 @@ TEST_F(HeaderTest, KeywordNamesIgnoreCaseAndBlanks) {
 TEST_F(HeaderTest, KeywordNameDelimitersAndTheEndOfTheFile) {
   open_source("hour_flag: date_format= border");
   char buffer[KEYWORD_NAME_SIZE];
-  EXPECT_EQ(read_keyword_name(buffer), ':');
+  EXPECT_EQ(read_keyword_name(ls_, buffer), ':');
   EXPECT_STREQ(buffer, "HOUR_FLAG");
-  EXPECT_EQ(read_keyword_name(buffer), '=');
+  EXPECT_EQ(read_keyword_name(ls_, buffer), '=');
   EXPECT_STREQ(buffer, "DATE_FORMAT");
-  EXPECT_EQ(read_keyword_name(buffer), 0);
+  EXPECT_EQ(read_keyword_name(ls_, buffer), 0);
   EXPECT_STREQ(buffer, "BORDER");
 }
 
 TEST_F(HeaderTest, OverlongKeywordNameIsCutAndNamesNoKeyword) {
   open_source(std::string(3000, 'x') + "=1");
   char buffer[KEYWORD_NAME_SIZE];
-  EXPECT_EQ(read_keyword_name(buffer), '=');
+  EXPECT_EQ(read_keyword_name(ls_, buffer), '=');
   EXPECT_EQ(std::strlen(buffer), static_cast<size_t>(KEYWORD_NAME_SIZE - 1));
   EXPECT_EQ(lookup_keyword(buffer), KEYWORD_NONE);
 }
@@ -337,12 +339,12 @@ TEST_F(HeaderTest, DateFormatRules) {
       {"M/DY", false, nullptr},
   };
   for (const auto& c : cases) {
-    reset_header_state();
-    EXPECT_EQ(apply_date_format(c.text), c.ok) << c.text;
+    header_ = header_values{};
+    EXPECT_EQ(apply_date_format(header_, c.text), c.ok) << c.text;
     if (c.ok) {
-      EXPECT_EQ(std::string(reinterpret_cast<char*>(date_format), 5), c.stored) << c.text;
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(header_.date_format), 5), c.stored) << c.text;
     } else {
-      for (int i = 0; i < DATE_GROUP_SIZE; ++i) EXPECT_EQ(date_format[i], 0) << c.text;
+      for (int i = 0; i < DATE_GROUP_SIZE; ++i) EXPECT_EQ(header_.date_format[i], 0) << c.text;
     }
   }
 }
@@ -389,7 +391,7 @@ TEST_F(HeaderTest, ColourPairs) {
                        "M1-TEXT(1,2) M2-TEXT(2,1) HIGHLIGHT(14,1) BACKGROUND(0,1) HELP(9,0)"),
             -1);
   const uint8_t want[ATTRIBUTE_COUNT] = {0x03, 0xFF, 0x00, 0x17, 0x21, 0x12, 0x1E, 0x10, 0x09};
-  for (int i = 0; i < ATTRIBUTE_COUNT; ++i) EXPECT_EQ(attribute_bytes[i], want[i]) << i;
+  for (int i = 0; i < ATTRIBUTE_COUNT; ++i) EXPECT_EQ(header_.attribute_bytes[i], want[i]) << i;
 }
 
 TEST_F(HeaderTest, HourFlagKeywordTakesAnyNumber) {
@@ -400,7 +402,7 @@ TEST_F(HeaderTest, HourFlagKeywordTakesAnyNumber) {
     EXPECT_EQ(run_header(std::string("CURSOR_TXT=\"c\" THE_TITLE=\"t\" VERSION=\"v\" MENU_TITLE=\"m\" HOUR_FLAG=") +
                          c.first),
               -1);
-    EXPECT_EQ(hour_indicator, c.second) << c.first;
+    EXPECT_EQ(header_.hour_indicator, c.second) << c.first;
   }
 }
 
@@ -408,13 +410,13 @@ TEST_F(HeaderTest, ResetPutsEveryValueBack) {
   EXPECT_EQ(run_header("CURSOR_TXT=\"c\" THE_TITLE=\"t\" VERSION=\"v\" MENU_TITLE=\"m\" HOUR_FLAG=24 "
                        "DATE_FORMAT=\":/mdy\" BORDER(1,1)"),
             -1);
-  reset_header_state();
-  EXPECT_EQ(hour_indicator, 0);
-  for (int i = 0; i < DATE_GROUP_SIZE; ++i) EXPECT_EQ(date_format[i], 0);
-  for (int i = 0; i < ATTRIBUTE_COUNT; ++i) EXPECT_EQ(attribute_bytes[i], DEFAULT_ATTRIBUTES[i]);
-  EXPECT_FALSE(cursor_text_set || screen_title_set || version_text_set || main_title_text_set);
-  EXPECT_STREQ(screen_title, "");
-  EXPECT_EQ(cursor_text_pos, 0u);
+  header_ = header_values{};
+  EXPECT_EQ(header_.hour_indicator, 0);
+  for (int i = 0; i < DATE_GROUP_SIZE; ++i) EXPECT_EQ(header_.date_format[i], 0);
+  for (int i = 0; i < ATTRIBUTE_COUNT; ++i) EXPECT_EQ(header_.attribute_bytes[i], DEFAULT_ATTRIBUTES[i]);
+  EXPECT_FALSE(header_.cursor_text_set || header_.screen_title_set || header_.version_text_set || header_.main_title_text_set);
+  EXPECT_STREQ(header_.screen_title, "");
+  EXPECT_EQ(header_.cursor_text_pos, 0u);
 }
 
 }  // namespace

@@ -9,12 +9,13 @@
 #include <tuple>
 #include <vector>
 
-#include "prep/driver/diagnostics.h"
+#include "prep/core/diagnostics.h"
 #include "prep/driver/driver.h"
 #include "prep/parse/lexer.h"
 #include "prep_support.h"
 
 using namespace datafile;
+using namespace dreskal;
 
 namespace {
 
@@ -22,44 +23,44 @@ class LexerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_lexer_XXXXXX", dir_));
-    start_module_test(output_);
+    start_module_test(record_, output_);
   }
   void TearDown() override {
-    end_module_test();
+    end_module_test(record_);
     leave_test_dir(dir_);
   }
 
   // Opens `bytes` as the menu source file and starts pass 1 as the header
   // section does.
   void open_source(const std::string& bytes) {
-    ASSERT_NO_FATAL_FAILURE(open_source_file("SOURCE.TXT", bytes));
-    pass_number = 1;
-    at_eof = 0;
-    line_number = 1;
+    ASSERT_NO_FATAL_FAILURE(open_source_file(run_, "SOURCE.TXT", bytes));
+    run_.pass_number = 1;
+    ls_.at_eof = 0;
+    run_.line_number = 1;
   }
 
   // Every token up to the end of the file, as "line:KIND(value)".
   std::vector<std::string> tokens() {
     std::vector<std::string> out;
     for (int guard = 0; guard < 10000; ++guard) {
-      int kind = next_token();
-      std::string t = std::to_string(line_number) + ":";
+      int kind = next_token(ls_);
+      std::string t = std::to_string(run_.line_number) + ":";
       switch (kind) {
         case TOKEN_EOF: out.push_back(t + "EOF"); return out;
-        case TOKEN_STRING: t += "STR(" + std::string(text_buffer) + ")"; break;
-        case TOKEN_NUMBER: t += "NUM(" + std::to_string(token_number) + ")"; break;
+        case TOKEN_STRING: t += "STR(" + std::string(ls_.text_buffer) + ")"; break;
+        case TOKEN_NUMBER: t += "NUM(" + std::to_string(ls_.token_number) + ")"; break;
         case TOKEN_OPEN: t += "{"; break;
         case TOKEN_CLOSE: t += "}"; break;
         case TOKEN_COMMA: t += ","; break;
-        case TOKEN_SUBMIT: t += "SUB(" + std::string(text_buffer) + ")"; break;
+        case TOKEN_SUBMIT: t += "SUB(" + std::string(ls_.text_buffer) + ")"; break;
         case TOKEN_OTHER: {
-          int c = read_char();  // consume the handed-back character
+          int c = read_char(ls_);  // consume the handed-back character
           t += "OTHER(" + std::string(1, static_cast<char>(c)) + ")";
           break;
         }
         default: t += "BAD"; break;
       }
-      EXPECT_EQ(token_kind, kind);
+      EXPECT_EQ(ls_.token_kind, kind);
       out.push_back(t);
     }
     ADD_FAILURE() << "token stream does not end";
@@ -68,6 +69,9 @@ class LexerTest : public ::testing::Test {
 
   test_dir dir_;
   std::string output_;
+  dreskal::compile_run record_;
+  dreskal::run_state& run_ = record_.run;
+  dreskal::lex_state& ls_ = record_.lex;
 };
 
 struct TokenCase {
@@ -123,54 +127,54 @@ INSTANTIATE_TEST_SUITE_P(Sources, LexerTokenTest, ::testing::ValuesIn(TOKEN_CASE
 
 TEST_F(LexerTest, PushbackOfLineBreakCountsAndTicksAgain) {
   open_source("7\n");
-  EXPECT_EQ(next_token(), TOKEN_NUMBER);
+  EXPECT_EQ(next_token(ls_), TOKEN_NUMBER);
   // Read, handed back (no output), read again.
-  EXPECT_EQ(line_number, 1);
+  EXPECT_EQ(run_.line_number, 1);
   EXPECT_EQ(output_, ".");
-  EXPECT_EQ(read_char(), LINE_BREAK);
-  EXPECT_EQ(line_number, 2);
+  EXPECT_EQ(read_char(ls_), LINE_BREAK);
+  EXPECT_EQ(run_.line_number, 2);
   EXPECT_EQ(output_, "..");
-  EXPECT_EQ(read_char(), 0);
+  EXPECT_EQ(read_char(ls_), 0);
 }
 
 TEST_F(LexerTest, PushbackIsLastInFirstOutAndLeavesLineStart) {
   open_source("zz");
-  unread_char('a');
-  unread_char('b');
-  unread_char(0);  // changes nothing
-  EXPECT_EQ(at_line_start, 1);
-  EXPECT_EQ(read_char(), 'b');
-  EXPECT_EQ(read_char(), 'a');
-  EXPECT_EQ(at_line_start, 1);
-  EXPECT_EQ(read_char(), 'z');
-  EXPECT_EQ(at_line_start, 0);
+  unread_char(ls_, 'a');
+  unread_char(ls_, 'b');
+  unread_char(ls_, 0);  // changes nothing
+  EXPECT_EQ(ls_.at_line_start, 1);
+  EXPECT_EQ(read_char(ls_), 'b');
+  EXPECT_EQ(read_char(ls_), 'a');
+  EXPECT_EQ(ls_.at_line_start, 1);
+  EXPECT_EQ(read_char(ls_), 'z');
+  EXPECT_EQ(ls_.at_line_start, 0);
 }
 
 TEST_F(LexerTest, EofDropsPushbackAndKeepsTokenKind) {
   open_source("{");
-  EXPECT_EQ(next_token(), TOKEN_OPEN);
-  unread_char('x');
-  EXPECT_EQ(read_char(), 'x');
-  EXPECT_EQ(read_char(), 0);
-  EXPECT_EQ(at_eof, 1);
-  unread_char('y');
-  EXPECT_EQ(read_char(), 0);
-  EXPECT_EQ(next_token(), TOKEN_EOF);
-  EXPECT_EQ(token_kind, TOKEN_OPEN);
+  EXPECT_EQ(next_token(ls_), TOKEN_OPEN);
+  unread_char(ls_, 'x');
+  EXPECT_EQ(read_char(ls_), 'x');
+  EXPECT_EQ(read_char(ls_), 0);
+  EXPECT_EQ(ls_.at_eof, 1);
+  unread_char(ls_, 'y');
+  EXPECT_EQ(read_char(ls_), 0);
+  EXPECT_EQ(next_token(ls_), TOKEN_EOF);
+  EXPECT_EQ(ls_.token_kind, TOKEN_OPEN);
 }
 
 TEST_F(LexerTest, LeadingBlanksOfEveryLineVanish) {
   open_source("  \t a b\n\t  c");
   std::string got;
-  for (int c = read_char(); c != 0; c = read_char()) got += static_cast<char>(c);
+  for (int c = read_char(ls_); c != 0; c = read_char(ls_)) got += static_cast<char>(c);
   EXPECT_EQ(got, "a b\nc");
 }
 
 TEST_F(LexerTest, SkipBlanksSkipsLineBreaksAndReturnsZeroAtEnd) {
   open_source("  \n \n  x \n ");
-  EXPECT_EQ(skip_blanks(), 'x');
-  EXPECT_EQ(line_number, 3);
-  EXPECT_EQ(skip_blanks(), 0);
+  EXPECT_EQ(skip_blanks(ls_), 'x');
+  EXPECT_EQ(run_.line_number, 3);
+  EXPECT_EQ(skip_blanks(ls_), 0);
 }
 
 struct LongTextCase {
@@ -189,17 +193,17 @@ TEST_P(LexerLongTextTest, KeepsAtMost1023AndCountsOnce) {
   std::string body;
   for (size_t i = 0; i < length; ++i) body += static_cast<char>('a' + i % 26);
   open_source("\n" + c.open + body + c.close + " 5");
-  next_token();
-  std::string kept = text_buffer;
-  EXPECT_EQ(next_token(), TOKEN_NUMBER);
-  EXPECT_EQ(token_number, 5);
+  next_token(ls_);
+  std::string kept = ls_.text_buffer;
+  EXPECT_EQ(next_token(ls_), TOKEN_NUMBER);
+  EXPECT_EQ(ls_.token_number, 5);
   if (length <= 1023) {
     EXPECT_EQ(kept, body);
-    EXPECT_EQ(error_count, 0);
+    EXPECT_EQ(run_.error_count, 0);
     EXPECT_EQ(output_, ".");
   } else {
     EXPECT_EQ(kept, body.substr(0, 1023));
-    EXPECT_EQ(error_count, 1);
+    EXPECT_EQ(run_.error_count, 1);
     EXPECT_EQ(output_, std::string(".") + c.message);
   }
 }
@@ -223,20 +227,20 @@ TEST_F(LexerTest, FifthCountedErrorStopsRun) {
   open_source(source);
   FILE* f = std::fopen(SCRATCH_NAME, "w+b");
   ASSERT_NE(f, nullptr);
-  scratch_file = f;
-  int code = run_guarded([] {
+  run_.scratch_file = f;
+  int code = run_guarded(run_, [&] {
     for (;;) {
-      if (next_token() == TOKEN_EOF) return;
+      if (next_token(ls_) == TOKEN_EOF) return;
     }
   });
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(error_count, 5);
+  EXPECT_EQ(run_.error_count, 5);
   EXPECT_EQ(output_,
             "\nString too long at line 1.\nString too long at line 2."
             "\nString too long at line 3.\nString too long at line 4."
             "\nString too long at line 5\nToo many fatal errors!\nTALVERN.DAT file unchanged.");
   EXPECT_FALSE(std::filesystem::exists(SCRATCH_NAME));
-  EXPECT_EQ(scratch_file, nullptr);
+  EXPECT_EQ(run_.scratch_file, nullptr);
 }
 
 TEST_F(LexerTest, ProgressDisplayOf120Lines) {
@@ -244,22 +248,22 @@ TEST_F(LexerTest, ProgressDisplayOf120Lines) {
   for (int i = 0; i < 120; ++i) source += "\"x\"\n";
   open_source(source);
   output_ = "[1]";
-  while (next_token() != TOKEN_EOF) {
+  while (next_token(ls_) != TOKEN_EOF) {
   }
   std::string expected = "[1]" + std::string(48, '.') + "\n[1]" + std::string(49, '.') + "\n[1]" +
                          std::string(21, '.');
   EXPECT_EQ(output_, expected);
-  EXPECT_EQ(line_number, 121);
+  EXPECT_EQ(run_.line_number, 121);
 }
 
 TEST_F(LexerTest, ProgressTickShowsPassNumber) {
-  line_number = 48;
-  pass_number = 2;
-  progress_tick();
-  progress_tick();
-  progress_tick();
+  run_.line_number = 48;
+  run_.pass_number = 2;
+  progress_tick(run_);
+  progress_tick(run_);
+  progress_tick(run_);
   EXPECT_EQ(output_, ".\n[2].");
-  EXPECT_EQ(line_number, 51);
+  EXPECT_EQ(run_.line_number, 51);
 }
 
 struct LengthCase {
@@ -273,14 +277,14 @@ class LexerCheckLengthTest : public LexerTest, public ::testing::WithParamInterf
 
 TEST_P(LexerCheckLengthTest, CutsToLimitMinusOne) {
   const LengthCase& c = GetParam();
-  line_number = 7;
+  run_.line_number = 7;
   std::string text(c.length, 'q');
   char buffer[TEXT_BUFFER_SIZE];
   std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
-  check_length(buffer, c.limit, "menu title");
+  check_length(ls_, buffer, c.limit, "menu title");
   EXPECT_EQ(std::string(buffer), std::string(c.kept, 'q'));
   EXPECT_EQ(output_, c.message ? "\nmenu title too long at line 7" : "");
-  EXPECT_EQ(error_count, 0);
+  EXPECT_EQ(run_.error_count, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LexerCheckLengthTest,
@@ -289,29 +293,29 @@ INSTANTIATE_TEST_SUITE_P(Limits, LexerCheckLengthTest,
                                            LengthCase{5, 0, 0, true}));
 
 TEST_F(LexerTest, ScratchTextsLieEndToEnd) {
-  scratch_file = std::fopen(SCRATCH_NAME, "w+b");
-  ASSERT_NE(scratch_file, nullptr);
-  EXPECT_EQ(put_scratch_text("abc"), 0u);
-  EXPECT_EQ(put_scratch_text(""), 4u);
-  EXPECT_EQ(put_scratch_text("\xFC" "1x\x80"), 5u);
-  EXPECT_FALSE(scratch_write_failed());
-  std::fflush(scratch_file);
-  std::fseek(scratch_file, 0, SEEK_END);
-  EXPECT_EQ(std::ftell(scratch_file), 10);
-  std::rewind(scratch_file);
+  run_.scratch_file = std::fopen(SCRATCH_NAME, "w+b");
+  ASSERT_NE(run_.scratch_file, nullptr);
+  EXPECT_EQ(put_scratch_text(run_, "abc"), 0u);
+  EXPECT_EQ(put_scratch_text(run_, ""), 4u);
+  EXPECT_EQ(put_scratch_text(run_, "\xFC" "1x\x80"), 5u);
+  EXPECT_FALSE(scratch_write_failed(run_));
+  std::fflush(run_.scratch_file);
+  std::fseek(run_.scratch_file, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(run_.scratch_file), 10);
+  std::rewind(run_.scratch_file);
   char bytes[10];
-  ASSERT_EQ(std::fread(bytes, 1, 10, scratch_file), 10u);
+  ASSERT_EQ(std::fread(bytes, 1, 10, run_.scratch_file), 10u);
   EXPECT_EQ(std::string(bytes, 10), std::string("abc\0\0\xFC" "1x\x80\0", 10));
 }
 
 TEST_F(LexerTest, RawSourceBytesBypassTheLexer) {
   open_source("1\n\xC1\r\x1A tail");
-  EXPECT_EQ(next_token(), TOKEN_NUMBER);
-  EXPECT_EQ(read_char(), LINE_BREAK);  // the handed-back line break
+  EXPECT_EQ(next_token(ls_), TOKEN_NUMBER);
+  EXPECT_EQ(read_char(ls_), LINE_BREAK);  // the handed-back line break
   char raw[40];
-  int got = read_source_bytes(raw, 40);
+  int got = read_source_bytes(ls_, raw, 40);
   EXPECT_EQ(std::string(raw, got), "\xC1\r\x1A tail");
-  EXPECT_EQ(line_number, 2);
+  EXPECT_EQ(run_.line_number, 2);
 }
 
 }  // namespace

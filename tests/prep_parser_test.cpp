@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "common/data_format.h"
-#include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
-#include "prep/header/formatter.h"
+#include "prep/parse/formatter.h"
 #include "prep/parse/lexer.h"
 #include "prep/parse/menu_parser.h"
 #include "prep/parse/menu_tree.h"
 #include "prep_support.h"
 
 using namespace datafile;
+using namespace dreskal;
 
 namespace {
 
@@ -35,45 +35,43 @@ class ParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_parser_XXXXXX", dir_));
-    start_module_test(output_);
-    reset_menu_parser_state();
+    start_module_test(record_, output_);
     parsed = nullptr;
   }
   void TearDown() override {
-    end_module_test();
-    reset_menu_parser_state();
+    end_module_test(record_);
     leave_test_dir(dir_);
   }
 
   // Makes `bytes` the menu source file (the menu section only), opens a
   // scratch file holding one text, and starts pass 1.
   void open_source(const std::string& bytes) {
-    ASSERT_NO_FATAL_FAILURE(open_source_file("TALVERN.TXT", bytes));
-    ASSERT_NO_FATAL_FAILURE(open_scratch_file());
-    put_scratch_text("header");  // texts of the menu never lie at position 0
-    pass_number = 1;
-    at_eof = 0;
-    line_number = 1;
+    ASSERT_NO_FATAL_FAILURE(open_source_file(run_, "TALVERN.TXT", bytes));
+    ASSERT_NO_FATAL_FAILURE(open_scratch_file(run_));
+    put_scratch_text(run_, "header");  // texts of the menu never lie at position 0
+    run_.pass_number = 1;
+    ls_.at_eof = 0;
+    run_.line_number = 1;
   }
 
   // Parses the main menu of `source`; the stop's exit code, or -1.
   int parse(const std::string& source) {
     open_source(source);
-    return run_guarded([] {
-      next_token();
-      parsed = parse_menu_block(0);
+    return run_guarded(run_, [&] {
+      next_token(ls_);
+      parsed = parse_menu_block(ls_, tree_, 0);
     });
   }
 
   // The scratch text at `position`.
   std::string text_at(uint32_t position) {
-    std::fflush(scratch_file);
-    std::fseek(scratch_file, static_cast<long>(position), SEEK_SET);
+    std::fflush(run_.scratch_file);
+    std::fseek(run_.scratch_file, static_cast<long>(position), SEEK_SET);
     std::string text;
-    for (int c = std::fgetc(scratch_file); c != EOF && c != 0; c = std::fgetc(scratch_file)) {
+    for (int c = std::fgetc(run_.scratch_file); c != EOF && c != 0; c = std::fgetc(run_.scratch_file)) {
       text += static_cast<char>(c);
     }
-    std::fseek(scratch_file, 0, SEEK_END);
+    std::fseek(run_.scratch_file, 0, SEEK_END);
     return text;
   }
 
@@ -93,6 +91,10 @@ class ParserTest : public ::testing::Test {
 
   std::string output_;
   test_dir dir_;
+  dreskal::compile_run record_;
+  dreskal::run_state& run_ = record_.run;
+  dreskal::lex_state& ls_ = record_.lex;
+  dreskal::menu_tree& tree_ = record_.tree;
 };
 
 TEST_F(ParserTest, TwoEntriesWithASubmenu) {
@@ -112,8 +114,8 @@ TEST_F(ParserTest, TwoEntriesWithASubmenu) {
       "}\n";
   EXPECT_EQ(parse(source), -1);
   EXPECT_EQ(messages(), "");
-  EXPECT_EQ(error_count, 0);
-  EXPECT_EQ(menu_depth, 0);
+  EXPECT_EQ(run_.error_count, 0);
+  EXPECT_EQ(ls_.menu_depth, 0);
   std::vector<menu_node*> main_menu = entries(parsed);
   ASSERT_EQ(main_menu.size(), 2u);
 
@@ -141,7 +143,7 @@ TEST_F(ParserTest, TwoEntriesWithASubmenu) {
   EXPECT_LT(letters->description_pos, letters->submit_pos);
   EXPECT_LT(letters->submit_pos, utilities->title_pos);
   EXPECT_LT(utilities->description_pos, sub[0]->title_pos);
-  EXPECT_EQ(menu_node_count(), 3);
+  EXPECT_EQ(menu_node_count(tree_), 3);
 }
 
 struct ConvertCase {
@@ -170,27 +172,27 @@ TEST_F(ParserTest, SubmitTextConversion) {
   };
   for (const auto& c : cases) {
     char out[2 * TEXT_BUFFER_SIZE + 1];
-    int length = convert_submit_into(c.block.c_str(), out);
+    int length = convert_submit_into(ls_, c.block.c_str(), out);
     EXPECT_EQ(show(std::string(out, static_cast<size_t>(length))), show(c.want)) << c.name;
     EXPECT_EQ(out[length], 0) << c.name;
   }
   EXPECT_EQ(output_, "");
-  EXPECT_EQ(error_count, 0);
+  EXPECT_EQ(run_.error_count, 0);
 }
 
 TEST_F(ParserTest, UnterminatedPromptIsCountedAndEndsAtTheLineBreak) {
-  line_number = 9;
+  run_.line_number = 9;
   char out[2 * TEXT_BUFFER_SIZE + 1];
-  int length = convert_submit_into("wp $1\"Name\ndir\n", out);
+  int length = convert_submit_into(ls_, "wp $1\"Name\ndir\n", out);
   EXPECT_EQ(show(std::string(out, static_cast<size_t>(length))), show("wp " + PROMPT + "1Name" + PEND + "dir\n"));
   EXPECT_EQ(output_, "\nLine 9, $\" line not ended with a \"");
-  EXPECT_EQ(error_count, 1);
+  EXPECT_EQ(run_.error_count, 1);
 
   output_.clear();
-  length = convert_submit_into("wp $\"Name", out);
+  length = convert_submit_into(ls_, "wp $\"Name", out);
   EXPECT_EQ(show(std::string(out, static_cast<size_t>(length))), show("wp " + PROMPT + "0Name" + PEND));
   EXPECT_EQ(output_, "\nLine 9, $\" line not ended with a \"");
-  EXPECT_EQ(error_count, 2);
+  EXPECT_EQ(run_.error_count, 2);
 }
 
 TEST_F(ParserTest, UnterminatedPromptNamesTheLineOfTheClosingStars) {
@@ -206,10 +208,10 @@ TEST_F(ParserTest, LongestSubmitBlockFitsTheConversion) {
   // its PROMPT_END without a closing quote to replace.
   std::string block = std::string(TEXT_BUFFER_SIZE - 3, 'a') + "$\"";
   char out[2 * TEXT_BUFFER_SIZE + 1];
-  int length = convert_submit_into(block.c_str(), out);
+  int length = convert_submit_into(ls_, block.c_str(), out);
   EXPECT_EQ(length, static_cast<int>(block.size()) + 1);
   EXPECT_EQ(show(std::string(out + length - 4, 4)), show("a" + PROMPT + "0" + PEND));
-  EXPECT_EQ(error_count, 1);
+  EXPECT_EQ(run_.error_count, 1);
 }
 
 TEST_F(ParserTest, EmptySubmitBlockStillHasAPosition) {
@@ -227,10 +229,10 @@ TEST_F(ParserTest, ElevenEntriesAreAcceptedTheTwelfthEndsTheMenu) {
   }
   EXPECT_EQ(parse(source), -1);
   EXPECT_EQ(messages(), "\nToo many menu entries at line 12");
-  EXPECT_EQ(error_count, 1);
+  EXPECT_EQ(run_.error_count, 1);
   EXPECT_EQ(titles(parsed).size(), 11u);
   EXPECT_EQ(titles(parsed).back(), "E11");
-  EXPECT_EQ(menu_depth, 0);
+  EXPECT_EQ(ls_.menu_depth, 0);
 }
 
 TEST_F(ParserTest, ExactlyElevenEntries) {
@@ -250,7 +252,7 @@ TEST_F(ParserTest, TwelfthSubmenuEntryGoesToTheMainMenu) {
   // past it, and S13 becomes an entry of the main menu; "}" then ends it.
   EXPECT_EQ(messages(), "\nToo many menu entries at line 13\nExpected a description at line 13"
                         "\nExpected '**' submit lines, line 14\n \"d\" ** x **\n}\n");
-  EXPECT_EQ(error_count, 3);
+  EXPECT_EQ(run_.error_count, 3);
   std::vector<menu_node*> main_menu = entries(parsed);
   ASSERT_EQ(main_menu.size(), 2u);
   EXPECT_EQ(titles(main_menu[0]->submenu_first).size(), 11u);
@@ -265,7 +267,7 @@ TEST_F(ParserTest, DescriptionsKeepEighteenLines) {
   EXPECT_EQ(messages(), "\nToo many descriptive text lines, at line # 2");
   std::string description = text_at(entries(parsed)[0]->description_pos);
   EXPECT_EQ(std::count(description.begin(), description.end(), '\n'), 17);
-  EXPECT_EQ(error_count, 0);
+  EXPECT_EQ(run_.error_count, 0);
 }
 
 TEST_F(ParserTest, LongTitleIsCutWithAWarning) {
@@ -302,14 +304,14 @@ TEST_F(ParserTest, ThirdLevelIsRefused) {
   EXPECT_EQ(parse(source), -1);
   // The rejected block's first token (its "}") is read past by the entry.
   EXPECT_EQ(messages(), "\nMissing closing '}' at line 2");
-  EXPECT_EQ(error_count, 1);
+  EXPECT_EQ(run_.error_count, 1);
   std::vector<menu_node*> main_menu = entries(parsed);
   EXPECT_EQ(titles(parsed), (std::vector<std::string>{"Sub", "Main2"}));
   EXPECT_EQ(titles(main_menu[0]->submenu_first), (std::vector<std::string>{"Deep", "After"}));
   menu_node* deep = main_menu[0]->submenu_first;
   EXPECT_EQ(deep->submenu_first, nullptr);
   EXPECT_EQ(deep->submit_pos, 0u);
-  EXPECT_EQ(menu_depth, 0);
+  EXPECT_EQ(ls_.menu_depth, 0);
 }
 
 TEST_F(ParserTest, ThirdLevelWithCommandsIsParsedIntoTheSubmenu) {
@@ -354,7 +356,7 @@ TEST_F(ParserTest, UserNumbers) {
     ASSERT_NE(parsed, nullptr) << c.name;
     EXPECT_EQ(parsed->user_number, c.user_number) << c.name;
     EXPECT_EQ(messages(), c.message) << c.name;
-    EXPECT_EQ(error_count, 0) << c.name;
+    EXPECT_EQ(run_.error_count, 0) << c.name;
     EXPECT_EQ(text_at(parsed->description_pos), "a") << c.name;
   }
 }
@@ -375,7 +377,7 @@ TEST_F(ParserTest, MissingUserNumberTakesTheMostRecentNumber) {
 TEST_F(ParserTest, MissingDescriptionTakesTheSubmitBlock) {
   EXPECT_EQ(parse("\"A\"\n** dir **\n** ls **\n\"B\" \"b\" ** x **"), -1);
   EXPECT_EQ(messages(), "\nExpected a description at line 2");
-  EXPECT_EQ(error_count, 1);
+  EXPECT_EQ(run_.error_count, 1);
   std::vector<menu_node*> main_menu = entries(parsed);
   ASSERT_EQ(main_menu.size(), 2u);
   EXPECT_EQ(text_at(main_menu[0]->description_pos), "dir ");
@@ -386,7 +388,7 @@ TEST_F(ParserTest, MissingDescriptionWithLineBreaksStaysSafe) {
   // The submit block taken as a description holds line breaks.
   std::string block = "copy a b\ncopy c d\necho the quick brown fox jumps over the lazy dog\n";
   EXPECT_EQ(parse("\"A\"\n**\n" + block + "**\n** ls **\n"), -1);
-  EXPECT_EQ(error_count, 1);
+  EXPECT_EQ(run_.error_count, 1);
   std::string description = text_at(entries(parsed)[0]->description_pos);
   EXPECT_LE(description.size(), block.size());
 }
@@ -399,7 +401,7 @@ TEST_F(ParserTest, MissingSubmitLinesShowFortyRawBytes) {
   raw.resize(40, 'z');
   EXPECT_EQ(parse("\"A\" \"a\" ," + raw + "\"C\" \"c\" ** x **"), -1);
   EXPECT_EQ(output_, "\nExpected '**' submit lines, line 1\n" + raw);
-  EXPECT_EQ(error_count, 1);
+  EXPECT_EQ(run_.error_count, 1);
   std::vector<menu_node*> main_menu = entries(parsed);
   ASSERT_EQ(main_menu.size(), 2u);
   EXPECT_EQ(main_menu[0]->submit_pos, 0u);
@@ -412,7 +414,7 @@ TEST_F(ParserTest, StrayTokensInPlaceOfATitle) {
   // ends the main menu with a warning, and the entries between are kept.
   EXPECT_EQ(parse("{\n\"A\" \"a\" ** x **\n}\n\"Ignored\" \"i\" ** y **\n"), -1);
   EXPECT_EQ(messages(), "\nExpected a string at line 1\nExtra '}' at line 3");
-  EXPECT_EQ(error_count, 1);
+  EXPECT_EQ(run_.error_count, 1);
   EXPECT_EQ(titles(parsed), (std::vector<std::string>{"A"}));
 }
 
@@ -428,11 +430,11 @@ TEST_F(ParserTest, StrayCharacterRepeatsUntilTheFifthError) {
 TEST_F(ParserTest, EndOfFileInsideASubmenu) {
   EXPECT_EQ(parse("\"A\" \"a\" ** x **\n\"S\" \"s\" {\n\"B\" \"b\" ** y **\n"), -1);
   EXPECT_EQ(messages(), "\nMissing '}' at line 4");
-  EXPECT_EQ(error_count, 0);
+  EXPECT_EQ(run_.error_count, 0);
   std::vector<menu_node*> main_menu = entries(parsed);
   ASSERT_EQ(main_menu.size(), 2u);
   EXPECT_EQ(titles(main_menu[1]->submenu_first), (std::vector<std::string>{"B"}));
-  EXPECT_EQ(menu_depth, 0);
+  EXPECT_EQ(ls_.menu_depth, 0);
 }
 
 TEST_F(ParserTest, ExtraClosingBraceEndsTheMainMenu) {
@@ -445,7 +447,7 @@ TEST_F(ParserTest, FourCountedErrorsDoNotStopTheParse) {
   EXPECT_EQ(parse("{ { {\n{\n\"A\" \"a\" ** x **"), -1);
   EXPECT_EQ(messages(), "\nExpected a string at line 1\nExpected a string at line 1"
                         "\nExpected a string at line 1\nExpected a string at line 2");
-  EXPECT_EQ(error_count, 4);
+  EXPECT_EQ(run_.error_count, 4);
   EXPECT_EQ(titles(parsed), (std::vector<std::string>{"A"}));
 }
 
@@ -453,7 +455,7 @@ TEST_F(ParserTest, NodesComeInBlocksAndAreFreedOnReset) {
   std::set<menu_node*> seen;
   menu_node* previous = nullptr;
   for (int i = 0; i < 3 * NODE_BLOCK_SIZE + 5; ++i) {
-    menu_node* node = new_menu_node();
+    menu_node* node = new_menu_node(run_, tree_);
     // Nodes of one block lie next to each other.
     if (i % NODE_BLOCK_SIZE != 0) {
       EXPECT_EQ(node, previous + 1) << i;
@@ -467,14 +469,14 @@ TEST_F(ParserTest, NodesComeInBlocksAndAreFreedOnReset) {
     EXPECT_EQ(node->slot_pos, 0u);
     node->title_pos = 77;  // a later node must not see this
   }
-  EXPECT_EQ(menu_node_count(), 3 * NODE_BLOCK_SIZE + 5);
-  menu_node* a = new_menu_node();
-  EXPECT_EQ(menu_node_count(), 3 * NODE_BLOCK_SIZE + 6);
-  menu_root = a;
-  reset_menu_tree();
-  EXPECT_EQ(menu_root, nullptr);
-  EXPECT_EQ(menu_node_count(), 0);
-  menu_node* fresh = new_menu_node();
+  EXPECT_EQ(menu_node_count(tree_), 3 * NODE_BLOCK_SIZE + 5);
+  menu_node* a = new_menu_node(run_, tree_);
+  EXPECT_EQ(menu_node_count(tree_), 3 * NODE_BLOCK_SIZE + 6);
+  tree_.menu_root = a;
+  reset_menu_tree(tree_);
+  EXPECT_EQ(tree_.menu_root, nullptr);
+  EXPECT_EQ(menu_node_count(tree_), 0);
+  menu_node* fresh = new_menu_node(run_, tree_);
   EXPECT_EQ(fresh->title_pos, 0u);
 }
 
@@ -483,8 +485,8 @@ TEST_F(ParserTest, ParsingTwiceInOneProcess) {
     TearDown();
     SetUp();
     EXPECT_EQ(parse("\"A\" \"a\" ** x **\n\"S\" \"s\" { \"B\" \"b\" ** y ** }"), -1);
-    EXPECT_EQ(menu_node_count(), 3);
-    EXPECT_EQ(menu_depth, 0);
+    EXPECT_EQ(menu_node_count(tree_), 3);
+    EXPECT_EQ(ls_.menu_depth, 0);
   }
 }
 
@@ -496,7 +498,7 @@ TEST_F(ParserTest, ExampleSourceCompilesCleanly) {
   std::filesystem::copy_file(example, "TALVERN.TXT");
   char program[] = "dreskal";
   char* argv[] = {program, nullptr};
-  ASSERT_EQ(dreskal_run(1, argv), 0) << output_;
+  ASSERT_EQ(dreskal::run(record_, 1, argv), 0) << output_;
   const std::regex allowed(
       "|TALVERN Preprocessor Version 6\\.31 12-04-86 |Reading from TALVERN\\.TXT; writing to TALVERN\\.DAT"
       "|Expert  mode: OFF|Justify mode: ON|Pass 1:|Reading TALVERN\\.TXT|Pass 2:|Building TALVERN\\.DAT"
@@ -511,7 +513,7 @@ TEST_F(ParserTest, ExampleSourceCompilesCleanly) {
   }
 
   // The tree is still there after the run.
-  std::vector<menu_node*> main_menu = entries(menu_root);
+  std::vector<menu_node*> main_menu = entries(tree_.menu_root);
   ASSERT_EQ(main_menu.size(), 5u);
   EXPECT_EQ(main_menu[0]->user_number, 1);
   EXPECT_EQ(entries(main_menu[0]->submenu_first).size(), 5u);

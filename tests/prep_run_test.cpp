@@ -43,7 +43,6 @@ class RunTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_run_XXXXXX", dir_));
   }
   void TearDown() override {
-    set_console_capture(nullptr);
     leave_test_dir(dir_);
   }
 

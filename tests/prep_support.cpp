@@ -7,10 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
-#include "prep/driver/diagnostics.h"
 #include "prep/driver/driver.h"
-#include "prep/parse/lexer.h"
 
 namespace fs = std::filesystem;
 
@@ -37,43 +36,48 @@ void leave_test_dir(const test_dir& where) {
   fs::remove_all(where.dir);
 }
 
-void start_module_test(std::string& output) {
-  reset_driver_state();
-  reset_diagnostics_state();
-  reset_lexer_state();
+void start_module_test(dreskal::compile_run& record, std::string& output) {
   output.clear();
-  set_console_capture(&output);
+  record.run.console.capture = &output;
+  dreskal::start_compile_run(record);
 }
 
-void end_module_test() {
-  set_console_capture(nullptr);
-  reset_driver_state();
+void end_module_test(dreskal::compile_run& record) {
+  record.run.console.capture = nullptr;
+  dreskal::end_compile_run(record);
 }
 
-int run_compiler(std::vector<std::string> words, std::string& output) {
+int run_compiler(dreskal::compile_run& record, std::vector<std::string> words, std::string& output) {
   words.insert(words.begin(), "dreskal");
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   output.clear();
-  set_console_capture(&output);
-  int code = dreskal_run(static_cast<int>(words.size()), argv.data());
-  set_console_capture(nullptr);
+  record.run.console.capture = &output;
+  int code = dreskal::run(record, static_cast<int>(words.size()), argv.data());
+  record.run.console.capture = nullptr;
   return code;
 }
 
-void open_source_file(const char* name, const std::string& bytes) {
+int run_compiler(std::vector<std::string> words, std::string& output) {
+  dreskal::compile_run record;
+  int code = run_compiler(record, std::move(words), output);
+  dreskal::end_compile_run(record);
+  return code;
+}
+
+void open_source_file(dreskal::run_state& run, const char* name, const std::string& bytes) {
   FILE* f = std::fopen(name, "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
-  source_file = std::fopen(name, "rb");
-  ASSERT_NE(source_file, nullptr);
+  run.source_file = std::fopen(name, "rb");
+  ASSERT_NE(run.source_file, nullptr);
 }
 
-void open_scratch_file() {
-  scratch_file = std::fopen(SCRATCH_NAME, "w+b");
-  ASSERT_NE(scratch_file, nullptr);
+void open_scratch_file(dreskal::run_state& run) {
+  run.scratch_file = std::fopen(dreskal::SCRATCH_NAME, "w+b");
+  ASSERT_NE(run.scratch_file, nullptr);
 }
 
 std::string show(const std::string& bytes) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "prep/driver/driver.h"
+
 // The bytes of a whole file ("" when it cannot be read).
 std::string read_file(const std::filesystem::path& path);
 
@@ -30,26 +32,28 @@ void enter_test_dir(const char* pattern, test_dir& where);
 // Goes back to the old directory and removes the test's one with all in it.
 void leave_test_dir(const test_dir& where);
 
-// For the tests of single compiler modules: puts the driver, the
-// diagnostics and the lexer back to their start values and sends the
-// console to `output`, cleared.
-void start_module_test(std::string& output);
+// For the tests of single compiler modules: makes `record` ready for a run
+// (every part at its start values) and sends its console to `output`, cleared.
+void start_module_test(dreskal::compile_run& record, std::string& output);
 
-// Stops the console capture and puts the driver back to its start values
-// (closing the source and scratch files).
-void end_module_test();
+// Stops the console capture and closes and frees what `record` holds (the
+// source and scratch files, the menu tree, a temporary data file).
+void end_module_test(dreskal::compile_run& record);
 
 // Runs the compiler in-process with the command line "dreskal" `words`,
-// its console going to `output` (cleared first); the exit code.
+// its console going to `output` (cleared first); the exit code. The first
+// form runs in a record of its own, the second in `record`, which then still
+// holds the run's counters, header values and menu tree.
 int run_compiler(std::vector<std::string> words, std::string& output);
+int run_compiler(dreskal::compile_run& record, std::vector<std::string> words, std::string& output);
 
-// Makes `bytes` the file `name` and opens it as `source_file`. A fatal test
-// failure when either step fails.
-void open_source_file(const char* name, const std::string& bytes);
+// Makes `bytes` the file `name` and opens it as the run's `source_file`. A
+// fatal test failure when either step fails.
+void open_source_file(dreskal::run_state& run, const char* name, const std::string& bytes);
 
-// Creates a fresh, empty scratch file as `scratch_file`; a fatal test
-// failure when it cannot be created.
-void open_scratch_file();
+// Creates a fresh, empty scratch file as the run's `scratch_file`; a fatal
+// test failure when it cannot be created.
+void open_scratch_file(dreskal::run_state& run);
 
 // Bytes shown as text, with every byte outside printable ASCII written as
 // <XX> (packed bytes <80>, <82> ...).

@@ -1,79 +1,67 @@
-// The menu compiler's driver: command line, files and the order of the passes.
+// prep/driver: the top of the menu compiler: the command line, the files, the
+// order of the passes and the record of one whole run. The compiler's layers,
+// each including only the layers after it: prep/driver -> prep/build ->
+// prep/header -> prep/parse -> prep/core -> common/. Nothing includes the
+// driver but the program entry (main.cpp) and code that runs the compiler.
 //
-// The whole run is callable in-process through `dreskal_run`. Every stop
-// (usage, fatal errors, the fifth counted error) returns to it through
-// `exit_run`, which longjmps back; so code on a path that can stop keeps no
-// locals with non-trivial destructors, and all program state lives in
-// module-level variables that `dreskal_run` resets at its start.
+// `dreskal::run` runs the whole compiler in-process. All state of a run lives
+// in one `compile_run` record on the caller's side; every stop (usage, fatal
+// errors, the fifth counted error) longjmps back to the guard inside `run`,
+// whose frame and the record's both outlive the jump. So code on a path that
+// can stop keeps no locals with non-trivial destructors.
 #pragma once
 
-#include <cstdarg>
-#include <cstdio>
-#include <string>
+#include "prep/build/data_builder.h"
+#include "prep/core/run_state.h"
+#include "prep/header/header.h"
+#include "prep/parse/lexer.h"
+#include "prep/parse/menu_tree.h"
 
-// Name of the menu source file (default "TALVERN.TXT"), used unchanged.
-// Any length, paths included.
-extern std::string source_name;
-// Name of the menu data file to build (default "TALVERN.DAT"), used unchanged.
-extern std::string object_name;
-// Set by -X; pass 2 stores it in the menu data file.
-extern bool expert_mode;
-// Set by -J; text blocks are then wrapped but not justified.
-extern bool no_justify;
-
-// The menu source file, open for reading from the end of the command line
-// to the end of the run (read only by the lexer).
-extern FILE* source_file;
-// The scratch file, created empty in the current directory, read and written.
-extern FILE* scratch_file;
-// The scratch file's fixed name.
-constexpr const char SCRATCH_NAME[] = "TALVERN.$$$";
+namespace dreskal {
 
 // The banner printed first by every run; it ends with a blank, no line break.
 constexpr const char BANNER[] = "TALVERN Preprocessor Version 6.31 12-04-86 ";
 
-// ---------------------------------------------------------------------------
-// Console output. Every message of the compiler goes through these; each
-// "\n" is written as one line feed. Tests capture the output in a string.
+// Everything one compiler run works on: the shared run state (options,
+// files, counters, console, error exit), the lexer state, the header values,
+// the menu tree and the state of pass 2. Its parts point at `run`, so a
+// record is never copied; `start_compile_run` makes it ready for a run.
+struct compile_run {
+  run_state run;
+  lex_state lex{&run};
+  header_values header;
+  menu_tree tree;
+  data_build build{&run};
+};
 
-// Writes `length` bytes unchanged.
-void console_write(const char* bytes, size_t length);
-// Writes a NUL-terminated text unchanged.
-void console_text(const char* text);
-// printf-style formatted output.
-void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void console_vprintf(const char* format, va_list args);
-// True when the last message written did not end its line.
-bool console_line_unfinished();
-// While `capture` is not null, output is appended to it instead of going to
-// standard output.
-void set_console_capture(std::string* capture);
+// Puts every part of `record` back to its start values, closing its files and
+// freeing its menu tree; only where the console goes (`run.console.capture`)
+// is kept.
+void start_compile_run(compile_run& record);
 
-// ---------------------------------------------------------------------------
-// The run.
+// Closes whatever `record` still holds open and frees its menu tree.
+void end_compile_run(compile_run& record);
 
 // Runs the whole compiler on the given argument words (argv[0] is the program
-// name and is skipped), after resetting all compiler state. Returns the exit
+// name and is skipped) with the console on standard output. Returns the exit
 // code: 0 when the menu data file was written, 1 otherwise. The current
-// directory receives the scratch file.
-int dreskal_run(int argc, char** argv);
+// directory receives the scratch file. Nothing of one run is seen by the next.
+int run(int argc, char** argv);
+
+// The same in the caller's record, which `run` starts afresh (its console
+// capture kept); afterwards the record still holds the run's counters,
+// header values and menu tree until `end_compile_run` or the next run.
+int run(compile_run& record, int argc, char** argv);
+
+// True when the last message of the last `run(argc, argv)` did not end its line.
+bool console_line_unfinished();
 
 // Reads the command line: sets the names and modes, creates the scratch file,
 // opens the source file and prints the three settings lines. Stops the run on
 // every failure. `words` and `count` exclude the program name.
-void parse_command_line(int count, char** words);
+void parse_command_line(run_state& run, int count, char** words);
 
 // Prints the usage text (ten literals).
-void print_usage();
+void print_usage(run_state& run);
 
-// Ends the run at once with the exit code: returns to the `dreskal_run` (or
-// `run_guarded`) in progress. Closes the source file; does not delete the
-// scratch file (use `abort_run` for that).
-[[noreturn]] void exit_run(int exit_code);
-
-// Runs `body` so that a stop inside it returns here: gives the stop's exit
-// code, or -1 when `body` returned normally. For tests of single modules.
-int run_guarded(void (*body)());
-
-// Puts the driver state back to its start values (closes open files).
-void reset_driver_state();
+}  // namespace dreskal

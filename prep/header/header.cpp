@@ -7,31 +7,12 @@
 
 #include <cstring>
 
-#include "prep/driver/diagnostics.h"
-#include "prep/driver/driver.h"
-#include "prep/header/formatter.h"
-#include "prep/parse/lexer.h"
+#include "prep/core/diagnostics.h"
+#include "prep/parse/formatter.h"
+
+namespace dreskal {
 
 using namespace datafile;
-
-char cursor_text[TEXT_BUFFER_SIZE];
-char screen_title[TEXT_BUFFER_SIZE];
-char version_text[TEXT_BUFFER_SIZE];
-char main_title_text[TEXT_BUFFER_SIZE];
-bool cursor_text_set = false;
-bool screen_title_set = false;
-bool version_text_set = false;
-bool main_title_text_set = false;
-uint32_t cursor_text_pos = 0;
-uint32_t screen_title_pos = 0;
-uint32_t version_text_pos = 0;
-uint32_t main_title_text_pos = 0;
-
-int16_t hour_indicator = 0;
-uint8_t date_format[DATE_GROUP_SIZE] = {0, 0, 0, 0, 0};
-uint8_t attribute_bytes[ATTRIBUTE_COUNT] = {0x03, 0x0E, 0x2F, 0x1F, 0x20, 0x10, 0x0E, 0x00, 0x0E};
-bool header_incomplete = false;
-int name_delimiter = 0;
 
 namespace {
 
@@ -53,9 +34,6 @@ constexpr const char* KEYWORD_NAMES[] = {
 };
 constexpr int KEYWORD_COUNT = sizeof(KEYWORD_NAMES) / sizeof(KEYWORD_NAMES[0]);
 
-// The name of the keyword line being read.
-char keyword_name[KEYWORD_NAME_SIZE];
-
 // Length of `text`, looking at no more than `limit` bytes.
 size_t bounded_length(const char* text, size_t limit) {
   size_t length = 0;
@@ -76,98 +54,100 @@ void keep_text(char* value, bool& is_set, const char* text) {
 
 // A fixed header line that is not what it must be: the two parts of its
 // message, the advice, and the stop.
-[[noreturn]] void refuse_line(const char* first, const char* second) {
-  console_text(first);
-  console_text(second);
-  console_text("\nCheck the instructions and try again");
-  abort_run(1);
+[[noreturn]] void refuse_line(run_state& run, const char* first, const char* second) {
+  console_text(run, first);
+  console_text(run, second);
+  console_text(run, "\nCheck the instructions and try again");
+  abort_run(run, 1);
 }
 
 // Reads a text keyword's string: must be a string, then checked for length.
-void read_text_keyword(char* value, bool& is_set, int limit, const char* item) {
-  if (!expect_token(TOKEN_STRING)) fatal_invalid(item, line_number);
-  check_length(text_buffer, limit, item);
-  keep_text(value, is_set, text_buffer);
+void read_text_keyword(lex_state& ls, char* value, bool& is_set, int limit, const char* item) {
+  if (!expect_token(ls, TOKEN_STRING)) fatal_invalid(*ls.run, item, ls.run->line_number);
+  check_length(ls, ls.text_buffer, limit, item);
+  keep_text(value, is_set, ls.text_buffer);
 }
 
 // The keyword form: keyword lines only, the four texts required.
-void read_keyword_header() {
-  while (token_kind == TOKEN_OTHER) {
-    header_keyword_line();
-    if (next_token() == TOKEN_EOF) break;
+void read_keyword_header(lex_state& ls, header_values& h) {
+  run_state& run = *ls.run;
+  while (ls.token_kind == TOKEN_OTHER) {
+    header_keyword_line(ls, h);
+    if (next_token(ls) == TOKEN_EOF) break;
   }
-  if (!cursor_text_set) report_missing(CURSOR_ITEM);
-  if (!screen_title_set) report_missing(SCREEN_TITLE_ITEM);
-  if (!version_text_set) report_missing(VERSION_ITEM);
-  if (!main_title_text_set) report_missing(MAIN_TITLE_ITEM);
-  if (header_incomplete) abort_run(1);
-  cursor_text_pos = put_scratch_text(cursor_text);
-  screen_title_pos = put_scratch_text(screen_title);
-  version_text_pos = put_scratch_text(version_text);
-  main_title_text_pos = put_scratch_text(main_title_text);
+  if (!h.cursor_text_set) report_missing(ls, h, CURSOR_ITEM);
+  if (!h.screen_title_set) report_missing(ls, h, SCREEN_TITLE_ITEM);
+  if (!h.version_text_set) report_missing(ls, h, VERSION_ITEM);
+  if (!h.main_title_text_set) report_missing(ls, h, MAIN_TITLE_ITEM);
+  if (h.header_incomplete) abort_run(run, 1);
+  h.cursor_text_pos = put_scratch_text(run, h.cursor_text);
+  h.screen_title_pos = put_scratch_text(run, h.screen_title);
+  h.version_text_pos = put_scratch_text(run, h.version_text);
+  h.main_title_text_pos = put_scratch_text(run, h.main_title_text);
 }
 
 // The fixed-line form: four texts, the optional hour line, the date format,
 // then any keyword lines. `first_kind` is the kind of the first token.
-void read_fixed_header(int first_kind) {
+void read_fixed_header(lex_state& ls, header_values& h, int first_kind) {
+  run_state& run = *ls.run;
   if (first_kind != TOKEN_STRING) {
-    refuse_line("\nThe first line in the .TXT file", " must be the cursor movement line");
+    refuse_line(run, "\nThe first line in the .TXT file", " must be the cursor movement line");
   }
-  format_text_block(text_buffer, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES, CURSOR_BLOCK_NAME);
-  cursor_text_pos = put_scratch_text(text_buffer);
+  format_text_block(run, ls.text_buffer, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES, CURSOR_BLOCK_NAME);
+  h.cursor_text_pos = put_scratch_text(run, ls.text_buffer);
 
-  if (!expect_token(TOKEN_STRING)) {
-    refuse_line("\nThe second line in the .TXT file must be a", "\nmenu screen title");
+  if (!expect_token(ls, TOKEN_STRING)) {
+    refuse_line(run, "\nThe second line in the .TXT file must be a", "\nmenu screen title");
   }
-  check_length(text_buffer, SCREEN_TITLE_LIMIT, SCREEN_TITLE_ITEM);
-  screen_title_pos = put_scratch_text(text_buffer);
+  check_length(ls, ls.text_buffer, SCREEN_TITLE_LIMIT, SCREEN_TITLE_ITEM);
+  h.screen_title_pos = put_scratch_text(run, ls.text_buffer);
 
-  if (!expect_token(TOKEN_STRING)) {
-    refuse_line("\nThe third line in the .TXT file must be", "\na version header.");
+  if (!expect_token(ls, TOKEN_STRING)) {
+    refuse_line(run, "\nThe third line in the .TXT file must be", "\na version header.");
   }
-  check_length(text_buffer, VERSION_TEXT_LIMIT, VERSION_ITEM);
-  version_text_pos = put_scratch_text(text_buffer);
+  check_length(ls, ls.text_buffer, VERSION_TEXT_LIMIT, VERSION_ITEM);
+  h.version_text_pos = put_scratch_text(run, ls.text_buffer);
 
-  if (!expect_token(TOKEN_STRING)) {
-    refuse_line("\nThe fourth line in the .TXT file must be", "\nthe main menu title");
+  if (!expect_token(ls, TOKEN_STRING)) {
+    refuse_line(run, "\nThe fourth line in the .TXT file must be", "\nthe main menu title");
   }
-  check_length(text_buffer, NAME_LIMIT, MAIN_TITLE_ITEM);
-  main_title_text_pos = put_scratch_text(text_buffer);
+  check_length(ls, ls.text_buffer, NAME_LIMIT, MAIN_TITLE_ITEM);
+  h.main_title_text_pos = put_scratch_text(run, ls.text_buffer);
 
   // Line 5, the hour form, may be left out.
-  if (next_token() == TOKEN_NUMBER) {
-    if (token_number != 12 && token_number != 24) {
-      refuse_line("\nThe fifth line in the .TXT file must be", "\nthe 24/12 hour indicator");
+  if (next_token(ls) == TOKEN_NUMBER) {
+    if (ls.token_number != 12 && ls.token_number != 24) {
+      refuse_line(run, "\nThe fifth line in the .TXT file must be", "\nthe 24/12 hour indicator");
     }
-    hour_indicator = token_number;
-    next_token();
+    h.hour_indicator = ls.token_number;
+    next_token(ls);
   }
 
   // Line 6, the date format, or the first keyword line.
-  if (token_kind == TOKEN_STRING) {
-    if (!apply_date_format(text_buffer)) {
-      refuse_line("\nThe sixth line in the .TXT file must be", "\nthe date format");
+  if (ls.token_kind == TOKEN_STRING) {
+    if (!apply_date_format(h, ls.text_buffer)) {
+      refuse_line(run, "\nThe sixth line in the .TXT file must be", "\nthe date format");
     }
-  } else if (token_kind == TOKEN_OTHER) {
-    header_keyword_line();
+  } else if (ls.token_kind == TOKEN_OTHER) {
+    header_keyword_line(ls, h);
   }
 
-  while (next_token() == TOKEN_OTHER) header_keyword_line();
+  while (next_token(ls) == TOKEN_OTHER) header_keyword_line(ls, h);
 }
 
 }  // namespace
 
-void report_missing(const char* item_name) {
-  console_printf("error: missing %s from header\n", item_name);
-  header_incomplete = true;
+void report_missing(lex_state& ls, header_values& header, const char* item_name) {
+  console_printf(*ls.run, "error: missing %s from header\n", item_name);
+  header.header_incomplete = true;
 }
 
-bool expect_token(int kind) { return next_token() == kind; }
+bool expect_token(lex_state& ls, int kind) { return next_token(ls) == kind; }
 
-int read_keyword_name(char* buffer) {
+int read_keyword_name(lex_state& ls, char* buffer) {
   int length = 0;
   for (;;) {
-    int c = skip_blanks();
+    int c = skip_blanks(ls);
     if (c == 0 || c == '(' || c == ':' || c == '=') {
       buffer[length] = 0;
       return c;
@@ -185,36 +165,38 @@ header_keyword lookup_keyword(const char* name) {
   return KEYWORD_NONE;
 }
 
-uint8_t read_color_attribute() {
-  if (name_delimiter != '(') {
-    console_printf("Expected opening  '(' in Line %d\n", line_number);
-    abort_run(1);
+uint8_t read_color_attribute(lex_state& ls, const header_values& header) {
+  run_state& run = *ls.run;
+  if (header.name_delimiter != '(') {
+    console_printf(run, "Expected opening  '(' in Line %d\n", run.line_number);
+    abort_run(run, 1);
   }
-  if (!expect_token(TOKEN_NUMBER)) {
-    console_printf("Expected Foreground attribute in Line #-%d\n", line_number);
-    abort_run(1);
+  if (!expect_token(ls, TOKEN_NUMBER)) {
+    console_printf(run, "Expected Foreground attribute in Line #-%d\n", run.line_number);
+    abort_run(run, 1);
   }
-  int foreground = token_number;
-  if (!expect_token(TOKEN_COMMA)) {
-    console_printf("Attributes must be delimited by a comma; error in Line %d\n", line_number);
-    abort_run(1);
+  int foreground = ls.token_number;
+  if (!expect_token(ls, TOKEN_COMMA)) {
+    console_printf(run, "Attributes must be delimited by a comma; error in Line %d\n",
+                   run.line_number);
+    abort_run(run, 1);
   }
-  if (!expect_token(TOKEN_NUMBER)) {
-    console_printf("Expected Background attribute in Line %d\n", line_number);
-    abort_run(1);
+  if (!expect_token(ls, TOKEN_NUMBER)) {
+    console_printf(run, "Expected Background attribute in Line %d\n", run.line_number);
+    abort_run(run, 1);
   }
-  int background = token_number;
-  if (skip_blanks() != ')') {
-    console_printf("Missing closing ')' in Line %d\n", line_number);
-    abort_run(1);
+  int background = ls.token_number;
+  if (skip_blanks(ls) != ')') {
+    console_printf(run, "Missing closing ')' in Line %d\n", run.line_number);
+    abort_run(run, 1);
   }
   if (foreground < 0 || foreground > 15 || background < 0 || background > 15) {
-    fatal_invalid(COLOR_ITEM, line_number);
+    fatal_invalid(run, COLOR_ITEM, run.line_number);
   }
   return static_cast<uint8_t>(background * 16 + foreground);
 }
 
-bool apply_date_format(const char* text) {
+bool apply_date_format(header_values& header, const char* text) {
   size_t length = bounded_length(text, 6);
   if (length != 4 && length != 5) return false;
   char form[5];
@@ -225,39 +207,44 @@ bool apply_date_format(const char* text) {
   bool has_y = std::memchr(form, 'y', length) != nullptr;
   if (!has_m || !has_d || !has_y) return false;
   if (length == 5) {
-    std::memcpy(date_format, form, 5);
+    std::memcpy(header.date_format, form, 5);
   } else {
-    date_format[0] = ':';
-    std::memcpy(date_format + 1, form, 4);
+    header.date_format[0] = ':';
+    std::memcpy(header.date_format + 1, form, 4);
   }
   return true;
 }
 
-void header_keyword_line() {
-  name_delimiter = read_keyword_name(keyword_name);
+void header_keyword_line(lex_state& ls, header_values& h) {
+  run_state& run = *ls.run;
+  // The name of the keyword line being read.
+  char keyword_name[KEYWORD_NAME_SIZE];
+  h.name_delimiter = read_keyword_name(ls, keyword_name);
   header_keyword keyword = lookup_keyword(keyword_name);
   switch (keyword) {
     case KEYWORD_CURSOR_TXT:
-      if (!expect_token(TOKEN_STRING)) fatal_invalid(CURSOR_ITEM, line_number);
-      format_text_block(text_buffer, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES, CURSOR_BLOCK_NAME);
-      keep_text(cursor_text, cursor_text_set, text_buffer);
+      if (!expect_token(ls, TOKEN_STRING)) fatal_invalid(run, CURSOR_ITEM, run.line_number);
+      format_text_block(run, ls.text_buffer, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES,
+                        CURSOR_BLOCK_NAME);
+      keep_text(h.cursor_text, h.cursor_text_set, ls.text_buffer);
       break;
     case KEYWORD_THE_TITLE:
-      read_text_keyword(screen_title, screen_title_set, SCREEN_TITLE_LIMIT, SCREEN_TITLE_ITEM);
+      read_text_keyword(ls, h.screen_title, h.screen_title_set, SCREEN_TITLE_LIMIT,
+                        SCREEN_TITLE_ITEM);
       break;
     case KEYWORD_VERSION:
-      read_text_keyword(version_text, version_text_set, VERSION_TEXT_LIMIT, VERSION_ITEM);
+      read_text_keyword(ls, h.version_text, h.version_text_set, VERSION_TEXT_LIMIT, VERSION_ITEM);
       break;
     case KEYWORD_MENU_TITLE:
-      read_text_keyword(main_title_text, main_title_text_set, NAME_LIMIT, MAIN_TITLE_ITEM);
+      read_text_keyword(ls, h.main_title_text, h.main_title_text_set, NAME_LIMIT, MAIN_TITLE_ITEM);
       break;
     case KEYWORD_HOUR_FLAG:
-      if (!expect_token(TOKEN_NUMBER)) fatal_invalid(HOUR_ITEM, line_number);
-      hour_indicator = token_number;
+      if (!expect_token(ls, TOKEN_NUMBER)) fatal_invalid(run, HOUR_ITEM, run.line_number);
+      h.hour_indicator = ls.token_number;
       break;
     case KEYWORD_DATE_FORMAT:
-      if (!expect_token(TOKEN_STRING)) fatal_invalid(DATE_ITEM, line_number);
-      if (!apply_date_format(text_buffer)) fatal_invalid(DATE_ITEM, line_number);
+      if (!expect_token(ls, TOKEN_STRING)) fatal_invalid(run, DATE_ITEM, run.line_number);
+      if (!apply_date_format(h, ls.text_buffer)) fatal_invalid(run, DATE_ITEM, run.line_number);
       break;
     case KEYWORD_BORDER:
     case KEYWORD_TITLE:
@@ -267,37 +254,25 @@ void header_keyword_line() {
     case KEYWORD_M2_TEXT:
     case KEYWORD_HIGHLIGHT:
     case KEYWORD_BACKGROUND:
-    case KEYWORD_HELP: attribute_bytes[keyword - KEYWORD_BORDER] = read_color_attribute(); break;
-    case KEYWORD_NONE: fatal_invalid(LABEL_ITEM, line_number);
+    case KEYWORD_HELP:
+      h.attribute_bytes[keyword - KEYWORD_BORDER] = read_color_attribute(ls, h);
+      break;
+    case KEYWORD_NONE: fatal_invalid(run, LABEL_ITEM, run.line_number);
   }
 }
 
-void read_header() {
-  put_scratch_text(HEADER_TEXT_1);
-  put_scratch_text(HEADER_TEXT_2);
-  console_printf("\nPass 1:\nReading %s\n[1]", source_name.c_str());
-  pass_number = 1;
-  at_eof = 0;
-  line_number = 1;
-  int first_kind = next_token();
+void read_header(lex_state& ls, header_values& header) {
+  run_state& run = *ls.run;
+  put_scratch_text(run, HEADER_TEXT_1);
+  put_scratch_text(run, HEADER_TEXT_2);
+  console_printf(run, "\nPass 1:\nReading %s\n[1]", run.source_name.c_str());
+  start_pass_one(ls);
+  int first_kind = next_token(ls);
   if (first_kind == TOKEN_OTHER) {
-    read_keyword_header();
+    read_keyword_header(ls, header);
   } else {
-    read_fixed_header(first_kind);
+    read_fixed_header(ls, header, first_kind);
   }
 }
 
-void reset_header_state() {
-  std::memset(cursor_text, 0, sizeof cursor_text);
-  std::memset(screen_title, 0, sizeof screen_title);
-  std::memset(version_text, 0, sizeof version_text);
-  std::memset(main_title_text, 0, sizeof main_title_text);
-  cursor_text_set = screen_title_set = version_text_set = main_title_text_set = false;
-  cursor_text_pos = screen_title_pos = version_text_pos = main_title_text_pos = 0;
-  hour_indicator = 0;
-  std::memset(date_format, 0, sizeof date_format);
-  std::memcpy(attribute_bytes, DEFAULT_ATTRIBUTES, sizeof attribute_bytes);
-  header_incomplete = false;
-  name_delimiter = 0;
-  std::memset(keyword_name, 0, sizeof keyword_name);
-}
+}  // namespace dreskal

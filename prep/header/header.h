@@ -1,10 +1,16 @@
-// The header section of the menu source file: the screen texts, the clock and
-// date settings and the colours, in the fixed-line or the keyword form.
+// prep/header: the header section of the menu source file, the first part of
+// pass 1: the screen texts, the clock and date settings and the colours, in
+// the fixed-line or the keyword form, read through the lexer into a
+// `header_values` record that pass 2 writes out. This layer includes
+// prep/parse, prep/core and common/; only prep/build and prep/driver include it.
 #pragma once
 
 #include <cstdint>
 
 #include "common/data_format.h"
+#include "prep/parse/lexer.h"
+
+namespace dreskal {
 
 // Limits and names of the header texts.
 constexpr int KEYWORD_NAME_SIZE = 512;  // a keyword name keeps at most 511 characters
@@ -32,53 +38,60 @@ enum header_keyword : int {
 // Values kept for pass 2. The four texts are in the scratch file as texts 3
 // to 6 (pass 2 copies the first six texts from position 0); in the keyword
 // form the copies below are filled first and written when the header ends.
-extern char cursor_text[datafile::TEXT_BUFFER_SIZE];      // packed, at most 3 lines of 50 columns
-extern char screen_title[datafile::TEXT_BUFFER_SIZE];     // at most 30 characters
-extern char version_text[datafile::TEXT_BUFFER_SIZE];     // at most 22 characters
-extern char main_title_text[datafile::TEXT_BUFFER_SIZE];  // at most 20 characters
-extern bool cursor_text_set, screen_title_set, version_text_set, main_title_text_set;
-// Scratch positions of the four texts once written (0 until then).
-extern uint32_t cursor_text_pos, screen_title_pos, version_text_pos, main_title_text_pos;
+struct header_values {
+  char cursor_text[datafile::TEXT_BUFFER_SIZE] = {};      // packed, at most 3 lines of 50 columns
+  char screen_title[datafile::TEXT_BUFFER_SIZE] = {};     // at most 30 characters
+  char version_text[datafile::TEXT_BUFFER_SIZE] = {};     // at most 22 characters
+  char main_title_text[datafile::TEXT_BUFFER_SIZE] = {};  // at most 20 characters
+  bool cursor_text_set = false;
+  bool screen_title_set = false;
+  bool version_text_set = false;
+  bool main_title_text_set = false;
+  // Scratch positions of the four texts once written (0 until then).
+  uint32_t cursor_text_pos = 0;
+  uint32_t screen_title_pos = 0;
+  uint32_t version_text_pos = 0;
+  uint32_t main_title_text_pos = 0;
 
-extern int16_t hour_indicator;  // 0 not given; 24 the 24-hour clock; others 12-hour
-extern uint8_t
-    date_format[datafile::DATE_GROUP_SIZE];  // time sep, date sep, three of m d y; all 0 if not given
-extern uint8_t attribute_bytes[datafile::ATTRIBUTE_COUNT];  // BORDER ... HELP
-extern bool header_incomplete;                    // set by report_missing
+  int16_t hour_indicator = 0;  // 0 not given; 24 the 24-hour clock; others 12-hour
+  // Time separator, date separator, three of m d y; all 0 if not given.
+  uint8_t date_format[datafile::DATE_GROUP_SIZE] = {0, 0, 0, 0, 0};
+  uint8_t attribute_bytes[datafile::ATTRIBUTE_COUNT] = {0x03, 0x0E, 0x2F, 0x1F, 0x20,
+                                                        0x10, 0x0E, 0x00, 0x0E};  // BORDER ... HELP
+  bool header_incomplete = false;  // set by report_missing
+  // The character that ended the most recent keyword name (0 at the end of the file).
+  int name_delimiter = 0;
+};
 
 // Reads the header section from the start of the source file (pass 1 banner
-// included). On return the first token after the header is the current token.
-// Every error stops the run.
-void read_header();
+// included) into `header`. On return the first token after the header is the
+// current token. Every error stops the run.
+void read_header(lex_state& ls, header_values& header);
 
 // Reads and applies one keyword line; the current token is of kind 7.
-void header_keyword_line();
+void header_keyword_line(lex_state& ls, header_values& header);
 
 // Reads a keyword name into `buffer` (KEYWORD_NAME_SIZE bytes), upper-cased,
 // without blanks, tabs or line breaks. Returns the character that ended it
 // ('(', ':' or '='), or 0 at the end of the file.
-int read_keyword_name(char* buffer);
+int read_keyword_name(lex_state& ls, char* buffer);
 
 // The keyword that `name` is (exact comparison in table order), or KEYWORD_NONE.
 header_keyword lookup_keyword(const char* name);
 
 // True if `next_token` returns `kind`.
-bool expect_token(int kind);
-
-// The character that ended the most recent keyword name (0 at the end of the file).
-extern int name_delimiter;
+bool expect_token(lex_state& ls, int kind);
 
 // Reads "(fore, back)" after a colour keyword, whose name must have ended
 // with "(" (`name_delimiter`); returns background * 16 + foreground. Every
 // error stops the run.
-uint8_t read_color_attribute();
+uint8_t read_color_attribute(lex_state& ls, const header_values& header);
 
 // Prints "error: missing %s from header\n" and sets `header_incomplete`.
-void report_missing(const char* item_name);
+void report_missing(lex_state& ls, header_values& header, const char* item_name);
 
 // Checks a date format text and stores it in `date_format`; false if it
 // breaks the rules (4 or 5 characters, each of m, d, y present).
-bool apply_date_format(const char* text);
+bool apply_date_format(header_values& header, const char* text);
 
-// Puts every header value back to its start value.
-void reset_header_state();
+}  // namespace dreskal

@@ -1,11 +1,14 @@
 // The source lexer: the only reader of the menu source file. It turns the file
-// into tokens, counts lines for the messages, shows the progress display, and
-// owns the text buffer, the length check and the appending to the scratch file.
+// into tokens, keeps the text buffer and its length check, and counts lines
+// (in the run's `line_number`) for the messages and the progress display.
 #pragma once
 
 #include <cstdint>
 
 #include "common/data_format.h"
+#include "prep/core/run_state.h"
+
+namespace dreskal {
 
 // Token kinds.
 constexpr int TOKEN_EOF = 0;     // end of the file, or a byte 0x1A
@@ -21,41 +24,54 @@ constexpr int TOKEN_OTHER = 7;   // any other character, handed back unread
 constexpr int LINE_BREAK = 0x0A;
 constexpr int SOURCE_EOF_MARK = 0x1A;
 
-// Lexer state (one instance for the whole run).
-extern int16_t at_eof;         // the end of the source file has been met
-extern int16_t at_line_start;  // the last character taken from the file was a line break
-extern int16_t line_number;    // source line being read (pass 2: write count)
-extern int16_t pass_number;    // 1 during pass 1, 2 during pass 2
-extern int16_t token_kind;     // kind of the current token (not set by TOKEN_EOF)
-extern int16_t token_number;   // value of the most recent number token
-// Text of the most recent string or submit block, NUL-terminated, at most
-// 1023 characters.
-extern char text_buffer[datafile::TEXT_BUFFER_SIZE];
+// Characters handed back; the lexer itself never holds more than two.
+constexpr int PUSHBACK_SIZE = 4;
+
+// The lexer and parser state of one run, passed first to every lexer and
+// parser function. `run` is the run it reads for (the source file, the line
+// counter, the console and the error exit).
+struct lex_state {
+  run_state* run = nullptr;
+  int16_t at_eof = 0;         // the end of the source file has been met
+  int16_t at_line_start = 1;  // the last character taken from the file was a line break
+  int16_t token_kind = 0;     // kind of the current token (not set by TOKEN_EOF)
+  int16_t token_number = 0;   // value of the most recent number token
+  // Text of the most recent string or submit block, NUL-terminated, at most
+  // 1023 characters.
+  char text_buffer[datafile::TEXT_BUFFER_SIZE] = {};
+
+  int pushback[PUSHBACK_SIZE] = {};
+  int pushback_count = 0;
+
+  // Appending to text_buffer with the 1023-character limit: the first
+  // character beyond it prints the message once and counts the error; the
+  // rest is dropped.
+  int text_length = 0;
+  bool text_overflowed = false;
+  const char* text_overflow_message = "";
+
+  // Number of menu blocks being parsed: 1 inside the main menu, 2 inside a submenu.
+  int16_t menu_depth = 0;
+};
+
+// Starts pass 1 on the source file: `pass_number` 1, line 1, not at the end.
+void start_pass_one(lex_state& ls);
 
 // Next character, 1 to 127; 0 at the end of the file.
-int read_char();
+int read_char(lex_state& ls);
 // Hands a character back; the one handed back last is read first.
-void unread_char(int c);
+void unread_char(lex_state& ls, int c);
 // Next character that is not a line break, carriage return, tab or blank.
-int skip_blanks();
+int skip_blanks(lex_state& ls);
 // Kind of the next token; sets token_kind (not for TOKEN_EOF) and
 // token_number or text_buffer.
-int next_token();
-// Adds one to line_number and prints "." or, on every 50th, "\n[%d]".
-void progress_tick();
+int next_token(lex_state& ls);
 // If `text` is longer than `limit`, prints "\n%s too long at line %d" and cuts
 // it to limit - 1 characters. A warning only.
-void check_length(char* text, int limit, const char* name);
-// Appends the text and its NUL to the scratch file; returns its position.
-uint32_t put_scratch_text(const char* text);
+void check_length(lex_state& ls, char* text, int limit, const char* name);
 
 // Reads up to `count` bytes straight from the menu source file, bypassing the
 // lexer (no line counting, no top-bit clearing); returns the number read.
-int read_source_bytes(char* buffer, int count);
+int read_source_bytes(lex_state& ls, char* buffer, int count);
 
-// True when a write to the scratch file has failed in this run.
-bool scratch_write_failed();
-
-// Puts the lexer back to its program-start state (empty pushback,
-// at_line_start 1, counters 0, empty text buffer).
-void reset_lexer_state();
+}  // namespace dreskal

@@ -1,32 +1,34 @@
-// The menu block parser: reads the menu section of the menu source file after
+// prep/parse: reading the menu source file. The lexer (lexer.h) turns the
+// file into tokens; the text block formatter (formatter.h) wraps and
+// justifies texts; the menu block parser below reads the menu section after
 // the header, checks it, writes every text to the scratch file and builds the
-// menu tree (menu_tree.h).
+// menu tree (menu_tree.h). This layer includes prep/core and common/ only;
+// the header section (prep/header) and pass 2 (prep/build) sit above it.
 #pragma once
 
 #include <cstdint>
 
+#include "prep/parse/lexer.h"
 #include "prep/parse/menu_tree.h"
 
-// Number of menu blocks being parsed: 1 inside the main menu, 2 inside a submenu.
-extern int16_t menu_depth;
+namespace dreskal {
 
-// Parses one menu block, starting with the current token of the lexer.
-// is_submenu: 0 for the main menu, 1 for a submenu (the token after its "{").
-// Returns the first node of the menu, or null for a menu without entries.
-// After a submenu whose "}" was found, that "}" is still the current token.
-menu_node* parse_menu_block(int16_t is_submenu);
+// Parses one menu block, starting with the current token of the lexer, into
+// `tree`. is_submenu: 0 for the main menu, 1 for a submenu (the token after
+// its "{"). Returns the first node of the menu, or null for a menu without
+// entries. After a submenu whose "}" was found, that "}" is still the current
+// token.
+menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, int16_t is_submenu);
 
 // Converts the submit block in `text_buffer` (the "$" parameter forms become
 // PROMPT_MARK / ANSWER_MARK codes), writes it to the scratch file and returns
 // its scratch position.
-uint32_t convert_submit_text();
+uint32_t convert_submit_text(lex_state& ls);
 
 // Converts the NUL-terminated submit block `block` into `out` (room for at
 // least 2 * strlen(block) + 1 bytes), NUL-terminated, without writing to the
 // scratch file. Returns the number of bytes before the NUL. Reports the
 // unterminated-prompt error like `convert_submit_text`.
-int convert_submit_into(const char* block, char* out);
+int convert_submit_into(lex_state& ls, const char* block, char* out);
 
-// Puts the parser back to its start values: `menu_depth` 0 and the menu tree
-// freed (calls `reset_menu_tree`).
-void reset_menu_parser_state();
+}  // namespace dreskal

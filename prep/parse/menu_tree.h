@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#include "prep/core/run_state.h"
+
+namespace dreskal {
+
 struct menu_node {
   menu_node* next;           // next entry of the same menu, null for the last
   menu_node* submenu_first;  // first entry of this entry's submenu, or null
@@ -19,18 +23,32 @@ struct menu_node {
 // Nodes are handed out from blocks of this many.
 constexpr int NODE_BLOCK_SIZE = 20;
 
-// The main menu's first node (null for a menu without entries). The driver
-// stores the result of parsing the main menu here (the driver defines it).
-extern menu_node* menu_root;
+// The nodes come from blocks of NODE_BLOCK_SIZE, chained for freeing.
+struct node_block {
+  menu_node nodes[NODE_BLOCK_SIZE];
+  node_block* older;
+};
+
+// The tree of one run and the blocks its nodes live in.
+struct menu_tree {
+  // The main menu's first node (null for a menu without entries). The
+  // driver stores the result of parsing the main menu here.
+  menu_node* menu_root = nullptr;
+  node_block* current_block = nullptr;
+  int nodes_used = NODE_BLOCK_SIZE;  // in the current block
+  int nodes_total = 0;
+};
 
 // Returns a zeroed node from the current block of 20, allocating a new block
 // when the current one is used up; stops the run through `out_of_memory` when
 // no block can be had. Nodes live until `reset_menu_tree`.
-menu_node* new_menu_node();
+menu_node* new_menu_node(run_state& run, menu_tree& tree);
 
-// Frees every block of nodes and sets `menu_root` to null, so that the
-// compiler can run again in the same process.
-void reset_menu_tree();
+// Frees every block of nodes and puts the tree back to its start values
+// (`menu_root` null), so that the record can serve the next run.
+void reset_menu_tree(menu_tree& tree);
 
 // Number of nodes handed out since the last reset (for tests and checks).
-int menu_node_count();
+int menu_node_count(const menu_tree& tree);
+
+}  // namespace dreskal

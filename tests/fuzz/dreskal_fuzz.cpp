@@ -119,10 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
+  // A record of its own for every input: nothing of one run reaches the next.
   std::string output;
-  set_console_capture(&output);
-  int code = dreskal_run(static_cast<int>(words.size()), argv.data());
-  set_console_capture(nullptr);
+  dreskal::compile_run record;
+  record.run.console.capture = &output;
+  int code = dreskal::run(record, static_cast<int>(words.size()), argv.data());
+  dreskal::end_compile_run(record);
 
   if (code != 0 && code != 1) fail("exit code neither 0 nor 1");
   for (const auto& entry : std::filesystem::directory_iterator(".")) {

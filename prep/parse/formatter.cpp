@@ -5,11 +5,11 @@
 // text), so the result never outgrows the buffer it came in. Widths count
 // display columns: an ESC and the byte after it count none and are never
 // split; an ESC that is the last byte of the text counts none and ends it.
-#include "prep/header/formatter.h"
+#include "prep/parse/formatter.h"
 
 #include "common/data_format.h"
-#include "prep/driver/driver.h"
-#include "prep/parse/lexer.h"
+
+namespace dreskal {
 
 using namespace datafile;
 
@@ -53,8 +53,8 @@ unsigned char* cut_position(unsigned char* line, int width) {
 
 }  // namespace
 
-void justify_line(char* line_text, uint16_t width) {
-  if (no_justify) return;
+void justify_line(const run_state& run, char* line_text, uint16_t width) {
+  if (run.no_justify) return;
   unsigned char* line = reinterpret_cast<unsigned char*>(line_text);
   unsigned char* gaps[MAX_GAPS];
   int gap_count = 0;
@@ -86,7 +86,8 @@ void justify_line(char* line_text, uint16_t width) {
   }
 }
 
-void format_text_block(char* text, uint16_t width_count, uint16_t lines, const char* block_name) {
+void format_text_block(run_state& run, char* text, uint16_t width_count, uint16_t lines,
+                       const char* block_name) {
   unsigned char* p = reinterpret_cast<unsigned char*>(text);
   int width = width_count == 0 ? 1 : width_count;
   int breaks_left = static_cast<int>(lines) - 1;
@@ -124,7 +125,7 @@ void format_text_block(char* text, uint16_t width_count, uint16_t lines, const c
     if (words <= 1) {
       // One word that reaches or passes the width: cut it after `width` bytes;
       // the byte at the cut is lost, the rest of the word begins the next line.
-      console_printf("\nWord too long at line %d", line_number);
+      console_printf(run, "\nWord too long at line %d", run.line_number);
       line_break = cut_position(line, width);
       if (*line_break == 0) return;  // nothing left to cut off
       *line_break = LINE_END;
@@ -133,7 +134,7 @@ void format_text_block(char* text, uint16_t width_count, uint16_t lines, const c
       // the previous word, and justify what stays on the line.
       line_break = gap;
       *line_break = LINE_END;
-      justify_line(reinterpret_cast<char*>(line), static_cast<uint16_t>(width));
+      justify_line(run, reinterpret_cast<char*>(line), static_cast<uint16_t>(width));
     } else {
       // Exactly full, with a blank after the last word.
       line_break = p;
@@ -142,10 +143,12 @@ void format_text_block(char* text, uint16_t width_count, uint16_t lines, const c
     p = line_break + 1;
 
     if (breaks_left <= 0) {
-      console_printf("\nToo many %s lines, at line # %d", block_name, line_number);
+      console_printf(run, "\nToo many %s lines, at line # %d", block_name, run.line_number);
       *line_break = 0;
       return;
     }
     --breaks_left;
   }
 }
+
+}  // namespace dreskal

@@ -1,0 +1,115 @@
+// The console, the scratch file's texts and the error exit of one run.
+#include "prep/core/run_state.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace dreskal {
+
+void console_write(run_state& run, const char* bytes, size_t length) {
+  if (length == 0) return;
+  run.console.line_open = bytes[length - 1] != '\n';
+  if (run.console.capture != nullptr) {
+    run.console.capture->append(bytes, length);
+  } else {
+    std::fwrite(bytes, 1, length, stdout);
+  }
+}
+
+void console_text(run_state& run, const char* text) { console_write(run, text, std::strlen(text)); }
+
+void console_vprintf(run_state& run, const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length > 0) {
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    console_write(run, text.data(), static_cast<size_t>(length));
+  }
+}
+
+void console_printf(run_state& run, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  console_vprintf(run, format, args);
+  va_end(args);
+}
+
+void progress_tick(run_state& run) {
+  run.line_number = static_cast<int16_t>(run.line_number + 1);
+  if (run.line_number % 50 == 0) {
+    console_printf(run, "\n[%d]", run.pass_number);
+  } else {
+    console_write(run, ".", 1);
+  }
+}
+
+uint32_t put_scratch_text(run_state& run, const char* text) {
+  if (run.scratch_file == nullptr) {
+    run.scratch_failed = true;
+    return 0;
+  }
+  long position = std::ftell(run.scratch_file);
+  size_t length = std::strlen(text) + 1;
+  if (position < 0 || std::fwrite(text, 1, length, run.scratch_file) != length) {
+    run.scratch_failed = true;
+  }
+  return position < 0 ? 0 : static_cast<uint32_t>(position);
+}
+
+bool scratch_write_failed(const run_state& run) { return run.scratch_failed; }
+
+void close_run_files(run_state& run) {
+  if (run.source_file != nullptr) std::fclose(run.source_file);
+  run.source_file = nullptr;
+  if (run.scratch_file != nullptr) std::fclose(run.scratch_file);
+  run.scratch_file = nullptr;
+}
+
+void exit_run(run_state& run, int exit_code) {
+  if (run.source_file != nullptr) {
+    std::fclose(run.source_file);
+    run.source_file = nullptr;
+  }
+  if (run.stop.target == nullptr) {
+    // Not inside a guarded run: end the process.
+    std::fflush(stdout);
+    std::exit(exit_code);
+  }
+  run.stop.exit_code = exit_code;
+  std::longjmp(*run.stop.target, 1);
+}
+
+void abort_run(run_state& run, int exit_code) {
+  if (run.scratch_file != nullptr) {
+    std::fclose(run.scratch_file);
+    run.scratch_file = nullptr;
+  }
+  // Whether or not this run created it; a missing file is no error.
+  std::remove(SCRATCH_NAME);
+  // A half-written data file of pass 2 never replaces the old one.
+  if (run.stop.cleanup != nullptr) {
+    void (*cleanup)(void*) = run.stop.cleanup;
+    run.stop.cleanup = nullptr;
+    cleanup(run.stop.cleanup_data);
+  }
+  exit_run(run, exit_code);
+}
+
+int run_guarded(run_state& run, void (*body)(void* data), void* data) {
+  std::jmp_buf here;
+  std::jmp_buf* outer = run.stop.target;
+  run.stop.target = &here;
+  if (setjmp(here) != 0) {
+    run.stop.target = outer;
+    return run.stop.exit_code;
+  }
+  body(data);
+  run.stop.target = outer;
+  return -1;
+}
+
+}  // namespace dreskal

@@ -1,0 +1,117 @@
+// prep/core: what every part of one compiler run shares, and nothing else:
+// the run's options, its two files, the line and pass counters, the counted
+// errors, the console its messages go to, and the error exit that ends the
+// run from any depth. Every other compiler layer includes this one; it
+// includes no compiler header. The layers, each including only those after
+// it in this line: prep/driver -> prep/build -> prep/header -> prep/parse ->
+// prep/core -> common/.
+//
+// One `run_state` exists per run; the driver makes it (inside its
+// `compile_run`) and every function below it receives it, directly or
+// through the lexer state. Nothing here lives at file scope.
+#pragma once
+
+#include <csetjmp>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+
+namespace dreskal {
+
+// The scratch file's fixed name.
+constexpr const char SCRATCH_NAME[] = "TALVERN.$$$";
+
+// Where the messages of a run go.
+struct console_state {
+  // While not null, output is appended here instead of going to standard output.
+  std::string* capture = nullptr;
+  // True when the last message written did not end its line.
+  bool line_open = false;
+};
+
+// The way out of a run. `exit_run` longjmps to `target`, which lies in the
+// frame of `run_guarded`; the frames it leaves hold no object with a
+// destructor. Before the jump `abort_run` calls `cleanup` (when set) with
+// `cleanup_data`, so that the layer that owns a half-done file can remove it.
+struct error_exit {
+  std::jmp_buf* target = nullptr;
+  int exit_code = 0;
+  void (*cleanup)(void* data) = nullptr;
+  void* cleanup_data = nullptr;
+};
+
+struct run_state {
+  // Options, set by the command line.
+  std::string source_name = "TALVERN.TXT";  // menu source file, used unchanged
+  std::string object_name = "TALVERN.DAT";  // menu data file to build, used unchanged
+  bool expert_mode = false;                 // -X; pass 2 stores it in the data file
+  bool no_justify = false;                  // -J; text blocks are wrapped but not justified
+
+  // The menu source file, open for reading from the end of the command line
+  // to the end of the run (read only by the lexer).
+  FILE* source_file = nullptr;
+  // The scratch file, created empty in the current directory, read and written.
+  FILE* scratch_file = nullptr;
+  bool scratch_failed = false;  // a write to the scratch file has failed
+
+  int16_t pass_number = 0;  // 1 during pass 1, 2 during pass 2
+  int16_t line_number = 0;  // source line being read (pass 2: write count)
+  int16_t error_count = 0;  // counted errors so far in this run
+
+  console_state console;
+  error_exit stop;
+};
+
+// ---------------------------------------------------------------------------
+// Console output. Every message of the compiler goes through these; each
+// "\n" is written as one line feed.
+
+// Writes `length` bytes unchanged.
+void console_write(run_state& run, const char* bytes, size_t length);
+// Writes a NUL-terminated text unchanged.
+void console_text(run_state& run, const char* text);
+// printf-style formatted output.
+void console_printf(run_state& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void console_vprintf(run_state& run, const char* format, va_list args);
+
+// Adds one to `line_number` and prints "." or, on every 50th, "\n[%d]" with
+// `pass_number`.
+void progress_tick(run_state& run);
+
+// Appends the text and its NUL to the scratch file; returns its position.
+// A failed write sets `scratch_failed`.
+uint32_t put_scratch_text(run_state& run, const char* text);
+// True when a write to the scratch file has failed in this run.
+bool scratch_write_failed(const run_state& run);
+
+// Closes the source and the scratch file, if open.
+void close_run_files(run_state& run);
+
+// ---------------------------------------------------------------------------
+// The error exit.
+
+// Ends the run at once with the exit code: returns to the `run_guarded` in
+// progress (or ends the process when there is none). Closes the source file;
+// does not delete the scratch file (use `abort_run` for that).
+[[noreturn]] void exit_run(run_state& run, int exit_code);
+
+// Closes the scratch file if open, deletes "TALVERN.$$$" in the current
+// directory, runs the cleanup hook (which removes a half-written data file of
+// pass 2) and ends the run with the exit code.
+[[noreturn]] void abort_run(run_state& run, int exit_code);
+
+// Runs `body(data)` so that a stop inside it returns here: gives the stop's
+// exit code, or -1 when `body` returned normally. Guards nest.
+int run_guarded(run_state& run, void (*body)(void* data), void* data);
+
+// The same for any callable (a lambda capturing what the body needs).
+template <class Body>
+int run_guarded(run_state& run, Body&& body) {
+  using body_type = std::remove_reference_t<Body>;
+  return run_guarded(run, [](void* data) { (*static_cast<body_type*>(data))(); }, &body);
+}
+
+}  // namespace dreskal
