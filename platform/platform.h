@@ -131,5 +131,8 @@ constexpr char PATH_DIRECTORY_SEPARATOR = '/';
 
 // Ends the program with the exit code. The terminal backend gives the
 // terminal back as it found it first. The in-memory backend returns to the
-// test that started the run (see memory.h).
+// test that started the run (see memory.h) with a longjmp, which leaves
+// every frame between that run and this call without unwinding it: no
+// object with a non-trivial destructor may be alive in those frames (the
+// menu program keeps its state in plain records for this reason).
 [[noreturn]] void dos_exit(int code);

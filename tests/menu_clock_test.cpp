@@ -9,6 +9,7 @@
 #include "support/menu_helpers.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 
@@ -19,20 +20,20 @@ class ClockTest : public MenuTest {
   void SetUp() override {
     MenuTest::SetUp();
     use_colours(COLOURS);
-    time_separator = ':';
-    date_separator = '/';
+    prog.settings.time_separator = ':';
+    prog.settings.date_separator = '/';
     set_order(0, 1, 2);
   }
   static void set_order(uint8_t a, uint8_t b, uint8_t c) {
-    date_order[0] = a;
-    date_order[1] = b;
-    date_order[2] = c;
+    prog.settings.date_order[0] = a;
+    prog.settings.date_order[1] = b;
+    prog.settings.date_order[2] = c;
   }
   // The first refresh, as the first screen starts the clock.
   static void start_clock() {
-    read_time(&last_hour, &last_minute);
-    last_hour -= 1;
-    refresh_clock();
+    read_time(&prog.screen.last_hour, &prog.screen.last_minute);
+    prog.screen.last_hour -= 1;
+    refresh_clock(&prog.screen);
   }
   // Row 2 from column 5.
   static std::string shown(int count = 17) { return mem_row_bytes(1, 4, count); }
@@ -48,7 +49,7 @@ TEST_F(ClockTest, TheExampleInBothForms) {
 
   reset_menu_program();
   SetUp();
-  hour_form_24 = true;
+  prog.settings.hour_form_24 = true;
   mem_set_time(21, 5);
   start_clock();
   EXPECT_EQ(shown(15), "21:05  7/3/86  ");
@@ -69,7 +70,7 @@ TEST_F(ClockTest, HoursInTheTwelveHourForm) {
 }
 
 TEST_F(ClockTest, HoursInTheTwentyFourHourForm) {
-  hour_form_24 = true;
+  prog.settings.hour_form_24 = true;
   struct row {
     int hour, minute;
     const char* time;
@@ -100,8 +101,8 @@ TEST_F(ClockTest, SeparatorsOrdersAndYears) {
     reset_menu_program();
     SetUp();
     set_order(r.order[0], r.order[1], r.order[2]);
-    time_separator = static_cast<uint8_t>(r.time_sep);
-    date_separator = static_cast<uint8_t>(r.date_sep);
+    prog.settings.time_separator = static_cast<uint8_t>(r.time_sep);
+    prog.settings.date_separator = static_cast<uint8_t>(r.date_sep);
     mem_set_date(r.year, r.month, r.day);
     mem_set_time(14, 45);
     start_clock();
@@ -111,8 +112,8 @@ TEST_F(ClockTest, SeparatorsOrdersAndYears) {
 }
 
 TEST_F(ClockTest, ZeroSeparatorsShowAsBlankCells) {
-  time_separator = 0;
-  date_separator = 0;
+  prog.settings.time_separator = 0;
+  prog.settings.date_separator = 0;
   mem_set_time(9, 5);
   start_clock();
   EXPECT_EQ(shown(8), std::string(" 9\0" "05 am", 8));
@@ -123,16 +124,16 @@ TEST_F(ClockTest, AMinuteChangeRewritesOnlyColumns8And9) {
   mem_set_time(9, 5);
   start_clock();
   mem_clear_changes();
-  refresh_clock();
+  refresh_clock(&prog.screen);
   EXPECT_EQ(mem_changed_count(), 0) << "no change, nothing written";
   mem_set_time(9, 6);
-  refresh_clock();
+  refresh_clock(&prog.screen);
   EXPECT_EQ(mem_changed_count(), 2);
   EXPECT_TRUE(mem_changed(1, 7));
   EXPECT_TRUE(mem_changed(1, 8));
   EXPECT_EQ(shown(), " 9:06 am 7/3/86  ");
-  EXPECT_EQ(last_minute, 6);
-  EXPECT_EQ(last_hour, 9);
+  EXPECT_EQ(prog.screen.last_minute, 6);
+  EXPECT_EQ(prog.screen.last_hour, 9);
 }
 
 TEST_F(ClockTest, AnHourChangeRedrawsEverything) {
@@ -140,7 +141,7 @@ TEST_F(ClockTest, AnHourChangeRedrawsEverything) {
   start_clock();
   mem_clear_changes();
   mem_set_time(10, 0);
-  refresh_clock();
+  refresh_clock(&prog.screen);
   EXPECT_EQ(mem_changed_count(), 17);
   EXPECT_EQ(shown(), "10:00 am 7/3/86  ");
 }
@@ -152,15 +153,15 @@ TEST_F(ClockTest, MidnightRedrawsTheDateAndWipesTheLongerOne) {
   EXPECT_EQ(shown(19), "11:59 pm 12/31/86  ");
   mem_set_date(1987, 1, 1);
   mem_set_time(0, 0);
-  refresh_clock();
+  refresh_clock(&prog.screen);
   EXPECT_EQ(shown(19), "12:00 am 1/1/87    ");
 }
 
 TEST_F(ClockTest, KeepsTheCurrentAttribute) {
-  current_attribute = 0x5A;
+  prog.screen.current_attribute = 0x5A;
   mem_set_time(9, 5);
   start_clock();
-  EXPECT_EQ(current_attribute, 0x5A);
+  EXPECT_EQ(prog.screen.current_attribute, 0x5A);
   EXPECT_EQ(mem_cell_at(1, 4).attribute, COLOURS[TITLE]);
 }
 
@@ -184,13 +185,13 @@ TEST_F(ClockTest, TimeAndDateReaders) {
 
 TEST_F(ClockTest, NumberWriters) {
   set_cursor(10, 1);
-  put_number(0);
-  put_number(7);
-  put_number(10);
-  put_number(99);
-  put_two_digits(0);
-  put_two_digits(5);
-  put_two_digits(42);
+  put_number(&prog.screen, 0);
+  put_number(&prog.screen, 7);
+  put_number(&prog.screen, 10);
+  put_number(&prog.screen, 99);
+  put_two_digits(&prog.screen, 0);
+  put_two_digits(&prog.screen, 5);
+  put_two_digits(&prog.screen, 42);
   EXPECT_EQ(mem_row_bytes(9, 0, 14), "0710990005" "42" "  ");
 }
 

@@ -8,13 +8,15 @@
 #include <random>
 #include <string>
 
-#include "menu/core/data_file.h"
+#include "menu/data/data_file.h"
 #include "menu/core/startup.h"
+#include "menu/navigation/idle.h"
 #include "menu/screen/keyboard.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 
@@ -23,8 +25,8 @@ class DataFileTest : public MenuTest {
   // Opens TALVERN.DAT as the program's data file (outside a run: the file
   // must be openable without an exit).
   data_file* open_file() {
-    menu_data_file = open_data_file("TALVERN.DAT");
-    return menu_data_file;
+    prog.data.file = open_data_file(&prog.data, "TALVERN.DAT");
+    return prog.data.file;
   }
   // Bytes 0, 1, 2, ... (mod 251, so that no 0 falls on a block boundary).
   static std::string counting_bytes(size_t size) {
@@ -52,9 +54,9 @@ TEST_F(DataFileTest, OpensInTheCurrentDirectoryAtPositionZeroWithOnlyBlockZero) 
 }
 
 TEST_F(DataFileTest, FoundNowhereGivesNone) {
-  EXPECT_EQ(open_data_file("TALVERN.DAT"), nullptr);  // no PATH at all
+  EXPECT_EQ(open_data_file(&prog.data, "TALVERN.DAT"), nullptr);  // no PATH at all
   mem_set_env("PATH", (directory + "/a:" + directory + "/b").c_str());
-  EXPECT_EQ(open_data_file("TALVERN.DAT"), nullptr);
+  EXPECT_EQ(open_data_file(&prog.data, "TALVERN.DAT"), nullptr);
 }
 
 TEST_F(DataFileTest, SearchesThePathEntriesFromTheLeft) {
@@ -77,7 +79,7 @@ TEST_F(DataFileTest, ADirectoryOfTheNameIsNotTheFile) {
   mkdir("TALVERN.DAT", 0755);
   mkdir("other", 0755);
   write_file("other/TALVERN.DAT", "found");
-  EXPECT_EQ(open_data_file("TALVERN.DAT"), nullptr);
+  EXPECT_EQ(open_data_file(&prog.data, "TALVERN.DAT"), nullptr);
   mem_set_env("PATH", (directory + "/other").c_str());
   data_file* file = open_file();
   ASSERT_NE(file, nullptr);
@@ -99,9 +101,9 @@ TEST_F(DataFileTest, AFileOf32767BytesOpensAndReadsToItsLastByte) {
 
 TEST_F(DataFileTest, AFileOf32768BytesEndsTheProgramWithItsMessage) {
   write_file("TALVERN.DAT", std::string(32768, 'a'));
-  break_state = 1;
+  prog.settings.break_state = 1;
   dos_set_break(0);
-  int code = mem_run([] { open_data_file("TALVERN.DAT"); });
+  int code = mem_run([] { open_data_file(&prog.data, "TALVERN.DAT"); });
   EXPECT_EQ(code, 1);
   EXPECT_EQ(mem_console(), "TALVERN.DAT file is too large\n\r\a");
   EXPECT_EQ(mem_break_state(), 1);
@@ -111,14 +113,14 @@ TEST_F(DataFileTest, AFileOf32768BytesEndsTheProgramWithItsMessage) {
 
 TEST_F(DataFileTest, NoMemoryForTheImageEndsWithOutOfMemory) {
   write_file("TALVERN.DAT", counting_bytes(3000));
-  break_state = 1;
+  prog.settings.break_state = 1;
   dos_set_break(0);
   mem_set_alloc_budget(2000);  // the record fits, the image does not
-  int code = mem_run([] { menu_data_file = open_data_file("TALVERN.DAT"); });
+  int code = mem_run([] { prog.data.file = open_data_file(&prog.data, "TALVERN.DAT"); });
   EXPECT_EQ(code, 1);
   EXPECT_EQ(mem_console(), "\nOut of memory");
   EXPECT_EQ(mem_break_state(), 1);
-  EXPECT_EQ(menu_data_file, nullptr);
+  EXPECT_EQ(prog.data.file, nullptr);
   EXPECT_EQ(mem_live_allocations(), 0);
 }
 
@@ -218,33 +220,33 @@ TEST_F(DataFileTest, TextsEmptyWholeLastAndOverLong) {
   write_file("TALVERN.DAT", bytes);
   data_file* file = open_file();
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(read_text(file), nullptr);
-  char* text = read_text(file);
+  EXPECT_EQ(read_text(&prog.data), nullptr);
+  char* text = read_text(&prog.data);
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text, string_buffer);
+  EXPECT_EQ(text, prog.data.string_buffer);
   EXPECT_STREQ(text, "name");
-  text = read_text(file);
+  text = read_text(&prog.data);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(std::string(text), std::string(1023, 'a'));
   EXPECT_EQ(read_byte(file), 'Z') << "the rest of a long text is passed over";
-  text = read_text(file);
+  text = read_text(&prog.data);
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "last text");
-  EXPECT_EQ(read_text(file), nullptr);
+  EXPECT_EQ(read_text(&prog.data), nullptr);
 }
 
 TEST_F(DataFileTest, CopiesAreOwnedAndTakeLengthPlusTwo) {
-  char* empty = copy_text(nullptr);
+  char* empty = copy_text(&prog.data, nullptr);
   ASSERT_NE(empty, nullptr);
   EXPECT_STREQ(empty, "");
   dos_free(empty);
   mem_set_alloc_budget(5);
-  char* copy = copy_text("abc");
+  char* copy = copy_text(&prog.data, "abc");
   ASSERT_NE(copy, nullptr);
   EXPECT_STREQ(copy, "abc");
   dos_free(copy);
   mem_set_alloc_budget(4);
-  int code = mem_run([] { copy_text("abc"); });
+  int code = mem_run([] { copy_text(&prog.data, "abc"); });
   EXPECT_EQ(code, 1);
   EXPECT_EQ(mem_console(), "\nOut of memory");
 }
@@ -252,12 +254,12 @@ TEST_F(DataFileTest, CopiesAreOwnedAndTakeLengthPlusTwo) {
 TEST_F(DataFileTest, OutOfMemoryPutsTheScreenBackFirst) {
   write_file("TALVERN.DAT", std::string("text\0", 5));
   ASSERT_NE(open_file(), nullptr);
-  break_state = 1;
+  prog.settings.break_state = 1;
   dos_set_break(0);
   bios_set_cursor(10, 10);
   bios_write_chars('X', 0x1F, 5);
   mem_set_alloc_budget(100);  // the shared 1024-byte buffer cannot be had
-  int code = mem_run([] { read_text(menu_data_file); });
+  int code = mem_run([] { read_text(&prog.data); });
   EXPECT_EQ(code, 1);
   EXPECT_EQ(mem_console(), "\nOut of memory");
   EXPECT_EQ(mem_cell_at(10, 10).character, ' ');
@@ -274,7 +276,7 @@ class MenuLoadTest : public DataFileTest {
   void open_at_main_block(const built_data& data) {
     write_data_file(data, "TALVERN.DAT", &layout);
     ASSERT_NE(open_file(), nullptr);
-    seek_data(menu_data_file, layout.main_block);
+    seek_data(prog.data.file, layout.main_block);
   }
 };
 
@@ -285,11 +287,11 @@ TEST_F(MenuLoadTest, LoadsEveryFieldOfEveryEntry) {
   data.entries[2].submenu = simple_menu(2).entries;
   data.entries[0].name = "";  // an empty name is an empty text, not a missing one
   open_at_main_block(data);
-  main_menu = new_menu_record(3);
+  prog.menus.main_menu = new_menu_record(&prog.data, 3);
   char title[] = "Main";
-  main_menu->title = title;
-  menu_record* loaded = load_menu(main_menu);
-  EXPECT_EQ(loaded, main_menu);
+  prog.menus.main_menu->title = title;
+  menu_record* loaded = load_menu(&prog.data, &prog.menus.main_menu);
+  EXPECT_EQ(loaded, prog.menus.main_menu);
   ASSERT_EQ(loaded->count, 3);
   EXPECT_EQ(loaded->column, 3);
   EXPECT_EQ(loaded->title, title);
@@ -307,30 +309,31 @@ TEST_F(MenuLoadTest, LoadsEveryFieldOfEveryEntry) {
   for (int i = 3; i < 6; ++i) EXPECT_EQ(loaded->entries[i], nullptr);
 
   // The submenu block, through the stored position.
-  submenu = new_menu_record(29);
-  submenu->title = loaded->entries[2]->name;
-  seek_data(menu_data_file, loaded->entries[2]->target_position);
-  load_menu(submenu);
-  ASSERT_EQ(submenu->count, 2);
-  EXPECT_EQ(submenu->column, 29);
-  EXPECT_EQ(submenu->title, main_menu->entries[2]->name);
-  EXPECT_STREQ(submenu->entries[1]->name, "Entry 2");
-  EXPECT_EQ(submenu->entries[1]->target_position, layout.entries[2].submenu[1].target);
-  seek_data(menu_data_file, submenu->entries[1]->target_position);
-  EXPECT_STREQ(read_text(menu_data_file), "command 2");
-  seek_data(menu_data_file, main_menu->entries[1]->description_position);
-  EXPECT_STREQ(read_text(menu_data_file), "Description 2");
+  prog.menus.submenu = new_menu_record(&prog.data, 29);
+  prog.menus.submenu->title = loaded->entries[2]->name;
+  seek_data(prog.data.file, loaded->entries[2]->target_position);
+  load_menu(&prog.data, &prog.menus.submenu);
+  ASSERT_EQ(prog.menus.submenu->count, 2);
+  EXPECT_EQ(prog.menus.submenu->column, 29);
+  EXPECT_EQ(prog.menus.submenu->title, prog.menus.main_menu->entries[2]->name);
+  EXPECT_STREQ(prog.menus.submenu->entries[1]->name, "Entry 2");
+  EXPECT_EQ(prog.menus.submenu->entries[1]->target_position, layout.entries[2].submenu[1].target);
+  seek_data(prog.data.file, prog.menus.submenu->entries[1]->target_position);
+  EXPECT_STREQ(read_text(&prog.data), "command 2");
+  seek_data(prog.data.file, prog.menus.main_menu->entries[1]->description_position);
+  EXPECT_STREQ(read_text(&prog.data), "Description 2");
 }
 
 TEST_F(MenuLoadTest, PollsTheKeyboardOncePerEntryAndKeepsTheKeys) {
   open_at_main_block(simple_menu(4));
   mem_push_text("ab");
   long polls = mem_key_polls();
-  main_menu = load_menu(new_menu_record(3));
+  prog.menus.main_menu = new_menu_record(&prog.data, 3);
+  load_menu(&prog.data, &prog.menus.main_menu);
   EXPECT_EQ(mem_key_polls() - polls, 4);
   EXPECT_EQ(mem_wait_count(), 0);
-  EXPECT_EQ(take_key(), 'a');
-  EXPECT_EQ(take_key(), 'b');
+  EXPECT_EQ(take_key(&prog.screen), 'a');
+  EXPECT_EQ(take_key(&prog.screen), 'b');
 }
 
 TEST_F(MenuLoadTest, OpeningASubmenuAgainLeavesNothingOfTheFirstLoad) {
@@ -338,19 +341,20 @@ TEST_F(MenuLoadTest, OpeningASubmenuAgainLeavesNothingOfTheFirstLoad) {
   data.entries[0].kind = KIND_SUBMENU;
   data.entries[0].submenu = simple_menu(5).entries;
   open_at_main_block(data);
-  main_menu = load_menu(new_menu_record(3));
-  submenu = new_menu_record(29);
+  prog.menus.main_menu = new_menu_record(&prog.data, 3);
+  load_menu(&prog.data, &prog.menus.main_menu);
+  prog.menus.submenu = new_menu_record(&prog.data, 29);
   long loaded = 0, released = 0;
   for (int round = 0; round < 3; ++round) {
-    seek_data(menu_data_file, main_menu->entries[0]->target_position);
-    load_menu(submenu);
-    ASSERT_EQ(submenu->count, 5);
+    seek_data(prog.data.file, prog.menus.main_menu->entries[0]->target_position);
+    load_menu(&prog.data, &prog.menus.submenu);
+    ASSERT_EQ(prog.menus.submenu->count, 5);
     for (int i = 0; i < 5; ++i)
-      EXPECT_EQ(std::string(submenu->entries[i]->name), "Entry " + std::to_string(i + 1)) << round;
+      EXPECT_EQ(std::string(prog.menus.submenu->entries[i]->name), "Entry " + std::to_string(i + 1)) << round;
     long live_loaded = mem_live_allocations();
-    release_entry_texts(submenu);
+    release_entry_texts(prog.menus.submenu);
     long live_released = mem_live_allocations();
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(submenu->entries[i]->name, nullptr) << round << " " << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(prog.menus.submenu->entries[i]->name, nullptr) << round << " " << i;
     // The five names are the texts of a load; releasing gives them all back.
     EXPECT_EQ(live_loaded - live_released, 5) << round;
     if (round == 0) {
@@ -369,23 +373,26 @@ TEST_F(MenuLoadTest, ACountAbove11ReadsElevenEntries) {
     std::string bytes = build_data(data, &layout);
     patch_byte(bytes, layout.main_block, static_cast<uint8_t>(count));
     write_file("TALVERN.DAT", bytes);
-    reset_data_file_state();
+    release_menu_state(&prog.menus);
+    close_data_reader(&prog.data);
     ASSERT_NE(open_file(), nullptr);
-    seek_data(menu_data_file, layout.main_block);
-    main_menu = load_menu(new_menu_record(3));
-    ASSERT_EQ(main_menu->count, MAX_ENTRIES) << count;
-    EXPECT_STREQ(main_menu->entries[2]->name, "Entry 3");
-    for (int i = 0; i < MAX_ENTRIES; ++i) EXPECT_NE(main_menu->entries[i]->name, nullptr);
-    EXPECT_EQ(main_menu->entries[MAX_ENTRIES], nullptr);
+    seek_data(prog.data.file, layout.main_block);
+    prog.menus.main_menu = new_menu_record(&prog.data, 3);
+    load_menu(&prog.data, &prog.menus.main_menu);
+    ASSERT_EQ(prog.menus.main_menu->count, MAX_ENTRIES) << count;
+    EXPECT_STREQ(prog.menus.main_menu->entries[2]->name, "Entry 3");
+    for (int i = 0; i < MAX_ENTRIES; ++i) EXPECT_NE(prog.menus.main_menu->entries[i]->name, nullptr);
+    EXPECT_EQ(prog.menus.main_menu->entries[MAX_ENTRIES], nullptr);
   }
 }
 
 TEST_F(MenuLoadTest, AnEntryBlockAtTheEndIsEmpty) {
   open_at_main_block(simple_menu(2));
-  seek_data(menu_data_file, layout.size);
-  main_menu = load_menu(new_menu_record(3));
-  EXPECT_EQ(main_menu->count, 0);
-  EXPECT_EQ(main_menu->entries[0], nullptr);
+  seek_data(prog.data.file, layout.size);
+  prog.menus.main_menu = new_menu_record(&prog.data, 3);
+  load_menu(&prog.data, &prog.menus.main_menu);
+  EXPECT_EQ(prog.menus.main_menu->count, 0);
+  EXPECT_EQ(prog.menus.main_menu->entries[0], nullptr);
 }
 
 // Stored positions that lead into the header (0 included) read as the end
@@ -393,42 +400,44 @@ TEST_F(MenuLoadTest, AnEntryBlockAtTheEndIsEmpty) {
 TEST_F(MenuLoadTest, PositionsIntoTheHeaderReadAsTheEnd) {
   write_data_file(simple_menu(2), "TALVERN.DAT", &layout);
   ASSERT_NE(open_file(), nullptr);
-  read_header();
-  ASSERT_EQ(tell_data(menu_data_file), layout.main_block);
+  read_header(&prog.settings, &prog.data);
+  ASSERT_EQ(tell_data(prog.data.file), layout.main_block);
   for (uint32_t position : {0u, 1u, 60u, layout.main_block - 1}) {
-    EXPECT_EQ(seek_data(menu_data_file, position), layout.size) << position;
-    EXPECT_EQ(read_text(menu_data_file), nullptr) << position;
-    seek_data(menu_data_file, position);
-    submenu = load_menu(new_menu_record(29));
-    EXPECT_EQ(submenu->count, 0) << position;
-    free_menu_record(submenu);
-    submenu = nullptr;
+    EXPECT_EQ(seek_data(prog.data.file, position), layout.size) << position;
+    EXPECT_EQ(read_text(&prog.data), nullptr) << position;
+    seek_data(prog.data.file, position);
+    prog.menus.submenu = new_menu_record(&prog.data, 29);
+    load_menu(&prog.data, &prog.menus.submenu);
+    EXPECT_EQ(prog.menus.submenu->count, 0) << position;
+    free_menu_record(prog.menus.submenu);
+    prog.menus.submenu = nullptr;
   }
-  seek_data(menu_data_file, layout.main_block);
-  EXPECT_EQ(read_byte(menu_data_file), 2);
+  seek_data(prog.data.file, layout.main_block);
+  EXPECT_EQ(read_byte(prog.data.file), 2);
 }
 
 // Every cut of a well-formed file, and files of random bytes: reading the
 // header, the main menu, every description, submit text and submenu never
 // crashes, reads outside the image or keeps more than 11 entries.
 void read_everything() {
-  read_header();
-  main_menu = load_menu(new_menu_record(3));
-  submenu = new_menu_record(29);
-  for (int i = 0; i < main_menu->count; ++i) {
-    entry_record* entry = main_menu->entries[i];
-    seek_data(menu_data_file, entry->description_position);
-    char* text = read_text(menu_data_file);
+  read_header(&prog.settings, &prog.data);
+  prog.menus.main_menu = new_menu_record(&prog.data, 3);
+  load_menu(&prog.data, &prog.menus.main_menu);
+  prog.menus.submenu = new_menu_record(&prog.data, 29);
+  for (int i = 0; i < prog.menus.main_menu->count; ++i) {
+    entry_record* entry = prog.menus.main_menu->entries[i];
+    seek_data(prog.data.file, entry->description_position);
+    char* text = read_text(&prog.data);
     if (text) {
       ASSERT_LT(std::strlen(text), static_cast<size_t>(TEXT_BUFFER_SIZE));
     }
-    seek_data(menu_data_file, entry->target_position);
-    release_entry_texts(submenu);
-    load_menu(submenu);
-    ASSERT_LE(submenu->count, MAX_ENTRIES);
-    ASSERT_GE(submenu->count, 0);
+    seek_data(prog.data.file, entry->target_position);
+    release_entry_texts(prog.menus.submenu);
+    load_menu(&prog.data, &prog.menus.submenu);
+    ASSERT_LE(prog.menus.submenu->count, MAX_ENTRIES);
+    ASSERT_GE(prog.menus.submenu->count, 0);
   }
-  while (idle_step()) {
+  while (idle_step(&prog.menus)) {
   }
 }
 
@@ -443,7 +452,7 @@ TEST_F(MenuLoadTest, EveryCutOfAFileReadsSafely) {
     ASSERT_NE(open_file(), nullptr);
     int code = mem_run(read_everything);
     ASSERT_EQ(code, MEM_RUN_RETURNED) << length;
-    ASSERT_LE(main_menu->count, 4) << length;
+    ASSERT_LE(prog.menus.main_menu->count, 4) << length;
   }
 }
 
@@ -458,7 +467,7 @@ TEST_F(MenuLoadTest, RandomFilesReadSafely) {
     ASSERT_NE(open_file(), nullptr);
     int code = mem_run(read_everything);
     ASSERT_EQ(code, MEM_RUN_RETURNED) << round;
-    ASSERT_LE(main_menu->count, MAX_ENTRIES);
+    ASSERT_LE(prog.menus.main_menu->count, MAX_ENTRIES);
   }
 }
 
@@ -469,12 +478,13 @@ TEST_F(MenuLoadTest, TextsWithoutTerminatorEndAtTheEndOfTheFile) {
   bytes.resize(layout.entries[0].record + 3);
   write_file("TALVERN.DAT", bytes);
   ASSERT_NE(open_file(), nullptr);
-  read_header();
-  main_menu = load_menu(new_menu_record(3));
-  ASSERT_EQ(main_menu->count, 1);
-  EXPECT_STREQ(main_menu->entries[0]->name, "Ent");
-  EXPECT_EQ(main_menu->entries[0]->has_submenu, 0);
-  EXPECT_EQ(main_menu->entries[0]->description_position, 0u);
+  read_header(&prog.settings, &prog.data);
+  prog.menus.main_menu = new_menu_record(&prog.data, 3);
+  load_menu(&prog.data, &prog.menus.main_menu);
+  ASSERT_EQ(prog.menus.main_menu->count, 1);
+  EXPECT_STREQ(prog.menus.main_menu->entries[0]->name, "Ent");
+  EXPECT_EQ(prog.menus.main_menu->entries[0]->has_submenu, 0);
+  EXPECT_EQ(prog.menus.main_menu->entries[0]->description_position, 0u);
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "common/data_format.h"
-#include "menu/core/data_file.h"
+#include "menu/data/data_file.h"
 #include "menu/core/startup.h"
 #include "menu/navigation/menu_display.h"
 #include "menu/navigation/navigation.h"
+#include "menu/navigation/idle.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "support/data_builder.h"
@@ -15,6 +16,7 @@
 #include "support/menu_helpers.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 
@@ -32,36 +34,36 @@ class DisplayTest : public MenuTest {
   void SetUp() override {
     MenuTest::SetUp();
     use_colours(COLOURS);
-    current_attribute = 0x5A;
+    prog.screen.current_attribute = 0x5A;
   }
 
   // Writes the data file and loads its main menu (and, when entry `opened`
   // has a submenu, that submenu) as the program does.
   void load(const char* title = "Main Menu", int opened = -1) {
     write_data_file(data, "TALVERN.DAT", &layout);
-    menu_data_file = open_data_file("TALVERN.DAT");
-    ASSERT_NE(menu_data_file, nullptr);
-    seek_data(menu_data_file, layout.main_block);
-    main_menu = new_menu_record(MAIN_MENU_COLUMN);
-    main_menu->title = const_cast<char*>(title);
-    load_menu(main_menu);
-    submenu = new_menu_record(SUBMENU_COLUMN);
+    prog.data.file = open_data_file(&prog.data, "TALVERN.DAT");
+    ASSERT_NE(prog.data.file, nullptr);
+    seek_data(prog.data.file, layout.main_block);
+    prog.menus.main_menu = new_menu_record(&prog.data, MAIN_MENU_COLUMN);
+    prog.menus.main_menu->title = const_cast<char*>(title);
+    load_menu(&prog.data, &prog.menus.main_menu);
+    prog.menus.submenu = new_menu_record(&prog.data, SUBMENU_COLUMN);
     if (opened >= 0) {
-      seek_data(menu_data_file, main_menu->entries[opened]->target_position);
-      load_menu(submenu);
-      submenu->title = main_menu->entries[opened]->name;
+      seek_data(prog.data.file, prog.menus.main_menu->entries[opened]->target_position);
+      load_menu(&prog.data, &prog.menus.submenu);
+      prog.menus.submenu->title = prog.menus.main_menu->entries[opened]->name;
     }
   }
 
   // The main menu with entry `index`'s submenu open, as the navigation
   // shows it.
   void open_submenu_of(int index) {
-    draw_menu(main_menu, MENU_STYLE_INACTIVE);
-    current_index = static_cast<int16_t>(index);
-    saved_main_index = static_cast<int16_t>(index);
-    open_submenu_effect();
-    draw_menu(submenu, MENU_STYLE_ACTIVE);
-    current_level = 2;
+    draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_INACTIVE);
+    prog.menus.current_index = static_cast<int16_t>(index);
+    prog.menus.saved_main_index = static_cast<int16_t>(index);
+    open_submenu_effect(&prog.menus);
+    draw_menu(&prog.menus, prog.menus.submenu, MENU_STYLE_ACTIVE);
+    prog.menus.current_level = 2;
   }
 };
 
@@ -82,7 +84,7 @@ built_data menu_with_submenus() {
 TEST_F(DisplayTest, AMainMenuOfThreeEntriesFillsItsBoxCellForCell) {
   data = simple_menu(3);
   load("Main Menu");
-  draw_menu(main_menu, MENU_STYLE_ACTIVE);
+  draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_ACTIVE);
   // Title band: 9 bytes, pad (24 - 9) / 2 - 1 = 6.
   EXPECT_EQ(cells(5, 3, 23), blanks(7) + "Main Menu" + blanks(7));
   EXPECT_EQ(attributes(5, 3, 23), same(23, C_M1_TITLE));
@@ -97,16 +99,16 @@ TEST_F(DisplayTest, AMainMenuOfThreeEntriesFillsItsBoxCellForCell) {
     EXPECT_EQ(attributes(row, 26, 1), std::string(1, SCREEN_BLANK)) << row;
   }
   EXPECT_EQ(attributes(4, 3, 23), same(23, SCREEN_BLANK));
-  EXPECT_EQ(current_attribute, C_M1_TEXT);
+  EXPECT_EQ(prog.screen.current_attribute, C_M1_TEXT);
 }
 
 TEST_F(DisplayTest, TheInactiveStyleUsesTheSecondColours) {
   data = simple_menu(2);
   load("Main Menu");
-  draw_menu(main_menu, MENU_STYLE_INACTIVE);
+  draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_INACTIVE);
   EXPECT_EQ(attributes(5, 3, 23), same(23, C_M2_TITLE));
   for (int row = 6; row <= 18; ++row) EXPECT_EQ(attributes(row, 3, 23), same(23, C_M2_TEXT)) << row;
-  EXPECT_EQ(current_attribute, C_M2_TEXT);
+  EXPECT_EQ(prog.screen.current_attribute, C_M2_TEXT);
 }
 
 struct title_case {
@@ -121,7 +123,7 @@ TEST_P(TitleTest, TheTitleIsCentredInItsBand) {
   const title_case& c = GetParam();
   data = simple_menu(1);
   load(c.title.c_str());
-  draw_menu(main_menu, MENU_STYLE_ACTIVE);
+  draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_ACTIVE);
   EXPECT_EQ(cells(5, 3, static_cast<int>(c.band.size())), c.band);
   EXPECT_EQ(attributes(5, 3, static_cast<int>(c.band.size())),
             same(static_cast<int>(c.band.size()), C_M1_TITLE));
@@ -141,11 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<title_case>& info) { return std::string(info.param.name); });
 
 TEST_F(DisplayTest, MonochromeDrawsHalfBlocksAboveTheBox) {
-  monochrome = true;
+  prog.settings.monochrome = true;
   data = menu_with_submenus();
   load("Main Menu", 0);
-  draw_menu(main_menu, MENU_STYLE_ACTIVE);
-  draw_menu(submenu, MENU_STYLE_ACTIVE);
+  draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_ACTIVE);
+  draw_menu(&prog.menus, prog.menus.submenu, MENU_STYLE_ACTIVE);
   EXPECT_EQ(cells(4, 3, 23), same(23, '\xDC'));
   EXPECT_EQ(attributes(4, 3, 23), same(23, 7));
   EXPECT_EQ(cells(4, 29, 23), same(23, '\xDC'));
@@ -155,9 +157,9 @@ TEST_F(DisplayTest, MonochromeDrawsHalfBlocksAboveTheBox) {
 TEST_F(DisplayTest, NoMenuClearsTheSubmenuAreaBelowItsTitleRow) {
   data = menu_with_submenus();
   load("Main Menu", 0);
-  draw_menu(submenu, MENU_STYLE_ACTIVE);
-  current_attribute = 0x5A;
-  draw_menu(nullptr, MENU_STYLE_ACTIVE);
+  draw_menu(&prog.menus, prog.menus.submenu, MENU_STYLE_ACTIVE);
+  prog.screen.current_attribute = 0x5A;
+  draw_menu(&prog.menus, nullptr, MENU_STYLE_ACTIVE);
   for (int row = 6; row <= 18; ++row) {
     EXPECT_EQ(cells(row, 29, 24), blanks(24)) << row;
     EXPECT_EQ(attributes(row, 29, 24), same(24, C_BACKGROUND)) << row;
@@ -167,7 +169,7 @@ TEST_F(DisplayTest, NoMenuClearsTheSubmenuAreaBelowItsTitleRow) {
   get_cursor(&row, &column);
   EXPECT_EQ(row, 18);
   EXPECT_EQ(column, 29);
-  EXPECT_EQ(current_attribute, 0x5A);
+  EXPECT_EQ(prog.screen.current_attribute, 0x5A);
 }
 
 // ---- draw_entry ----
@@ -186,10 +188,10 @@ TEST_P(EntryTest, RedrawsTheEntryInTheCurrentAttribute) {
   data = simple_menu(2);
   data.entries[1].name = c.entry_name;
   load();
-  draw_menu(main_menu, MENU_STYLE_ACTIVE);
-  current_attribute = C_HIGHLIGHT;
+  draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_ACTIVE);
+  prog.screen.current_attribute = C_HIGHLIGHT;
   long polls = mem_key_polls();
-  draw_entry(main_menu, 1);
+  draw_entry(&prog.menus, prog.menus.main_menu, 1);
   int width = static_cast<int>(c.field.size());
   EXPECT_EQ(cells(8, 4, width), c.field);
   EXPECT_EQ(attributes(8, 4, width), same(width, C_HIGHLIGHT));
@@ -216,18 +218,18 @@ TEST_F(DisplayTest, KeysTypedWhileAnEntryIsDrawnWaitInTheTypeAhead) {
   data = simple_menu(2);
   load();
   mem_push_text("abc");
-  draw_entry(main_menu, 0);
-  EXPECT_STREQ(reinterpret_cast<const char*>(type_ahead), "abc");
+  draw_entry(&prog.menus, prog.menus.main_menu, 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(prog.screen.type_ahead), "abc");
 }
 
 TEST_F(DisplayTest, AnEntryTheMenuDoesNotHaveIsNotDrawn) {
   data = simple_menu(2);
   load();
   mem_clear_changes();
-  draw_entry(main_menu, 2);
-  draw_entry(main_menu, -1);
-  main_menu->count = 0;
-  draw_entry(main_menu, 0);
+  draw_entry(&prog.menus, prog.menus.main_menu, 2);
+  draw_entry(&prog.menus, prog.menus.main_menu, -1);
+  prog.menus.main_menu->count = 0;
+  draw_entry(&prog.menus, prog.menus.main_menu, 0);
   EXPECT_EQ(mem_changed_count(), 0);
 }
 
@@ -236,11 +238,11 @@ TEST_F(DisplayTest, AnEntryTheMenuDoesNotHaveIsNotDrawn) {
 TEST_F(DisplayTest, OpeningTheSubmenuOfEntryZeroClimbsOneRow) {
   data = menu_with_submenus();
   load("Main Menu", 0);
-  draw_menu(main_menu, MENU_STYLE_INACTIVE);
-  current_index = 0;
+  draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_INACTIVE);
+  prog.menus.current_index = 0;
   long shows = mem_show_count();
   long paused = mem_paused_ms();
-  open_submenu_effect();
+  open_submenu_effect(&prog.menus);
   // The chosen entry's row: background from column 4, the box's right edge
   // put back, the band gone from row 7 and drawn once as up arrows on row 6.
   EXPECT_EQ(cells(7, 3, 1), " ");
@@ -265,11 +267,11 @@ TEST_F(DisplayTest, OpeningTheSubmenuOfEntryZeroClimbsOneRow) {
 TEST_F(DisplayTest, OpeningFromALowerEntryClearsEveryRowTheBandLeaves) {
   data = menu_with_submenus();
   load("Main Menu", 10);
-  draw_menu(main_menu, MENU_STYLE_INACTIVE);
-  current_index = 10;
+  draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_INACTIVE);
+  prog.menus.current_index = 10;
   long shows = mem_show_count();
   long paused = mem_paused_ms();
-  open_submenu_effect();
+  open_submenu_effect(&prog.menus);
   for (int row = 7; row <= 17; ++row) {
     EXPECT_EQ(cells(row, 29, 24), blanks(24)) << row;
     EXPECT_EQ(attributes(row, 29, 24), same(24, C_BACKGROUND)) << row;
@@ -284,13 +286,13 @@ TEST_F(DisplayTest, ClosingTheSubmenuOfEntryTenRunsTheBandDownToRow17) {
   data = menu_with_submenus();
   load("Main Menu", 10);
   open_submenu_of(10);
-  current_attribute = C_HIGHLIGHT;
+  prog.screen.current_attribute = C_HIGHLIGHT;
   long shows = mem_show_count();
   long paused = mem_paused_ms();
-  close_submenu_effect();
+  close_submenu_effect(&prog.menus);
   long frames_from_entry_10 = mem_show_count() - shows;
   EXPECT_LE(mem_paused_ms() - paused, 250);
-  EXPECT_EQ(current_attribute, C_HIGHLIGHT);
+  EXPECT_EQ(prog.screen.current_attribute, C_HIGHLIGHT);
   // The submenu area is background from row 4 (title row included) down,
   // except for the band left on row 17.
   for (int row = 4; row <= 18; ++row) {
@@ -313,19 +315,19 @@ TEST_F(DisplayTest, ClosingTheSubmenuOfEntryTenRunsTheBandDownToRow17) {
   load("Main Menu", 0);
   open_submenu_of(0);
   shows = mem_show_count();
-  close_submenu_effect();
+  close_submenu_effect(&prog.menus);
   EXPECT_EQ(frames_from_entry_10 - (mem_show_count() - shows), 10);
   EXPECT_EQ(cells(7, 4, 21), same(21, '<'));
 }
 
 TEST_F(DisplayTest, InExpertModeTheSubmenuDisappearsWithoutArrows) {
-  expert_mode = true;
+  prog.settings.expert_mode = true;
   data = menu_with_submenus();
   load("Main Menu", 10);
   open_submenu_of(10);
   long paused = mem_paused_ms();
   mem_clear_changes();
-  close_submenu_effect();
+  close_submenu_effect(&prog.menus);
   EXPECT_EQ(mem_paused_ms(), paused);
   for (int row = 4; row <= 18; ++row) {
     EXPECT_EQ(cells(row, 29, 23), blanks(23)) << row;
@@ -338,12 +340,12 @@ TEST_F(DisplayTest, InExpertModeTheSubmenuDisappearsWithoutArrows) {
 }
 
 TEST_F(DisplayTest, ClosingRemovesTheMonochromeLineAboveTheSubmenuOnly) {
-  monochrome = true;
+  prog.settings.monochrome = true;
   data = menu_with_submenus();
   load("Main Menu", 0);
-  draw_menu(main_menu, MENU_STYLE_ACTIVE);
+  draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_ACTIVE);
   open_submenu_of(0);
-  close_submenu_effect();
+  close_submenu_effect(&prog.menus);
   EXPECT_EQ(cells(4, 29, 24), blanks(24));
   EXPECT_EQ(attributes(4, 29, 24), same(24, C_BACKGROUND));
   EXPECT_EQ(cells(4, 3, 23), same(23, '\xDC'));
@@ -354,15 +356,15 @@ TEST_F(DisplayTest, ClosingRemovesTheMonochromeLineAboveTheSubmenuOnly) {
 TEST_F(DisplayTest, ReleasingTheSubmenuFreesItsNamesAndDescriptions) {
   data = menu_with_submenus();
   load("Main Menu", 0);
-  ASSERT_EQ(submenu->count, 2);
-  submenu->entries[1]->description = copy_text("loaded");
+  ASSERT_EQ(prog.menus.submenu->count, 2);
+  prog.menus.submenu->entries[1]->description = copy_text(&prog.data, "loaded");
   long live = mem_live_allocations();
-  release_submenu_texts();
+  release_submenu_texts(&prog.menus);
   EXPECT_EQ(mem_live_allocations(), live - 3);  // two names, one description
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(submenu->entries[i]->description, nullptr);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(prog.menus.submenu->entries[i]->description, nullptr);
   // The title is the main-menu entry's name, which stays.
-  EXPECT_STREQ(main_menu->entries[0]->name, "Entry 1");
-  EXPECT_EQ(submenu->count, 2);
+  EXPECT_STREQ(prog.menus.main_menu->entries[0]->name, "Entry 1");
+  EXPECT_EQ(prog.menus.submenu->count, 2);
 }
 
 }  // namespace

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "common/data_format.h"
-#include "menu/core/data_file.h"
+#include "menu/data/data_file.h"
 #include "menu/core/startup.h"
 #include "menu/navigation/navigation.h"
 #include "menu/navigation/text_panes.h"
+#include "menu/navigation/idle.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "support/data_builder.h"
@@ -20,6 +21,7 @@
 #include "support/menu_helpers.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 
@@ -113,18 +115,10 @@ class CompiledMenuTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    if (access(DRESKAL_BINARY, X_OK) != 0) GTEST_SKIP() << "the menu compiler is not built";
   }
   void compile(const std::string& source, const std::vector<std::string>& switches = {}) {
     std::string output;
-    if (switches.empty()) {
-      ASSERT_EQ(compile_menu_source(source, &output), 0) << output;
-    } else {
-      write_file("TALVERN.TXT", source);
-      std::string command = std::string(DRESKAL_BINARY) + " TALVERN.TXT";
-      for (const std::string& s : switches) command += " " + s;
-      ASSERT_EQ(std::system((command + " > /dev/null").c_str()), 0);
-    }
+    ASSERT_EQ(compile_menu_source(source, &output, switches), 0) << output;
     ASSERT_TRUE(file_exists("TALVERN.DAT"));
   }
   int run(const std::vector<std::vector<bios_key>>& batches, const std::vector<std::string>& arguments = {}) {
@@ -135,9 +129,9 @@ class CompiledMenuTest : public MenuTest {
   static int idle_steps_to_draw() {
     int steps = 0;
     do {
-      idle_step();
+      idle_step(&prog.menus);
       ++steps;
-    } while (idle_phase == PHASE_DRAWING && steps < 100);
+    } while (prog.menus.idle_phase == PHASE_DRAWING && steps < 100);
     return steps - 1;  // the last step found nothing left to draw
   }
 };
@@ -171,9 +165,9 @@ TEST_F(CompiledMenuTest, TheFirstScreenOfAThreeEntryMenuCellForCell) {
   EXPECT_EQ(attributes(2, 5, 15), same(15, c[TITLE]));
   // The cursor hidden, the shape found at start kept for the exit.
   EXPECT_EQ(mem_cursor_shape(), 0xFF00);
-  EXPECT_EQ(saved_cursor_shape, 0x0607);
-  EXPECT_EQ(current_level, 1);
-  EXPECT_EQ(current_index, 0);
+  EXPECT_EQ(prog.screen.saved_cursor_shape, 0x0607);
+  EXPECT_EQ(prog.menus.current_level, 1);
+  EXPECT_EQ(prog.menus.current_index, 0);
 }
 
 TEST_F(CompiledMenuTest, OpeningTheSubmenuOfEntryZeroAndClosingItCellForCell) {
@@ -243,14 +237,14 @@ TEST_F(CompiledMenuTest, ClosingTheSubmenuOfEntryTenPutsTheBarBackOnRow17) {
   expect_screen(p);
   EXPECT_EQ(attributes(17, 4, 21), same(21, DEFAULT_ATTRIBUTES[HIGHLIGHT]));
   EXPECT_EQ(attributes(17, 26, 28), same(28, DEFAULT_ATTRIBUTES[BACKGROUND]));
-  EXPECT_EQ(current_index, 10);
+  EXPECT_EQ(prog.menus.current_index, 10);
 }
 
 TEST_F(CompiledMenuTest, InExpertModeTheSubmenuClosesWithoutArrows) {
   compile(eleven_entries_last_with_submenu(), {"-x"});
   std::vector<bios_key> down_to_last(10, DOWN);
   ASSERT_EQ(run({down_to_last, {RIGHT}}), MEM_RUN_STOPPED);
-  EXPECT_TRUE(expert_mode);
+  EXPECT_TRUE(prog.settings.expert_mode);
   long paused_open = mem_paused_ms();
   EXPECT_GT(paused_open, 0);  // opening keeps its arrows
   reset_menu_program();
@@ -269,7 +263,7 @@ TEST_F(CompiledMenuTest, MonochromeBoxesHaveHalfBlocksAndTheBuiltInColours) {
   compile(three_entry_source());
   mem_set_video_mode(VIDEO_MODE_MONOCHROME);
   ASSERT_EQ(run({{DOWN, RIGHT}}), MEM_RUN_STOPPED);
-  EXPECT_TRUE(monochrome);
+  EXPECT_TRUE(prog.settings.monochrome);
   EXPECT_EQ(cells(4, 3, 23), same(23, '\xDC'));
   EXPECT_EQ(cells(4, 29, 23), same(23, '\xDC'));
   EXPECT_EQ(attributes(4, 3, 23), same(23, 7));
@@ -305,7 +299,7 @@ TEST_F(CompiledMenuTest, TheSearchSequenceBABDB) {
                     attributes(7 + i, 4, 1) != attributes(7 + i, 3, 1),
                 i == s.bar)
           << "after " << batches.size() << " keys, entry " << i;
-    EXPECT_EQ(current_index, s.bar);
+    EXPECT_EQ(prog.menus.current_index, s.bar);
   }
   EXPECT_EQ(cells(5, 56, 8), "Entry A.");
 }
@@ -314,15 +308,15 @@ TEST_F(CompiledMenuTest, ThreeLinesAfterTenAndTenAfterThreeCountedInIdleSteps) {
   compile(three_entry_source());
   ASSERT_EQ(run({}), MEM_RUN_STOPPED);
   // Entry 1 has ten lines, entry 2 three (one word per line).
-  show_description(main_menu, 1);
-  ASSERT_EQ(description_source.line_count, 10);
+  show_description(&prog.menus, prog.menus.main_menu, 1);
+  ASSERT_EQ(prog.menus.description_source.line_count, 10);
   idle_steps_to_draw();
   EXPECT_EQ(cells(14, 56, 22), same(15, 'j') + blanks(7));
 
-  show_description(main_menu, 2);
-  ASSERT_EQ(description_source.line_count, 3);
+  show_description(&prog.menus, prog.menus.main_menu, 2);
+  ASSERT_EQ(prog.menus.description_source.line_count, 3);
   mem_clear_changes();
-  idle_step();  // rows 8 to 14 blanked at once
+  idle_step(&prog.menus);  // rows 8 to 14 blanked at once
   for (int row = 5; row <= 14; ++row) EXPECT_EQ(mem_changed(row - 1, 55), row >= 8) << row;
   EXPECT_EQ(idle_steps_to_draw(), 3);
   EXPECT_EQ(cells(5, 56, 22), same(15, 'k') + blanks(7));
@@ -331,7 +325,7 @@ TEST_F(CompiledMenuTest, ThreeLinesAfterTenAndTenAfterThreeCountedInIdleSteps) {
 
   // Ten after three: no row blanked; one step finds the first line, then
   // one line per step.
-  show_description(main_menu, 1);
+  show_description(&prog.menus, prog.menus.main_menu, 1);
   EXPECT_EQ(idle_steps_to_draw(), 11);
   EXPECT_EQ(cells(5, 56, 22), same(15, 'a') + blanks(7));
   EXPECT_EQ(cells(14, 56, 22), same(15, 'j') + blanks(7));
@@ -357,8 +351,8 @@ TEST_P(StartNumberTest, OnlyANumberNamingAnEntryChoosesIt) {
   } else {
     EXPECT_EQ(code, MEM_RUN_STOPPED);
     EXPECT_FALSE(file_exists("MENUSUB1.BAT"));
-    EXPECT_EQ(current_level, 1);
-    EXPECT_EQ(saved_main_index, 0);
+    EXPECT_EQ(prog.menus.current_level, 1);
+    EXPECT_EQ(prog.menus.saved_main_index, 0);
     expect_screen(three_entry_first_screen());
   }
 }
@@ -375,9 +369,9 @@ TEST_F(CompiledMenuTest, AStartNumberOnATwoEntryMenuIsIgnoredWhenItIsThree) {
   compile(header() + entry("One", "First.", commands("a")) + entry("Two", "Second.", commands("b")));
   EXPECT_EQ(run({}, {"3"}), MEM_RUN_STOPPED);
   EXPECT_FALSE(file_exists("MENUSUB1.BAT"));
-  EXPECT_EQ(saved_main_index, 0);
-  EXPECT_EQ(current_level, 1);
-  EXPECT_EQ(current_index, 0);
+  EXPECT_EQ(prog.menus.saved_main_index, 0);
+  EXPECT_EQ(prog.menus.current_level, 1);
+  EXPECT_EQ(prog.menus.current_index, 0);
   EXPECT_EQ(attributes(7, 4, 21), same(21, DEFAULT_ATTRIBUTES[HIGHLIGHT]));
   EXPECT_EQ(attributes(8, 4, 21), same(21, DEFAULT_ATTRIBUTES[M1_TEXT]));
 }
@@ -386,9 +380,9 @@ TEST_F(CompiledMenuTest, AStartNumberNamingASubmenuEntryOpensItBeforeAnyKey) {
   compile(three_entry_source());
   ASSERT_EQ(run({}, {"2"}), MEM_RUN_STOPPED);
   EXPECT_EQ(mem_wait_count(), 1);  // the only wait is the one that ended the run
-  EXPECT_EQ(current_level, 2);
-  EXPECT_EQ(saved_main_index, 1);
-  EXPECT_EQ(current_index, 0);
+  EXPECT_EQ(prog.menus.current_level, 2);
+  EXPECT_EQ(prog.menus.saved_main_index, 1);
+  EXPECT_EQ(prog.menus.current_index, 0);
   EXPECT_GT(mem_paused_ms(), 0);
   EXPECT_EQ(cells(5, 29, 23), blanks(7) + "Utilities" + blanks(7));
   EXPECT_EQ(cells(7, 29, 23), "  Directory" + blanks(12));
@@ -399,8 +393,8 @@ TEST_F(CompiledMenuTest, AStartNumberNamingASubmenuEntryOpensItBeforeAnyKey) {
   // Closing goes back to entry 1 of the main menu.
   reset_menu_program();
   ASSERT_EQ(run({{LEFT}}, {"2"}), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_level, 1);
-  EXPECT_EQ(current_index, 1);
+  EXPECT_EQ(prog.menus.current_level, 1);
+  EXPECT_EQ(prog.menus.current_index, 1);
   EXPECT_EQ(attributes(8, 4, 21), same(21, DEFAULT_ATTRIBUTES[HIGHLIGHT]));
 }
 
@@ -409,7 +403,7 @@ TEST_F(CompiledMenuTest, AStartNumberCommandAbandonedAtItsPromptLeavesOneBarOnTh
           entry("Two", "Second.", commands("copy $1\"Which file?\"")) + entry("Three", "Third.", commands("c")));
   ASSERT_EQ(run({{bios_key{0x01, 27}}}, {"2"}), MEM_RUN_STOPPED);
   EXPECT_FALSE(file_exists("MENUSUB1.BAT") && read_file("MENUSUB1.BAT") != "");
-  EXPECT_EQ(current_index, 1);
+  EXPECT_EQ(prog.menus.current_index, 1);
   EXPECT_EQ(attributes(7, 4, 21), same(21, DEFAULT_ATTRIBUTES[M1_TEXT]));
   EXPECT_EQ(attributes(8, 4, 21), same(21, DEFAULT_ATTRIBUTES[HIGHLIGHT]));
   EXPECT_EQ(attributes(9, 4, 21), same(21, DEFAULT_ATTRIBUTES[M1_TEXT]));
@@ -418,7 +412,7 @@ TEST_F(CompiledMenuTest, AStartNumberCommandAbandonedAtItsPromptLeavesOneBarOnTh
   // The menu goes on from there.
   reset_menu_program();
   ASSERT_EQ(run({{bios_key{0x01, 27}}, {DOWN}}, {"2"}), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_index, 2);
+  EXPECT_EQ(prog.menus.current_index, 2);
   for (int row = 7; row <= 8; ++row)
     EXPECT_EQ(attributes(row, 4, 21), same(21, DEFAULT_ATTRIBUTES[M1_TEXT])) << row;
   EXPECT_EQ(attributes(9, 4, 21), same(21, DEFAULT_ATTRIBUTES[HIGHLIGHT]));
@@ -433,11 +427,11 @@ TEST_F(CompiledMenuTest, KeysTypedDuringStartUpAreThrownAway) {
   EXPECT_EQ(mem_keys_waiting(), 0);
   EXPECT_FALSE(file_exists("MENUSUB1.BAT"));
   expect_screen(three_entry_first_screen());
-  EXPECT_EQ(current_index, 0);
+  EXPECT_EQ(prog.menus.current_index, 0);
   // Keys typed after start-up act.
   reset_menu_program();
   ASSERT_EQ(run({{key('l')}}), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_index, 2);
+  EXPECT_EQ(prog.menus.current_index, 2);
 }
 
 // ---- Without the compiler: menus it does not write ----
@@ -448,8 +442,8 @@ TEST_F(FirstScreenTest, AnEmptyMainMenuHasNoBarAndNoDescription) {
   built_data data;
   write_data_file(data);
   ASSERT_EQ(run_talvern({"1"}), MEM_RUN_STOPPED);
-  EXPECT_EQ(main_menu->count, 0);
-  EXPECT_EQ(saved_main_index, 0);
+  EXPECT_EQ(prog.menus.main_menu->count, 0);
+  EXPECT_EQ(prog.menus.saved_main_index, 0);
   for (int row = 7; row <= 17; ++row) {
     EXPECT_EQ(cells(row, 3, 23), blanks(23)) << row;
     EXPECT_EQ(attributes(row, 3, 23), same(23, DEFAULT_ATTRIBUTES[M1_TEXT])) << row;
@@ -466,19 +460,19 @@ TEST_F(FirstScreenTest, TheFivePanesAreMadeAndTheHelpTextShown) {
     const text_pane* pane;
     int row, column, width, height;
   };
-  const expected_pane panes[] = {{&cursor_text_pane, 21, 2, 50, 3}, {&bottom_pane, 21, 2, 50, 3},
-                                 {&prompt_pane, 21, 2, 50, 3},      {&description_pane, 5, 56, 22, 17},
-                                 {&description_source, 5, 56, 22, 17}};
+  const expected_pane panes[] = {{&prog.menus.cursor_text_pane, 21, 2, 50, 3}, {&prog.menus.bottom_pane, 21, 2, 50, 3},
+                                 {&prog.menus.prompt_pane, 21, 2, 50, 3},      {&prog.menus.description_pane, 5, 56, 22, 17},
+                                 {&prog.menus.description_source, 5, 56, 22, 17}};
   for (const expected_pane& e : panes) {
     EXPECT_EQ(e.pane->row, e.row);
     EXPECT_EQ(e.pane->column, e.column);
     EXPECT_EQ(e.pane->width, e.width);
     EXPECT_EQ(e.pane->height, e.height);
   }
-  EXPECT_STREQ(cursor_text_pane.text, "Line one\nLine two");
-  EXPECT_EQ(cursor_text_pane.line_count, 2);
-  EXPECT_EQ(bottom_pane.line_count, 2);
-  EXPECT_EQ(prompt_pane.line_count, 0);
+  EXPECT_STREQ(prog.menus.cursor_text_pane.text, "Line one\nLine two");
+  EXPECT_EQ(prog.menus.cursor_text_pane.line_count, 2);
+  EXPECT_EQ(prog.menus.bottom_pane.line_count, 2);
+  EXPECT_EQ(prog.menus.prompt_pane.line_count, 0);
   EXPECT_EQ(cells(22, 2, 8), "Line two");
   EXPECT_EQ(cells(5, 56, 13), "Description 1");
 }

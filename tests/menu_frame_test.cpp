@@ -10,6 +10,7 @@
 #include "support/menu_helpers.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 
@@ -23,10 +24,10 @@ class FrameTest : public MenuTest {
     set_titles("", "");
   }
   void set_titles(const char* title, const char* version) {
-    dos_free(screen_title);
-    dos_free(version_text);
-    screen_title = dup(title);
-    version_text = dup(version);
+    dos_free(prog.settings.screen_title);
+    dos_free(prog.settings.version_text);
+    prog.settings.screen_title = dup(title);
+    prog.settings.version_text = dup(version);
   }
   static char* dup(const char* text) {
     char* copy = static_cast<char*>(dos_alloc(std::strlen(text) + 1));
@@ -52,7 +53,7 @@ TEST_F(FrameTest, TheSegmentTable) {
 }
 
 TEST_F(FrameTest, TheLinesAndTheirJunctions) {
-  draw_frame();
+  draw_frame(&prog.screen);
   // The glyph of every frame cell; ' ' where the frame leaves the cell.
   auto frame_glyph = [](int row, int column) -> int {
     if (row == 1) return column == 1 ? 0xC9 : column == 80 ? 0xBB : 0xCD;
@@ -82,7 +83,7 @@ TEST_F(FrameTest, TheLinesAndTheirJunctions) {
 }
 
 TEST_F(FrameTest, TheAreasHaveTheirColours) {
-  draw_frame();
+  draw_frame(&prog.screen);
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column) {
       bool border = row == 1 || row == 3 || row == 24 || column == 1 || column == 80 ||
@@ -99,7 +100,7 @@ TEST_F(FrameTest, TheAreasHaveTheirColours) {
         ASSERT_EQ(cell(row, column).character, ' ') << row << "," << column;
       }
     }
-  EXPECT_EQ(current_attribute, COLOURS[TITLE]);
+  EXPECT_EQ(prog.screen.current_attribute, COLOURS[TITLE]);
 }
 
 TEST_F(FrameTest, TitleAndVersion) {
@@ -119,7 +120,7 @@ TEST_F(FrameTest, TitleAndVersion) {
   };
   for (const row& r : rows) {
     set_titles(r.title, r.version);
-    draw_frame();
+    draw_frame(&prog.screen);
     EXPECT_EQ(mem_row_bytes(1, 1, 78), r.band) << r.title << "|" << r.version;
     EXPECT_EQ(mem_row_attributes(1, 1, 78), std::string(78, static_cast<char>(COLOURS[TITLE])));
   }
@@ -127,14 +128,14 @@ TEST_F(FrameTest, TitleAndVersion) {
 
 TEST_F(FrameTest, VersionAtTheEdgeIsNotWrapped) {
   set_titles("", "%%%%%%%%");  // 32 characters from column 53
-  draw_frame();
+  draw_frame(&prog.screen);
   EXPECT_EQ(mem_row_bytes(1, 52, 28), std::string("6.316.316.316.316.316.316.31").substr(0, 28));
   EXPECT_EQ(mem_row_bytes(2, 0, 1), "\xC7");  // row 3 untouched by the overflow
 }
 
 TEST_F(FrameTest, MonochromeMenuAreaIsBlackOnBlack) {
-  attribute_set = mono_attributes;
-  draw_frame();
+  prog.settings.attribute_set = mono_attributes;
+  draw_frame(&prog.screen);
   for (int row = 4; row <= 19; ++row)
     EXPECT_EQ(mem_row_attributes(row - 1, 1, 52), std::string(52, '\0')) << row;
   EXPECT_EQ(cell(1, 1).attribute, 0x0F);

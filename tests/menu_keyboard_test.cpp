@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "menu/core/data_file.h"
+#include "menu/data/data_file.h"
 #include "menu/core/startup.h"
 #include "menu/navigation/text_panes.h"
 #include "menu/screen/clock.h"
+#include "menu/navigation/idle.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "support/data_builder.h"
@@ -15,6 +16,7 @@
 #include "support/menu_helpers.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 
@@ -25,13 +27,13 @@ class KeyboardTest : public MenuTest {
   void SetUp() override {
     MenuTest::SetUp();
     use_colours(COLOURS);
-    time_separator = ':';
-    date_separator = '/';
+    prog.settings.time_separator = ':';
+    prog.settings.date_separator = '/';
     // The clock as drawn, so that polls with idle work leave it alone.
-    read_time(&last_hour, &last_minute);
+    read_time(&prog.screen.last_hour, &prog.screen.last_minute);
   }
   // Nothing left for the idle step: no schedule, nothing to preload.
-  static void idle_done() { idle_phase = PHASE_PRELOADING; }
+  static void idle_done() { prog.menus.idle_phase = PHASE_PRELOADING; }
 };
 
 TEST_F(KeyboardTest, TranslatesArrowsAndPassesCharacters) {
@@ -54,39 +56,39 @@ TEST_F(KeyboardTest, TranslatesArrowsAndPassesCharacters) {
 
 TEST_F(KeyboardTest, OnePollTakesOneKey) {
   mem_push_text("abc");
-  EXPECT_EQ(poll_keyboard(0), 1);
+  EXPECT_EQ(poll_keyboard(&prog.screen, 0), 1);
   EXPECT_EQ(mem_keys_waiting(), 2);
-  EXPECT_EQ(take_key(), 'a');
-  EXPECT_EQ(take_key(), 0);
+  EXPECT_EQ(take_key(&prog.screen), 'a');
+  EXPECT_EQ(take_key(&prog.screen), 0);
 }
 
 TEST_F(KeyboardTest, KeysWithoutACharacterAreDroppedSilently) {
   mem_push_key(0x3B, 0);  // F1
   mem_push_key(0x47, 0);  // Home
   mem_push_key(0x1E, 0);  // Alt+A
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(poll_keyboard(0), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(poll_keyboard(&prog.screen, 0), 0);
   EXPECT_EQ(mem_bell_count(), 0);
-  EXPECT_EQ(type_ahead[0], 0);
-  EXPECT_EQ(type_ahead_free, TYPE_AHEAD_SIZE);
+  EXPECT_EQ(prog.screen.type_ahead[0], 0);
+  EXPECT_EQ(prog.screen.type_ahead_free, TYPE_AHEAD_SIZE);
 }
 
 TEST_F(KeyboardTest, TheTypeAheadHolds28KeysAndRingsForThe29th) {
   const char* keys = "abcdefghijklmnopqrstuvwxyzAB";  // 28
   mem_push_text(keys);
   mem_push_text("C");
-  for (int i = 0; i < 29; ++i) EXPECT_EQ(poll_keyboard(0), 1);
+  for (int i = 0; i < 29; ++i) EXPECT_EQ(poll_keyboard(&prog.screen, 0), 1);
   EXPECT_EQ(mem_bell_count(), 1);
   EXPECT_EQ(mem_console(), "\a");
-  EXPECT_EQ(type_ahead_free, 1);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(type_ahead)), keys);
-  EXPECT_EQ(take_key(), 'a');
+  EXPECT_EQ(prog.screen.type_ahead_free, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(prog.screen.type_ahead)), keys);
+  EXPECT_EQ(take_key(&prog.screen), 'a');
   mem_push_text("D");
-  poll_keyboard(0);
+  poll_keyboard(&prog.screen, 0);
   EXPECT_EQ(mem_bell_count(), 1) << "one place free again";
   std::string rest;
-  while (int16_t key = take_key()) rest += static_cast<char>(key);
+  while (int16_t key = take_key(&prog.screen)) rest += static_cast<char>(key);
   EXPECT_EQ(rest, std::string(keys + 1) + "D");
-  EXPECT_EQ(type_ahead_free, TYPE_AHEAD_SIZE);
+  EXPECT_EQ(prog.screen.type_ahead_free, TYPE_AHEAD_SIZE);
 }
 
 TEST_F(KeyboardTest, TakeKeyGivesSignedBytes) {
@@ -96,25 +98,25 @@ TEST_F(KeyboardTest, TakeKeyGivesSignedBytes) {
   } rows[] = {{1, 1}, {127, 127}, {128, -128}, {200, -56}, {255, -1}};
   for (const row& r : rows) {
     mem_push_key(0, r.character);
-    poll_keyboard(0);
-    EXPECT_EQ(take_key(), r.code) << int(r.character);
+    poll_keyboard(&prog.screen, 0);
+    EXPECT_EQ(take_key(&prog.screen), r.code) << int(r.character);
   }
-  EXPECT_EQ(take_key(), 0);
+  EXPECT_EQ(take_key(&prog.screen), 0);
 }
 
 TEST_F(KeyboardTest, PollsWithoutIdleNeitherWaitNorDrawTheClock) {
-  last_hour = -1;
+  prog.screen.last_hour = -1;
   mem_clear_changes();
-  EXPECT_EQ(poll_keyboard(0), 0);
+  EXPECT_EQ(poll_keyboard(&prog.screen, 0), 0);
   EXPECT_EQ(mem_wait_count(), 0);
   EXPECT_EQ(mem_changed_count(), 0);
 }
 
 TEST_F(KeyboardTest, PollsWithIdleRefreshTheClock) {
   mem_set_time(9, 5);
-  last_hour = 8;
+  prog.screen.last_hour = 8;
   mem_push_text("x");
-  EXPECT_EQ(poll_keyboard(1), 1);
+  EXPECT_EQ(poll_keyboard(&prog.screen, 1), 1);
   EXPECT_EQ(mem_row_bytes(1, 4, 8), " 9:05 am");
 }
 
@@ -122,26 +124,26 @@ TEST_F(KeyboardTest, WithNothingLeftToDoThePollWaitsForInputOrTheMinute) {
   idle_done();
   mem_set_time(9, 5, 59);
   mem_add_batch(mem_keys_of("q"));
-  EXPECT_EQ(mem_run([] { EXPECT_EQ(poll_keyboard(1), 0); }), MEM_RUN_RETURNED);
+  EXPECT_EQ(mem_run([] { EXPECT_EQ(poll_keyboard(&prog.screen, 1), 0); }), MEM_RUN_RETURNED);
   EXPECT_EQ(mem_wait_count(), 1);
   EXPECT_EQ(mem_last_wait_timeout(), 1000);
   EXPECT_EQ(mem_keys_waiting(), 1) << "the wait ended with the key typed";
-  EXPECT_EQ(poll_keyboard(1), 1);
-  EXPECT_EQ(take_key(), 'q');
+  EXPECT_EQ(poll_keyboard(&prog.screen, 1), 1);
+  EXPECT_EQ(take_key(&prog.screen), 'q');
   // With no input at all the run stops in the wait.
-  EXPECT_EQ(mem_run([] { poll_keyboard(1); }), MEM_RUN_STOPPED);
+  EXPECT_EQ(mem_run([] { poll_keyboard(&prog.screen, 1); }), MEM_RUN_STOPPED);
 }
 
 TEST_F(KeyboardTest, AKeyOrIdleWorkMeansNoWait) {
   idle_done();
   mem_push_text("k");
-  EXPECT_EQ(poll_keyboard(1), 1);
+  EXPECT_EQ(poll_keyboard(&prog.screen, 1), 1);
   EXPECT_EQ(mem_wait_count(), 0);
-  take_key();
-  idle_phase = PHASE_DRAWING;  // a step of work: the phase change
-  EXPECT_EQ(poll_keyboard(1), 0);
+  take_key(&prog.screen);
+  prog.menus.idle_phase = PHASE_DRAWING;  // a step of work: the phase change
+  EXPECT_EQ(poll_keyboard(&prog.screen, 1), 0);
   EXPECT_EQ(mem_wait_count(), 0);
-  EXPECT_EQ(idle_phase, PHASE_PRELOADING);
+  EXPECT_EQ(prog.menus.idle_phase, PHASE_PRELOADING);
 }
 
 // ---- The drawing phase ----
@@ -152,80 +154,80 @@ class IdleDrawTest : public KeyboardTest {
 };
 
 TEST_F(IdleDrawTest, OneLineStartingWithALetterPerStep) {
-  line_slots[0] = "Alpha";
-  line_slots[1] = " beta";
-  line_slots[2] = "Gamma";
-  line_slots[3] = "Delta";
-  EXPECT_TRUE(idle_step());
+  prog.menus.line_slots[0] = "Alpha";
+  prog.menus.line_slots[1] = " beta";
+  prog.menus.line_slots[2] = "Gamma";
+  prog.menus.line_slots[3] = "Delta";
+  EXPECT_TRUE(idle_step(&prog.menus));
   EXPECT_EQ(row_text(5), "Alpha" + std::string(17, ' '));
   EXPECT_EQ(mem_row_attributes(4, 55, 22), std::string(22, static_cast<char>(COLOURS[HELP])));
-  EXPECT_EQ(line_slots[0], nullptr);
-  EXPECT_EQ(next_slot, 1);
-  EXPECT_NE(line_slots[2], nullptr) << "not drawn yet";
+  EXPECT_EQ(prog.menus.line_slots[0], nullptr);
+  EXPECT_EQ(prog.menus.next_slot, 1);
+  EXPECT_NE(prog.menus.line_slots[2], nullptr) << "not drawn yet";
   mem_clear_changes();
-  EXPECT_TRUE(idle_step());  // " beta" and the line after it
+  EXPECT_TRUE(idle_step(&prog.menus));  // " beta" and the line after it
   EXPECT_EQ(row_text(6), " beta" + std::string(17, ' '));
   EXPECT_EQ(row_text(7), "Gamma" + std::string(17, ' '));
   EXPECT_EQ(row_text(8), std::string(22, ' '));
   EXPECT_FALSE(mem_changed(7, 55));
-  EXPECT_EQ(next_slot, 3);
-  EXPECT_TRUE(idle_step());
+  EXPECT_EQ(prog.menus.next_slot, 3);
+  EXPECT_TRUE(idle_step(&prog.menus));
   EXPECT_EQ(row_text(8), "Delta" + std::string(17, ' '));
-  EXPECT_TRUE(idle_step());  // no slot pending: preloading from here
-  EXPECT_EQ(idle_phase, PHASE_PRELOADING);
-  EXPECT_EQ(next_slot, 0);
-  EXPECT_FALSE(idle_step()) << "no menu and no file: nothing to do";
+  EXPECT_TRUE(idle_step(&prog.menus));  // no slot pending: preloading from here
+  EXPECT_EQ(prog.menus.idle_phase, PHASE_PRELOADING);
+  EXPECT_EQ(prog.menus.next_slot, 0);
+  EXPECT_FALSE(idle_step(&prog.menus)) << "no menu and no file: nothing to do";
 }
 
 TEST_F(IdleDrawTest, AnEmptySlotMovesNextSlotToThePendingOne) {
-  line_slots[5] = "Far";
-  next_slot = 2;
+  prog.menus.line_slots[5] = "Far";
+  prog.menus.next_slot = 2;
   mem_clear_changes();
-  EXPECT_TRUE(idle_step());
-  EXPECT_EQ(next_slot, 5);
+  EXPECT_TRUE(idle_step(&prog.menus));
+  EXPECT_EQ(prog.menus.next_slot, 5);
   EXPECT_EQ(mem_changed_count(), 0) << "drawn on the next step";
-  EXPECT_TRUE(idle_step());
+  EXPECT_TRUE(idle_step(&prog.menus));
   EXPECT_EQ(row_text(10), "Far" + std::string(19, ' '));
 }
 
 TEST_F(IdleDrawTest, BlankLinesAreDrawnTogetherAndWrapToSlotZero) {
-  std::memset(blank_line, ' ', 22);
-  blank_line[22] = 0;
-  for (int i = 3; i < 18; ++i) line_slots[i] = blank_line;
-  line_slots[0] = "One";
-  line_slots[1] = "Two";
-  next_slot = 3;
+  std::memset(prog.menus.blank_line, ' ', 22);
+  prog.menus.blank_line[22] = 0;
+  for (int i = 3; i < 18; ++i) prog.menus.line_slots[i] = prog.menus.blank_line;
+  prog.menus.line_slots[0] = "One";
+  prog.menus.line_slots[1] = "Two";
+  prog.menus.next_slot = 3;
   fill_cells(8, 56, 'x', 0x07, 22);
   fill_cells(22, 56, 'x', 0x07, 22);
   // Slot 0 pending: drawing. The 15 blank lines and "One" in one step.
-  EXPECT_TRUE(idle_step());
+  EXPECT_TRUE(idle_step(&prog.menus));
   EXPECT_EQ(row_text(8), std::string(22, ' '));
   EXPECT_EQ(row_text(22), std::string(22, ' '));
   EXPECT_EQ(row_text(5), "One" + std::string(19, ' '));
-  EXPECT_EQ(next_slot, 1);
-  EXPECT_NE(line_slots[1], nullptr);
-  EXPECT_TRUE(idle_step());
+  EXPECT_EQ(prog.menus.next_slot, 1);
+  EXPECT_NE(prog.menus.line_slots[1], nullptr);
+  EXPECT_TRUE(idle_step(&prog.menus));
   EXPECT_EQ(row_text(6), "Two" + std::string(19, ' '));
 }
 
 TEST_F(IdleDrawTest, AKeyBetweenLinesIsBufferedBeforeTheNextLine) {
-  line_slots[0] = "First";
-  line_slots[1] = "Second";
-  EXPECT_EQ(poll_keyboard(1), 0);
+  prog.menus.line_slots[0] = "First";
+  prog.menus.line_slots[1] = "Second";
+  EXPECT_EQ(poll_keyboard(&prog.screen, 1), 0);
   EXPECT_EQ(row_text(5), "First" + std::string(17, ' '));
   mem_push_down();
-  EXPECT_EQ(poll_keyboard(1), 1);
+  EXPECT_EQ(poll_keyboard(&prog.screen, 1), 1);
   EXPECT_EQ(row_text(6), std::string(22, ' ')) << "the key comes first";
-  EXPECT_EQ(take_key(), KEY_DOWN);
-  EXPECT_EQ(poll_keyboard(1), 0);
+  EXPECT_EQ(take_key(&prog.screen), KEY_DOWN);
+  EXPECT_EQ(poll_keyboard(&prog.screen, 1), 0);
   EXPECT_EQ(row_text(6), "Second" + std::string(16, ' '));
 }
 
 TEST_F(IdleDrawTest, ANewScheduleTurnsPreloadingBackToDrawing) {
   idle_done();
-  line_slots[0] = "Back";
-  EXPECT_TRUE(idle_step());
-  EXPECT_EQ(idle_phase, PHASE_DRAWING);
+  prog.menus.line_slots[0] = "Back";
+  EXPECT_TRUE(idle_step(&prog.menus));
+  EXPECT_EQ(prog.menus.idle_phase, PHASE_DRAWING);
   EXPECT_EQ(row_text(5), "Back" + std::string(18, ' '));
 }
 
@@ -236,11 +238,12 @@ class IdlePreloadTest : public KeyboardTest {
   built_layout layout;
   void open_menu(const built_data& data) {
     write_data_file(data, "TALVERN.DAT", &layout);
-    menu_data_file = open_data_file("TALVERN.DAT");
-    ASSERT_NE(menu_data_file, nullptr);
-    read_header();
-    main_menu = load_menu(new_menu_record(3));
-    submenu = new_menu_record(29);
+    prog.data.file = open_data_file(&prog.data, "TALVERN.DAT");
+    ASSERT_NE(prog.data.file, nullptr);
+    read_header(&prog.settings, &prog.data);
+    prog.menus.main_menu = new_menu_record(&prog.data, 3);
+    load_menu(&prog.data, &prog.menus.main_menu);
+    prog.menus.submenu = new_menu_record(&prog.data, 29);
   }
 };
 
@@ -252,35 +255,35 @@ TEST_F(IdlePreloadTest, LoadsTheActiveMenusDescriptionsThenVisitsTheFile) {
   // Long texts, so that the file spans several blocks.
   data.entries[2].submit = std::string(1500, 'c');
   open_menu(data);
-  ASSERT_GE(file_units, 12);
+  ASSERT_GE(prog.settings.file_units, 12);
   idle_done();
   for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(idle_step());
-    ASSERT_NE(main_menu->entries[i]->description, nullptr) << i;
-    EXPECT_EQ(std::string(main_menu->entries[i]->description), data.entries[i].description);
+    EXPECT_TRUE(idle_step(&prog.menus));
+    ASSERT_NE(prog.menus.main_menu->entries[i]->description, nullptr) << i;
+    EXPECT_EQ(std::string(prog.menus.main_menu->entries[i]->description), data.entries[i].description);
     if (i < 2) {
-      EXPECT_EQ(main_menu->entries[i + 1]->description, nullptr);
+      EXPECT_EQ(prog.menus.main_menu->entries[i + 1]->description, nullptr);
     }
   }
-  EXPECT_EQ(menu_data_file->blocks[3], nullptr);
-  for (int step = 0; step < file_units; ++step) {
-    EXPECT_TRUE(idle_step());
-    EXPECT_EQ(preload_counter, step + 1);
-    EXPECT_NE(menu_data_file->blocks[step * 128 / 512], nullptr) << step;
+  EXPECT_EQ(prog.data.file->blocks[3], nullptr);
+  for (int step = 0; step < prog.settings.file_units; ++step) {
+    EXPECT_TRUE(idle_step(&prog.menus));
+    EXPECT_EQ(prog.menus.preload_counter, step + 1);
+    EXPECT_NE(prog.data.file->blocks[step * 128 / 512], nullptr) << step;
   }
-  for (int k = 0; k <= static_cast<int>(layout.size / 512); ++k) EXPECT_NE(menu_data_file->blocks[k], nullptr) << k;
-  EXPECT_FALSE(idle_step());
-  EXPECT_EQ(preload_counter, file_units);
+  for (int k = 0; k <= static_cast<int>(layout.size / 512); ++k) EXPECT_NE(prog.data.file->blocks[k], nullptr) << k;
+  EXPECT_FALSE(idle_step(&prog.menus));
+  EXPECT_EQ(prog.menus.preload_counter, prog.settings.file_units);
 
   // A submenu opened later: its descriptions are loaded, then nothing.
-  seek_data(menu_data_file, main_menu->entries[1]->target_position);
-  load_menu(submenu);
-  current_level = 2;
-  EXPECT_TRUE(idle_step());
-  EXPECT_STREQ(submenu->entries[0]->description, "Sub one");
-  EXPECT_TRUE(idle_step());
-  EXPECT_STREQ(submenu->entries[1]->description, "Description 2");
-  EXPECT_FALSE(idle_step());
+  seek_data(prog.data.file, prog.menus.main_menu->entries[1]->target_position);
+  load_menu(&prog.data, &prog.menus.submenu);
+  prog.menus.current_level = 2;
+  EXPECT_TRUE(idle_step(&prog.menus));
+  EXPECT_STREQ(prog.menus.submenu->entries[0]->description, "Sub one");
+  EXPECT_TRUE(idle_step(&prog.menus));
+  EXPECT_STREQ(prog.menus.submenu->entries[1]->description, "Description 2");
+  EXPECT_FALSE(idle_step(&prog.menus));
 }
 
 TEST_F(IdlePreloadTest, AHeaderClaimingMoreUnitsThanTheFileStopsAtItsEnd) {
@@ -289,9 +292,9 @@ TEST_F(IdlePreloadTest, AHeaderClaimingMoreUnitsThanTheFileStopsAtItsEnd) {
   open_menu(data);
   idle_done();
   int steps = 0;
-  while (idle_step() && steps < 100000) ++steps;
+  while (idle_step(&prog.menus) && steps < 100000) ++steps;
   EXPECT_LT(steps, 100);
-  EXPECT_EQ(preload_counter, (layout.size + 127) / 128);
+  EXPECT_EQ(prog.menus.preload_counter, (layout.size + 127) / 128);
 }
 
 }  // namespace

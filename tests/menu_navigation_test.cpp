@@ -6,16 +6,18 @@
 #include <vector>
 
 #include "common/data_format.h"
-#include "menu/core/data_file.h"
+#include "menu/data/data_file.h"
 #include "menu/core/startup.h"
 #include "menu/navigation/navigation.h"
 #include "menu/navigation/text_panes.h"
+#include "menu/navigation/idle.h"
 #include "menu/screen/keyboard.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 #include "support/menu_helpers.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 
@@ -125,13 +127,13 @@ TEST_P(SearchTest, TheBarGoesToTheNextEntryWithThatInitial) {
   for (char k : c.keys) keys.push_back(key(k));
   ASSERT_EQ(run({keys}), MEM_RUN_STOPPED);
   ASSERT_EQ(bar(3), c.bar);
-  EXPECT_EQ(current_index, c.bar);
+  EXPECT_EQ(prog.menus.current_index, c.bar);
   // The whole bar: 21 cells from column 4 in HIGHLIGHT, the name after a blank.
   EXPECT_EQ(attributes(7 + c.bar, 4, 21), same(21, C_HIGHLIGHT));
   EXPECT_EQ(attributes(7 + c.bar, 3, 1), std::string(1, C_M1_TEXT));
   EXPECT_EQ(attributes(7 + c.bar, 25, 1), std::string(1, C_M1_TEXT));
   // Its description stands in the pane.
-  std::string about = "About " + std::string(main_menu->entries[c.bar]->name);
+  std::string about = "About " + std::string(prog.menus.main_menu->entries[c.bar]->name);
   EXPECT_EQ(cells(5, 56, static_cast<int>(about.size())), about);
 }
 
@@ -238,7 +240,7 @@ TEST_F(NavigationTest, HeldCursorKeysMoveTheBarWithoutDrawingDescriptionsInBetwe
     return true;
   });
   mem_set_poll_hook([&](long) {
-    if (!typed || (mem_keys_waiting() == 0 && type_ahead[0] == 0)) return;
+    if (!typed || (mem_keys_waiting() == 0 && prog.screen.type_ahead[0] == 0)) return;
     for (int row = 5; row <= 22; ++row)
       if (mem_changed(row - 1, 55)) pane_drawn_between_keys = true;
     for (int row = 4; row <= 19; ++row)
@@ -285,9 +287,9 @@ class SelectKeyTest : public SubmenuTest, public ::testing::WithParamInterface<s
 
 TEST_P(SelectKeyTest, OpensTheSubmenuWithItsFirstEntryHighlighted) {
   ASSERT_EQ(run({{DOWN, GetParam().select}}), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_level, 2);
-  EXPECT_EQ(saved_main_index, 1);
-  EXPECT_EQ(current_index, 0);
+  EXPECT_EQ(prog.menus.current_level, 2);
+  EXPECT_EQ(prog.menus.saved_main_index, 1);
+  EXPECT_EQ(prog.menus.current_index, 0);
   // The submenu box: title = the chosen entry's name, its entries.
   EXPECT_EQ(cells(5, 29, 23), std::string(7, ' ') + "Utilities" + std::string(7, ' '));
   EXPECT_EQ(attributes(5, 29, 23), same(23, C_M1_TITLE));
@@ -324,9 +326,9 @@ TEST_P(CloseKeyTest, ClosesTheSubmenuAndPutsTheBarBackOnItsEntry) {
   std::string before = whole_screen();
   reset_menu_program();
   ASSERT_EQ(run({{DOWN, RIGHT, DOWN}, {GetParam().close}}), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_level, 1);
-  EXPECT_EQ(current_index, 1);
-  EXPECT_EQ(saved_main_index, 0);
+  EXPECT_EQ(prog.menus.current_level, 1);
+  EXPECT_EQ(prog.menus.current_index, 1);
+  EXPECT_EQ(prog.menus.saved_main_index, 0);
   // The screen is the one before the submenu opened.
   EXPECT_EQ(whole_screen(), before);
 }
@@ -343,7 +345,7 @@ TEST_F(SubmenuTest, ClosingReleasesTheSubmenuTextsAndReopeningLoadsThemAgain) {
   long open_allocations = mem_live_allocations();
   reset_menu_program();
   ASSERT_EQ(run({{DOWN, RIGHT}, {LEFT}, {RIGHT}}), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(prog.menus.current_level, 2);
   EXPECT_EQ(mem_live_allocations(), open_allocations);
   EXPECT_EQ(cells(8, 29, 12), "  Disk check");
 }
@@ -412,8 +414,8 @@ TEST_F(NavigationTest, AnEmptyMainMenuShowsAnEmptyBoxAndOnlyEscapeActs) {
   ASSERT_EQ(run({{DOWN, UP, key('a'), ENTER, RIGHT, LEFT}}), MEM_RUN_STOPPED);
   EXPECT_EQ(bar(3), -1);
   for (int row = 7; row <= 17; ++row) EXPECT_EQ(cells(row, 3, 23), std::string(23, ' ')) << row;
-  EXPECT_EQ(current_level, 1);
-  EXPECT_EQ(current_index, 0);
+  EXPECT_EQ(prog.menus.current_level, 1);
+  EXPECT_EQ(prog.menus.current_index, 0);
   EXPECT_EQ(cells(5, 56, 22), std::string(22, ' '));
   reset_menu_program();
   EXPECT_EQ(run({{ENTER, ESCAPE}}), 1);
@@ -425,7 +427,7 @@ TEST_F(NavigationTest, ASubmenuEntryWithoutASubmenuOpensNothing) {
   std::string before = whole_screen();
   reset_menu_program();
   ASSERT_EQ(run({{DOWN, RIGHT}}), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(prog.menus.current_level, 1);
   EXPECT_EQ(whole_screen(), before);
 }
 
@@ -444,8 +446,8 @@ TEST_F(NavigationTest, ASubmenuEntryInsideASubmenuOpensNothing) {
   mem_add_batch({RIGHT, DOWN});
   mem_add_batch({ENTER, RIGHT, key(4)});
   ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_level, 2);
-  EXPECT_EQ(current_index, 1);
+  EXPECT_EQ(prog.menus.current_level, 2);
+  EXPECT_EQ(prog.menus.current_index, 1);
   EXPECT_EQ(whole_screen(), before);
 }
 
@@ -458,7 +460,7 @@ TEST_F(NavigationTest, ASubmenuBlockWithoutEntriesOpensAnEmptyBoxThatCloses) {
   mem_add_batch({DOWN, RIGHT});
   mem_add_batch({DOWN, UP, key('g'), ENTER});
   ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_level, 2);
+  EXPECT_EQ(prog.menus.current_level, 2);
   EXPECT_EQ(bar(29), -1);
   EXPECT_EQ(cells(7, 29, 23), std::string(23, ' '));
   EXPECT_EQ(cells(5, 56, 22), std::string(22, ' '));
@@ -466,7 +468,7 @@ TEST_F(NavigationTest, ASubmenuBlockWithoutEntriesOpensAnEmptyBoxThatCloses) {
   mem_add_batch({DOWN, RIGHT});
   mem_add_batch({LEFT});
   ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_level, 1);
+  EXPECT_EQ(prog.menus.current_level, 1);
   EXPECT_EQ(bar(3), 1);
 }
 

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "menu/navigation/idle.h"
 #include "menu/screen/keyboard.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 

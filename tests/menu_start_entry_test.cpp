@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "common/data_format.h"
-#include "menu/core/data_file.h"
+#include "menu/data/data_file.h"
 #include "menu/navigation/navigation.h"
+#include "menu/navigation/idle.h"
 #include "menu/screen/keyboard.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 
@@ -55,8 +57,8 @@ class StartEntryTest : public MenuTest {
 
 TEST_F(StartEntryTest, ASubmenuEntryThatOpensNothingGetsTheOneBar) {
   ASSERT_EQ(run_talvern({"2"}), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_level, 1);
-  EXPECT_EQ(current_index, 1);
+  EXPECT_EQ(prog.menus.current_level, 1);
+  EXPECT_EQ(prog.menus.current_index, 1);
   EXPECT_EQ(bar_rows(), std::vector<int>{1});
   EXPECT_EQ(screen_cells(5, 56, 11), "About Bravo");
 }
@@ -64,7 +66,7 @@ TEST_F(StartEntryTest, ASubmenuEntryThatOpensNothingGetsTheOneBar) {
 TEST_F(StartEntryTest, TheMenuGoesOnFromThatEntry) {
   mem_add_batch({bios_key{SCAN_DOWN, 0}});
   ASSERT_EQ(run_talvern({"2"}), MEM_RUN_STOPPED);
-  EXPECT_EQ(current_index, 2);
+  EXPECT_EQ(prog.menus.current_index, 2);
   EXPECT_EQ(bar_rows(), std::vector<int>{2});
   EXPECT_EQ(screen_cells(5, 56, 13), "About Charlie");
 }

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "menu/core/data_file.h"
+#include "menu/data/data_file.h"
 #include "menu/core/startup.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 
@@ -27,7 +28,7 @@ class StartupTest : public MenuTest {
     for (std::string& word : argv_words) argv.push_back(word.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(argv_words.size());
-    return mem_run([&] { start_up(argc, argv.data()); });
+    return mem_run([&] { start_up(&prog, argc, argv.data()); });
   }
   int start_with_file(const std::vector<std::string>& arguments = {}) {
     write_data_file(data, "TALVERN.DAT", &layout);
@@ -58,31 +59,31 @@ TEST_F(StartupTest, ReadsTheHeaderIntoTheSettings) {
   const uint8_t colours[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   std::memcpy(data.attributes, colours, 9);
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
-  EXPECT_STREQ(cursor_text, data.cursor_text.c_str());
-  EXPECT_STREQ(screen_title, "The Screen Title");
-  EXPECT_STREQ(version_text, "Version %");
-  EXPECT_STREQ(main_title_text, "Main Menu");
-  EXPECT_TRUE(expert_mode);
-  EXPECT_TRUE(hour_form_24);
-  EXPECT_EQ(time_separator, '.');
-  EXPECT_EQ(date_separator, '-');
-  EXPECT_EQ(date_order[0], 1);
-  EXPECT_EQ(date_order[1], 0);
-  EXPECT_EQ(date_order[2], 2);
-  EXPECT_EQ(file_units, layout.size / 128);
-  EXPECT_EQ(0, std::memcmp(file_attributes, colours, 9));
-  EXPECT_EQ(attribute_set, file_attributes);
-  EXPECT_FALSE(monochrome);
-  ASSERT_NE(menu_data_file, nullptr);
-  EXPECT_EQ(tell_data(menu_data_file), layout.main_block);
-  EXPECT_EQ(start_number, 0);
-  EXPECT_TRUE(batch_one);
+  EXPECT_STREQ(prog.settings.cursor_text, data.cursor_text.c_str());
+  EXPECT_STREQ(prog.settings.screen_title, "The Screen Title");
+  EXPECT_STREQ(prog.settings.version_text, "Version %");
+  EXPECT_STREQ(prog.settings.main_title_text, "Main Menu");
+  EXPECT_TRUE(prog.settings.expert_mode);
+  EXPECT_TRUE(prog.settings.hour_form_24);
+  EXPECT_EQ(prog.settings.time_separator, '.');
+  EXPECT_EQ(prog.settings.date_separator, '-');
+  EXPECT_EQ(prog.settings.date_order[0], 1);
+  EXPECT_EQ(prog.settings.date_order[1], 0);
+  EXPECT_EQ(prog.settings.date_order[2], 2);
+  EXPECT_EQ(prog.settings.file_units, layout.size / 128);
+  EXPECT_EQ(0, std::memcmp(prog.settings.file_attributes, colours, 9));
+  EXPECT_EQ(prog.settings.attribute_set, prog.settings.file_attributes);
+  EXPECT_FALSE(prog.settings.monochrome);
+  ASSERT_NE(prog.data.file, nullptr);
+  EXPECT_EQ(tell_data(prog.data.file), layout.main_block);
+  EXPECT_EQ(prog.settings.start_number, 0);
+  EXPECT_TRUE(prog.settings.batch_one);
 }
 
 TEST_F(StartupTest, EmptyHeaderTextsBecomeOwnedEmptyTexts) {
   data.cursor_text = data.screen_title = data.version_text = data.main_title = "";
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
-  for (char* text : {cursor_text, screen_title, version_text, main_title_text}) {
+  for (char* text : {prog.settings.cursor_text, prog.settings.screen_title, prog.settings.version_text, prog.settings.main_title_text}) {
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "");
   }
@@ -124,11 +125,11 @@ TEST_F(StartupTest, SwitchesAndStartNumber) {
     reset_menu_program();
     data.flags = r.flags;
     ASSERT_EQ(start_with_file(r.arguments), MEM_RUN_RETURNED) << name;
-    EXPECT_EQ(start_number, r.number) << name;
-    EXPECT_EQ(batch_one, r.batch_one) << name;
-    EXPECT_EQ(expert_mode, r.expert) << name;
-    EXPECT_EQ(monochrome, r.mono) << name;
-    EXPECT_EQ(attribute_set, r.mono ? mono_attributes : file_attributes) << name;
+    EXPECT_EQ(prog.settings.start_number, r.number) << name;
+    EXPECT_EQ(prog.settings.batch_one, r.batch_one) << name;
+    EXPECT_EQ(prog.settings.expert_mode, r.expert) << name;
+    EXPECT_EQ(prog.settings.monochrome, r.mono) << name;
+    EXPECT_EQ(prog.settings.attribute_set, r.mono ? mono_attributes : prog.settings.file_attributes) << name;
   }
 }
 
@@ -138,9 +139,9 @@ TEST_F(StartupTest, AMonochromeDisplayUsesTheBuiltInSet) {
   mem_set_video_mode(VIDEO_MODE_MONOCHROME);
   data.attributes[BORDER] = 0x4E;
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
-  EXPECT_TRUE(monochrome);
-  EXPECT_EQ(attribute_set, mono_attributes);
-  EXPECT_EQ(file_attributes[BORDER], 0x4E);
+  EXPECT_TRUE(prog.settings.monochrome);
+  EXPECT_EQ(prog.settings.attribute_set, mono_attributes);
+  EXPECT_EQ(prog.settings.file_attributes[BORDER], 0x4E);
 }
 
 TEST_F(StartupTest, HourFormFromTheFlagsOrTheCountry) {
@@ -157,8 +158,8 @@ TEST_F(StartupTest, HourFormFromTheFlagsOrTheCountry) {
     set_country(0, '/', ':', r.country_24);
     data.flags = r.flags;
     ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
-    EXPECT_EQ(hour_form_24, r.expected) << int(r.flags) << " " << r.country_24;
-    EXPECT_EQ(expert_mode, (r.flags & 0x80) != 0);
+    EXPECT_EQ(prog.settings.hour_form_24, r.expected) << int(r.flags) << " " << r.country_24;
+    EXPECT_EQ(prog.settings.expert_mode, (r.flags & 0x80) != 0);
   }
 }
 
@@ -176,22 +177,22 @@ TEST_F(StartupTest, NoDateGroupTakesTheCountrySettings) {
     reset_menu_program();
     set_country(r.format, '.', 'h', false);
     ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);  // date group 0, 0, 3, 3, 3
-    EXPECT_EQ(time_separator, 'h');
-    EXPECT_EQ(date_separator, '.');
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(date_order[i], r.order[i]) << r.format << " " << i;
+    EXPECT_EQ(prog.settings.time_separator, 'h');
+    EXPECT_EQ(prog.settings.date_separator, '.');
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(prog.settings.date_order[i], r.order[i]) << r.format << " " << i;
   }
 }
 
 TEST_F(StartupTest, AFailingCountryCallLeavesZeros) {
   mem_fail_country();
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
-  for (uint8_t byte : country_info) EXPECT_EQ(byte, 0);
-  EXPECT_EQ(time_separator, 0);
-  EXPECT_EQ(date_separator, 0);
-  EXPECT_EQ(date_order[0], 0);
-  EXPECT_EQ(date_order[1], 1);
-  EXPECT_EQ(date_order[2], 2);
-  EXPECT_FALSE(hour_form_24);
+  for (uint8_t byte : prog.settings.country_info) EXPECT_EQ(byte, 0);
+  EXPECT_EQ(prog.settings.time_separator, 0);
+  EXPECT_EQ(prog.settings.date_separator, 0);
+  EXPECT_EQ(prog.settings.date_order[0], 0);
+  EXPECT_EQ(prog.settings.date_order[1], 1);
+  EXPECT_EQ(prog.settings.date_order[2], 2);
+  EXPECT_FALSE(prog.settings.hour_form_24);
 }
 
 TEST_F(StartupTest, AGivenDateGroupWinsOverTheCountry) {
@@ -199,16 +200,16 @@ TEST_F(StartupTest, AGivenDateGroupWinsOverTheCountry) {
   const uint8_t group[5] = {':', '/', 2, 0, 1};
   std::memcpy(data.date_group, group, 5);
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
-  EXPECT_EQ(time_separator, ':');
-  EXPECT_EQ(date_separator, '/');
-  EXPECT_EQ(date_order[0], 2);
-  EXPECT_EQ(date_order[1], 0);
-  EXPECT_EQ(date_order[2], 1);
+  EXPECT_EQ(prog.settings.time_separator, ':');
+  EXPECT_EQ(prog.settings.date_separator, '/');
+  EXPECT_EQ(prog.settings.date_order[0], 2);
+  EXPECT_EQ(prog.settings.date_order[1], 0);
+  EXPECT_EQ(prog.settings.date_order[2], 1);
 }
 
 TEST_F(StartupTest, CtrlBreakIsSwitchedOffAndRemembered) {
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
-  EXPECT_EQ(break_state, 1);
+  EXPECT_EQ(prog.settings.break_state, 1);
   EXPECT_EQ(mem_break_state(), 0);
 }
 
@@ -229,7 +230,7 @@ TEST_F(StartupTest, ADataFileInAPathDirectoryIsUsed) {
   write_data_file(data, "menus/TALVERN.DAT", &layout);
   mem_set_env("PATH", (directory + "/nothing:" + directory + "/menus").c_str());
   ASSERT_EQ(start(), MEM_RUN_RETURNED);
-  EXPECT_STREQ(main_title_text, data.main_title.c_str());
+  EXPECT_STREQ(prog.settings.main_title_text, data.main_title.c_str());
 }
 
 TEST_F(StartupTest, ATooLargeDataFileEndsWithItsMessageAndTheBreakStateBack) {
@@ -247,7 +248,7 @@ TEST_F(StartupTest, AFileOfExactly32767BytesIsAccepted) {
   bytes.resize(32767, '\0');
   write_file("TALVERN.DAT", bytes);
   EXPECT_EQ(start(), MEM_RUN_RETURNED);
-  EXPECT_EQ(menu_data_file->size, 32767u);
+  EXPECT_EQ(prog.data.file->size, 32767u);
 }
 
 TEST_F(StartupTest, OutOfMemoryWhileReadingTheHeader) {
@@ -265,11 +266,11 @@ TEST_F(StartupTest, ATruncatedHeaderGivesEmptySettings) {
   bytes.resize(layout.header_flags);  // the texts, nothing after them
   write_file("TALVERN.DAT", bytes);
   ASSERT_EQ(start(), MEM_RUN_RETURNED);
-  EXPECT_STREQ(main_title_text, data.main_title.c_str());
-  EXPECT_FALSE(expert_mode);
-  EXPECT_EQ(file_units, 0);
-  for (uint8_t a : file_attributes) EXPECT_EQ(a, 0);
-  EXPECT_EQ(time_separator, ':');  // from the country settings
+  EXPECT_STREQ(prog.settings.main_title_text, data.main_title.c_str());
+  EXPECT_FALSE(prog.settings.expert_mode);
+  EXPECT_EQ(prog.settings.file_units, 0);
+  for (uint8_t a : prog.settings.file_attributes) EXPECT_EQ(a, 0);
+  EXPECT_EQ(prog.settings.time_separator, ':');  // from the country settings
 }
 
 }  // namespace
@@ -335,7 +336,6 @@ TEST_F(StartupRunTest, MonochromeSwitchDrawsInTheBuiltInColours) {
 
 // A data file built by the menu compiler from a source.
 TEST_F(StartupRunTest, ACompiledMenuStarts) {
-  if (!file_exists(DRESKAL_BINARY)) GTEST_SKIP() << "the menu compiler is not built";
   std::string source =
       "CURSOR_TXT = \"Arrows move\"\n"
       "THE_TITLE = \"Compiled Title\"\n"
@@ -351,13 +351,13 @@ TEST_F(StartupRunTest, ACompiledMenuStarts) {
   std::string output;
   ASSERT_EQ(compile_menu_source(source, &output), 0) << output;
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
-  EXPECT_STREQ(screen_title, "Compiled Title");
-  EXPECT_FALSE(hour_form_24);
-  EXPECT_EQ(time_separator, '-');
+  EXPECT_STREQ(prog.settings.screen_title, "Compiled Title");
+  EXPECT_FALSE(prog.settings.hour_form_24);
+  EXPECT_EQ(prog.settings.time_separator, '-');
   EXPECT_EQ(mem_row_bytes(1, 4, 18), " 9-05 pm 26/12/22 ");
   EXPECT_EQ(mem_row_bytes(1, 24, 14), "Compiled Title");
   EXPECT_EQ(mem_row_bytes(1, 52, 6), "V 6.31");
-  EXPECT_EQ(file_units, static_cast<uint16_t>(read_file("TALVERN.DAT").size() / 128));
+  EXPECT_EQ(prog.settings.file_units, static_cast<uint16_t>(read_file("TALVERN.DAT").size() / 128));
 }
 
 }  // namespace

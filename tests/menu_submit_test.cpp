@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "menu/navigation/idle.h"
 #include "menu/screen/keyboard.h"
 #include "menu/submit/submit.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 
@@ -75,47 +77,47 @@ class SubmitTest : public MenuTest {
 // ---- The file writer -------------------------------------------------------
 
 TEST_F(SubmitTest, WriterKeepsBytesUntilTheBufferIsFullThenWritesThem) {
-  ASSERT_NE(create_submit_file(SUBMIT_ONE), nullptr);
-  for (int i = 0; i < SUBMIT_BUFFER_SIZE - 1; ++i) put_file_byte('a');
+  ASSERT_NE(create_submit_file(&prog.submit, SUBMIT_ONE), nullptr);
+  for (int i = 0; i < SUBMIT_BUFFER_SIZE - 1; ++i) put_file_byte(&prog.submit, 'a');
   EXPECT_EQ(read_file(SUBMIT_ONE).size(), 0u);
-  put_file_byte('b');
+  put_file_byte(&prog.submit, 'b');
   EXPECT_EQ(read_file(SUBMIT_ONE).size(), 512u);
-  put_file_byte('c');
+  put_file_byte(&prog.submit, 'c');
   EXPECT_EQ(read_file(SUBMIT_ONE).size(), 512u);
-  EXPECT_TRUE(close_submit_file());
+  EXPECT_TRUE(close_submit_file(&prog.submit));
   std::string all = read_file(SUBMIT_ONE);
   ASSERT_EQ(all.size(), 513u);
   EXPECT_EQ(all.substr(510), "abc");
 }
 
 TEST_F(SubmitTest, WriteLineDropsByteFFAndEndsWithCarriageReturnLineFeed) {
-  ASSERT_NE(create_submit_file(SUBMIT_TWO), nullptr);
-  write_line("co\xFFpy a\xFF b");
-  write_line("");
-  EXPECT_TRUE(close_submit_file());
+  ASSERT_NE(create_submit_file(&prog.submit, SUBMIT_TWO), nullptr);
+  write_line(&prog.submit, "co\xFFpy a\xFF b");
+  write_line(&prog.submit, "");
+  EXPECT_TRUE(close_submit_file(&prog.submit));
   EXPECT_EQ(read_file(SUBMIT_TWO), "copy a b\r\n\r\n");
 }
 
 TEST_F(SubmitTest, CreatingEmptiesAnExistingFile) {
   write_file(SUBMIT_ONE, "old contents that must go\r\n");
-  ASSERT_NE(create_submit_file(SUBMIT_ONE), nullptr);
-  write_line("new");
-  EXPECT_TRUE(close_submit_file());
+  ASSERT_NE(create_submit_file(&prog.submit, SUBMIT_ONE), nullptr);
+  write_line(&prog.submit, "new");
+  EXPECT_TRUE(close_submit_file(&prog.submit));
   EXPECT_EQ(read_file(SUBMIT_ONE), "new\r\n");
 }
 
 TEST_F(SubmitTest, CreatingFailsWhereNoFileCanBe) {
   ASSERT_EQ(mkdir(SUBMIT_ONE, 0700), 0);
-  EXPECT_EQ(create_submit_file(SUBMIT_ONE), nullptr);
-  EXPECT_FALSE(close_submit_file());
+  EXPECT_EQ(create_submit_file(&prog.submit, SUBMIT_ONE), nullptr);
+  EXPECT_FALSE(close_submit_file(&prog.submit));
 }
 
 TEST_F(SubmitTest, CloseReportsAFailedWrite) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
   ASSERT_EQ(symlink("/dev/full", SUBMIT_ONE), 0);
-  ASSERT_NE(create_submit_file(SUBMIT_ONE), nullptr);
-  write_line("anything");
-  EXPECT_FALSE(close_submit_file());
+  ASSERT_NE(create_submit_file(&prog.submit, SUBMIT_ONE), nullptr);
+  write_line(&prog.submit, "anything");
+  EXPECT_FALSE(close_submit_file(&prog.submit));
 }
 
 // ---- Room for answers --------------------------------------------------------
@@ -132,7 +134,7 @@ class AnswerRoomTest : public SubmitTest, public ::testing::WithParamInterface<r
 
 TEST_P(AnswerRoomTest, LimitsTheAnswerSoThatEveryLineTakingItFits) {
   const room_case& c = GetParam();
-  EXPECT_EQ(answer_room(reinterpret_cast<const uint8_t*>(c.rest.c_str()), c.slot, c.line_length),
+  EXPECT_EQ(answer_room(&prog.submit, reinterpret_cast<const uint8_t*>(c.rest.c_str()), c.slot, c.line_length),
             c.room);
 }
 

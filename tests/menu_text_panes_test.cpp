@@ -4,9 +4,10 @@
 #include <string>
 
 #include "common/data_format.h"
-#include "menu/core/data_file.h"
+#include "menu/data/data_file.h"
 #include "menu/core/startup.h"
 #include "menu/navigation/text_panes.h"
+#include "menu/navigation/idle.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "support/data_builder.h"
@@ -14,6 +15,7 @@
 #include "support/menu_helpers.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
 
@@ -39,25 +41,25 @@ class TextPaneTest : public MenuTest {
   void SetUp() override {
     MenuTest::SetUp();
     use_colours(COLOURS);
-    current_attribute = OTHER_COLOUR;
-    make_text_pane(&cursor_text_pane, 21, 2, 50, 3);
-    make_text_pane(&bottom_pane, 21, 2, 50, 3);
-    make_text_pane(&prompt_pane, 21, 2, 50, 3);
-    make_text_pane(&description_source, 5, 56, 22, 17);
-    make_text_pane(&description_pane, 5, 56, 22, 17);
+    prog.screen.current_attribute = OTHER_COLOUR;
+    make_text_pane(&prog.menus.cursor_text_pane, 21, 2, 50, 3);
+    make_text_pane(&prog.menus.bottom_pane, 21, 2, 50, 3);
+    make_text_pane(&prog.menus.prompt_pane, 21, 2, 50, 3);
+    make_text_pane(&prog.menus.description_source, 5, 56, 22, 17);
+    make_text_pane(&prog.menus.description_pane, 5, 56, 22, 17);
   }
 
   // Schedules a description as show_description does, from a plain text.
   void schedule(const std::string& text) {
-    set_pane_text(&description_source, text.c_str());
-    schedule_description(&description_source);
+    set_pane_text(&prog.menus, &prog.menus.description_source, text.c_str());
+    schedule_description(&prog.menus, &prog.menus.description_source);
   }
   // Idle steps until the schedule is drawn (and the phase turns to
   // preloading); returns how many it took.
   int steps_to_draw() {
     int steps = 0;
-    while (idle_phase == PHASE_DRAWING || line_slots[0]) {
-      idle_step();
+    while (prog.menus.idle_phase == PHASE_DRAWING || prog.menus.line_slots[0]) {
+      idle_step(&prog.menus);
       if (++steps > 100) break;
     }
     return steps - 1;  // the last step only found nothing pending
@@ -69,7 +71,7 @@ class TextPaneTest : public MenuTest {
   // The rows of the description pane that changed in one idle step.
   std::string rows_changed_by_a_step() {
     mem_clear_changes();
-    idle_step();
+    idle_step(&prog.menus);
     std::string rows;
     for (int row = 5; row <= 22; ++row)
       if (mem_changed(row - 1, 55)) rows += std::to_string(row) + " ";
@@ -91,7 +93,7 @@ class PackedLineTest : public TextPaneTest, public ::testing::WithParamInterface
 TEST_P(PackedLineTest, WritesTheLineExpandedAndPadded) {
   const packed_case& c = GetParam();
   set_cursor(10, 5);
-  put_packed_line(c.text.c_str(), c.width);
+  put_packed_line(&prog.screen, c.text.c_str(), c.width);
   EXPECT_EQ(cells(10, 5, static_cast<int>(c.cells.size())), c.cells);
   EXPECT_EQ(attributes(10, 5, static_cast<int>(c.cells.size())), repeated(static_cast<int>(c.cells.size()), HELP_COLOUR));
   // Nothing after the line's cells.
@@ -99,7 +101,7 @@ TEST_P(PackedLineTest, WritesTheLineExpandedAndPadded) {
   int row, column;
   get_cursor(&row, &column);
   EXPECT_EQ(column, 5 + static_cast<int>(c.cells.size()));
-  EXPECT_EQ(current_attribute, OTHER_COLOUR);
+  EXPECT_EQ(prog.screen.current_attribute, OTHER_COLOUR);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TextPaneTest, AnEscPairLineOfTwentyCharactersTakesTwentyFourCells) {
   std::string line = "\x1b" "B" + std::string("abcdefghijklmnopqrst");
   set_cursor(5, 56);
-  put_packed_line(line.c_str(), 22);
+  put_packed_line(&prog.screen, line.c_str(), 22);
   EXPECT_EQ(cells(5, 56, 24), line + "  ");
   EXPECT_EQ(cells(5, 80, 1), std::string(" "));  // the cell after them untouched (blank screen)
   EXPECT_EQ(attributes(5, 80, 1), std::string(1, '\x07'));
@@ -128,48 +130,48 @@ TEST_F(TextPaneTest, AnEscPairLineOfTwentyCharactersTakesTwentyFourCells) {
 
 TEST_F(TextPaneTest, SetPaneTextCountsLinesAndKeepsItsOwnCopy) {
   char text[] = "one\ntwo\nthree";
-  set_pane_text(&prompt_pane, text);
-  EXPECT_EQ(prompt_pane.line_count, 3);
+  set_pane_text(&prog.menus, &prog.menus.prompt_pane, text);
+  EXPECT_EQ(prog.menus.prompt_pane.line_count, 3);
   text[0] = 'X';
-  EXPECT_STREQ(prompt_pane.text, "one\ntwo\nthree");
+  EXPECT_STREQ(prog.menus.prompt_pane.text, "one\ntwo\nthree");
   long live = mem_live_allocations();
-  set_pane_text(&prompt_pane, "single");
-  EXPECT_EQ(prompt_pane.line_count, 1);
-  EXPECT_STREQ(prompt_pane.text, "single");
+  set_pane_text(&prog.menus, &prog.menus.prompt_pane, "single");
+  EXPECT_EQ(prog.menus.prompt_pane.line_count, 1);
+  EXPECT_STREQ(prog.menus.prompt_pane.text, "single");
   EXPECT_EQ(mem_live_allocations(), live);  // the old copy was freed
-  set_pane_text(&prompt_pane, prompt_pane.text);  // its own text
-  EXPECT_STREQ(prompt_pane.text, "single");
-  set_pane_text(&prompt_pane, nullptr);
-  EXPECT_STREQ(prompt_pane.text, "");
-  EXPECT_EQ(prompt_pane.line_count, 1);
+  set_pane_text(&prog.menus, &prog.menus.prompt_pane, prog.menus.prompt_pane.text);  // its own text
+  EXPECT_STREQ(prog.menus.prompt_pane.text, "single");
+  set_pane_text(&prog.menus, &prog.menus.prompt_pane, nullptr);
+  EXPECT_STREQ(prog.menus.prompt_pane.text, "");
+  EXPECT_EQ(prog.menus.prompt_pane.line_count, 1);
 }
 
 // ---- show_bottom_text ----
 
 TEST_F(TextPaneTest, APromptAfterAThreeLineCursorTextBlanksRow23InTheHelpColour) {
-  set_pane_text(&cursor_text_pane, "First\x82line\nsecond\nthird");
-  show_bottom_text(&cursor_text_pane);
+  set_pane_text(&prog.menus, &prog.menus.cursor_text_pane, "First\x82line\nsecond\nthird");
+  show_bottom_text(&prog.menus, &prog.menus.cursor_text_pane);
   EXPECT_EQ(cells(21, 2, 50), "First  line" + std::string(39, ' '));
   EXPECT_EQ(cells(23, 2, 50), "third" + std::string(45, ' '));
-  EXPECT_EQ(bottom_pane.line_count, 3);
+  EXPECT_EQ(prog.menus.bottom_pane.line_count, 3);
 
-  current_attribute = attribute_set[HIGHLIGHT];  // as after Escape at a prompt
-  set_pane_text(&prompt_pane, "\nDrive?");
-  show_bottom_text(&prompt_pane);
+  prog.screen.current_attribute = prog.settings.attribute_set[HIGHLIGHT];  // as after Escape at a prompt
+  set_pane_text(&prog.menus, &prog.menus.prompt_pane, "\nDrive?");
+  show_bottom_text(&prog.menus, &prog.menus.prompt_pane);
   EXPECT_EQ(cells(21, 2, 50), std::string(50, ' '));
   EXPECT_EQ(cells(22, 2, 50), "Drive?" + std::string(44, ' '));
   EXPECT_EQ(cells(23, 2, 50), std::string(50, ' '));
   for (int row = 21; row <= 23; ++row) EXPECT_EQ(attributes(row, 2, 50), repeated(50, HELP_COLOUR)) << row;
   EXPECT_EQ(cells(23, 52, 1), std::string(" "));
   EXPECT_EQ(attributes(23, 52, 1), std::string(1, '\x07'));  // nothing beyond the 50 columns
-  EXPECT_EQ(bottom_pane.line_count, 2);
-  EXPECT_STREQ(bottom_pane.text, "\nDrive?");
-  EXPECT_EQ(current_attribute, attribute_set[HIGHLIGHT]);
+  EXPECT_EQ(prog.menus.bottom_pane.line_count, 2);
+  EXPECT_STREQ(prog.menus.bottom_pane.text, "\nDrive?");
+  EXPECT_EQ(prog.screen.current_attribute, prog.settings.attribute_set[HIGHLIGHT]);
 
   // The cursor movement line again: all three rows drawn, nothing blanked
   // beyond them.
   mem_clear_changes();
-  show_bottom_text(&cursor_text_pane);
+  show_bottom_text(&prog.menus, &prog.menus.cursor_text_pane);
   EXPECT_EQ(cells(21, 2, 11), "First  line");
   EXPECT_EQ(cells(22, 2, 6), "second");
   EXPECT_EQ(cells(23, 2, 5), "third");
@@ -177,9 +179,9 @@ TEST_F(TextPaneTest, APromptAfterAThreeLineCursorTextBlanksRow23InTheHelpColour)
 }
 
 TEST_F(TextPaneTest, ABottomTextOfMoreThanThreeLinesShowsItsFirstThree) {
-  set_pane_text(&cursor_text_pane, "a\nb\nc\nd\ne");
+  set_pane_text(&prog.menus, &prog.menus.cursor_text_pane, "a\nb\nc\nd\ne");
   mem_clear_changes();
-  show_bottom_text(&cursor_text_pane);
+  show_bottom_text(&prog.menus, &prog.menus.cursor_text_pane);
   EXPECT_EQ(cells(21, 2, 2), "a ");
   EXPECT_EQ(cells(22, 2, 2), "b ");
   EXPECT_EQ(cells(23, 2, 2), "c ");
@@ -191,11 +193,11 @@ TEST_F(TextPaneTest, ABottomTextOfMoreThanThreeLinesShowsItsFirstThree) {
         ASSERT_GE(column, 2);
         ASSERT_LE(column, 51);
       }
-  EXPECT_EQ(bottom_pane.line_count, 3);
+  EXPECT_EQ(prog.menus.bottom_pane.line_count, 3);
   // A shorter text afterwards blanks exactly the rows that were shown.
-  set_pane_text(&prompt_pane, "x");
+  set_pane_text(&prog.menus, &prog.menus.prompt_pane, "x");
   mem_clear_changes();
-  show_bottom_text(&prompt_pane);
+  show_bottom_text(&prog.menus, &prog.menus.prompt_pane);
   EXPECT_EQ(cells(21, 2, 2), "x ");
   EXPECT_EQ(cells(22, 2, 50), std::string(50, ' '));
   EXPECT_EQ(cells(23, 2, 50), std::string(50, ' '));
@@ -217,14 +219,14 @@ TEST_F(TextPaneTest, ThreeLinesAfterTenBlankRows8To14InOneStepThenDrawOneLinePer
   draw_fully(numbered_lines(10));
   EXPECT_EQ(cells(14, 56, 22), "Line 10" + std::string(15, ' '));
   schedule("Abc\nDef\nGhi");
-  EXPECT_EQ(next_slot, 3);
+  EXPECT_EQ(prog.menus.next_slot, 3);
   EXPECT_EQ(rows_changed_by_a_step(), "8 9 10 11 12 13 14 ");
   for (int row = 8; row <= 14; ++row) EXPECT_EQ(cells(row, 56, 22), std::string(22, ' ')) << row;
   EXPECT_EQ(rows_changed_by_a_step(), "5 ");
   EXPECT_EQ(rows_changed_by_a_step(), "6 ");
   EXPECT_EQ(rows_changed_by_a_step(), "7 ");
   EXPECT_EQ(rows_changed_by_a_step(), "");
-  EXPECT_EQ(idle_phase, PHASE_PRELOADING);
+  EXPECT_EQ(prog.menus.idle_phase, PHASE_PRELOADING);
   EXPECT_EQ(cells(5, 56, 22), "Abc" + std::string(19, ' '));
   EXPECT_EQ(cells(7, 56, 22), "Ghi" + std::string(19, ' '));
   EXPECT_EQ(attributes(6, 56, 22), repeated(22, HELP_COLOUR));
@@ -233,7 +235,7 @@ TEST_F(TextPaneTest, ThreeLinesAfterTenBlankRows8To14InOneStepThenDrawOneLinePer
 TEST_F(TextPaneTest, TenLinesAfterThreeBlankNothingAndTakeTenDrawingSteps) {
   draw_fully("Abc\nDef\nGhi");
   schedule(numbered_lines(10));
-  EXPECT_EQ(next_slot, 10);
+  EXPECT_EQ(prog.menus.next_slot, 10);
   // The first step only finds where the new lines begin.
   EXPECT_EQ(rows_changed_by_a_step(), "");
   for (int row = 5; row <= 14; ++row) EXPECT_EQ(rows_changed_by_a_step(), std::to_string(row) + " ");
@@ -245,7 +247,7 @@ TEST_F(TextPaneTest, TenLinesAfterThreeBlankNothingAndTakeTenDrawingSteps) {
 TEST_F(TextPaneTest, ALineStartingWithASpaceIsDrawnWithTheLineAfterIt) {
   draw_fully(numbered_lines(2));
   schedule("Abc\n def\nGhi\n\x82jkl");
-  idle_step();  // slot 4 is empty: finds slot 0
+  idle_step(&prog.menus);  // slot 4 is empty: finds slot 0
   EXPECT_EQ(rows_changed_by_a_step(), "5 ");
   EXPECT_EQ(rows_changed_by_a_step(), "6 7 ");
   // A line that starts with a run byte counts as starting with a non-space.
@@ -255,16 +257,16 @@ TEST_F(TextPaneTest, ALineStartingWithASpaceIsDrawnWithTheLineAfterIt) {
 
 TEST_F(TextPaneTest, ANewScheduleReplacesAnUnfinishedOneWithoutLeavingFreedLines) {
   schedule(numbered_lines(10));
-  idle_step();
-  idle_step();
-  idle_step();  // lines 1 and 2 drawn, 8 still pending
+  idle_step(&prog.menus);
+  idle_step(&prog.menus);
+  idle_step(&prog.menus);  // lines 1 and 2 drawn, 8 still pending
   schedule(numbered_lines(4));
   // Every slot points into the new copy or at the blank line.
   for (int i = 0; i < LINE_SLOT_COUNT; ++i) {
-    if (!line_slots[i]) continue;
-    bool in_text = line_slots[i] >= description_pane.text &&
-                   line_slots[i] <= description_pane.text + std::strlen(description_pane.text);
-    EXPECT_TRUE(in_text || line_slots[i] == blank_line) << i;
+    if (!prog.menus.line_slots[i]) continue;
+    bool in_text = prog.menus.line_slots[i] >= prog.menus.description_pane.text &&
+                   prog.menus.line_slots[i] <= prog.menus.description_pane.text + std::strlen(prog.menus.description_pane.text);
+    EXPECT_TRUE(in_text || prog.menus.line_slots[i] == prog.menus.blank_line) << i;
   }
   steps_to_draw();
   EXPECT_EQ(cells(8, 56, 22), "Line 4" + std::string(16, ' '));
@@ -274,8 +276,8 @@ TEST_F(TextPaneTest, ANewScheduleReplacesAnUnfinishedOneWithoutLeavingFreedLines
 
 TEST_F(TextPaneTest, ADescriptionOfMoreThanEighteenLinesShowsEighteenInsideThePane) {
   schedule(numbered_lines(25));
-  EXPECT_EQ(description_pane.line_count, 18);
-  EXPECT_EQ(next_slot, 17);
+  EXPECT_EQ(prog.menus.description_pane.line_count, 18);
+  EXPECT_EQ(prog.menus.next_slot, 17);
   mem_clear_changes();
   steps_to_draw();
   for (int line = 1; line <= 18; ++line) {
@@ -297,7 +299,7 @@ TEST_F(TextPaneTest, ADescriptionOfMoreThanEighteenLinesShowsEighteenInsideThePa
 
 TEST_F(TextPaneTest, SeventeenLinesStartTheStepsAtTheirLastLine) {
   schedule(numbered_lines(17));
-  EXPECT_EQ(next_slot, 16);
+  EXPECT_EQ(prog.menus.next_slot, 16);
   EXPECT_EQ(rows_changed_by_a_step(), "21 ");
 }
 
@@ -313,54 +315,54 @@ TEST_F(TextPaneTest, ShowDescriptionLoadsOnceAndThenTakesTheTextFromMemory) {
   data.entries[0].description = "First\nof two lines";
   built_layout layout;
   write_data_file(data, "TALVERN.DAT", &layout);
-  menu_data_file = open_data_file("TALVERN.DAT");
-  ASSERT_NE(menu_data_file, nullptr);
-  menu_data_file->header_end = layout.main_block;
-  seek_data(menu_data_file, layout.main_block);
-  main_menu = new_menu_record(3);
-  load_menu(main_menu);
-  ASSERT_EQ(main_menu->count, 2);
+  prog.data.file = open_data_file(&prog.data, "TALVERN.DAT");
+  ASSERT_NE(prog.data.file, nullptr);
+  prog.data.file->header_end = layout.main_block;
+  seek_data(prog.data.file, layout.main_block);
+  prog.menus.main_menu = new_menu_record(&prog.data, 3);
+  load_menu(&prog.data, &prog.menus.main_menu);
+  ASSERT_EQ(prog.menus.main_menu->count, 2);
 
-  show_description(main_menu, 0);
-  ASSERT_NE(main_menu->entries[0]->description, nullptr);
-  EXPECT_STREQ(main_menu->entries[0]->description, "First\nof two lines");
-  EXPECT_STREQ(description_source.text, "First\nof two lines");
-  EXPECT_EQ(description_source.line_count, 2);
+  show_description(&prog.menus, prog.menus.main_menu, 0);
+  ASSERT_NE(prog.menus.main_menu->entries[0]->description, nullptr);
+  EXPECT_STREQ(prog.menus.main_menu->entries[0]->description, "First\nof two lines");
+  EXPECT_STREQ(prog.menus.description_source.text, "First\nof two lines");
+  EXPECT_EQ(prog.menus.description_source.line_count, 2);
   steps_to_draw();
   EXPECT_EQ(cells(6, 56, 12), "of two lines");
 
   // Pointing the entry elsewhere in the file changes nothing: the loaded
   // copy is used.
-  const char* loaded = main_menu->entries[0]->description;
-  main_menu->entries[0]->description_position = layout.entries[1].description;
-  show_description(main_menu, 1);
-  show_description(main_menu, 0);
-  EXPECT_EQ(main_menu->entries[0]->description, loaded);
-  EXPECT_STREQ(description_source.text, "First\nof two lines");
+  const char* loaded = prog.menus.main_menu->entries[0]->description;
+  prog.menus.main_menu->entries[0]->description_position = layout.entries[1].description;
+  show_description(&prog.menus, prog.menus.main_menu, 1);
+  show_description(&prog.menus, prog.menus.main_menu, 0);
+  EXPECT_EQ(prog.menus.main_menu->entries[0]->description, loaded);
+  EXPECT_STREQ(prog.menus.description_source.text, "First\nof two lines");
 }
 
 TEST_F(TextPaneTest, ShowDescriptionOfAMissingEntryBlanksThePane) {
   draw_fully(numbered_lines(3));
-  main_menu = new_menu_record(3);  // no entries
-  show_description(main_menu, 0);
+  prog.menus.main_menu = new_menu_record(&prog.data, 3);  // no entries
+  show_description(&prog.menus, prog.menus.main_menu, 0);
   steps_to_draw();
   for (int row = 5; row <= 7; ++row) EXPECT_EQ(cells(row, 56, 22), std::string(22, ' ')) << row;
-  show_description(nullptr, 4);
-  EXPECT_STREQ(description_source.text, "");
+  show_description(&prog.menus, nullptr, 4);
+  EXPECT_STREQ(prog.menus.description_source.text, "");
 }
 
 TEST_F(TextPaneTest, ResetFreesEveryPaneText) {
   long before = mem_live_allocations();
-  set_pane_text(&cursor_text_pane, "a");
-  show_bottom_text(&cursor_text_pane);
-  set_pane_text(&prompt_pane, "b");
+  set_pane_text(&prog.menus, &prog.menus.cursor_text_pane, "a");
+  show_bottom_text(&prog.menus, &prog.menus.cursor_text_pane);
+  set_pane_text(&prog.menus, &prog.menus.prompt_pane, "b");
   schedule("c\nd");
   EXPECT_GT(mem_live_allocations(), before);
-  reset_text_pane_state();
+  release_text_panes(&prog.menus);
   EXPECT_EQ(mem_live_allocations(), before);
-  for (const char* slot : line_slots) EXPECT_EQ(slot, nullptr);
-  EXPECT_EQ(next_slot, 0);
-  EXPECT_EQ(description_pane.line_count, 0);
+  for (const char* slot : prog.menus.line_slots) EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(prog.menus.next_slot, 0);
+  EXPECT_EQ(prog.menus.description_pane.line_count, 0);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "menu/screen/video.h"
 #include "support/menu_fixture.h"
 
+using namespace talvern;
+
 namespace {
 
 class VideoTest : public MenuTest {
@@ -35,9 +37,9 @@ TEST_F(VideoTest, PositionsAreOneBasedAndRowsStopAt24) {
 }
 
 TEST_F(VideoTest, PutCharWritesInTheCurrentAttributeAndMovesRight) {
-  current_attribute = 0x1E;
+  prog.screen.current_attribute = 0x1E;
   set_cursor(5, 10);
-  for (int byte : {int('A'), 0, 7, 200, 0x1A5}) put_char(byte);  // 0x1A5: only the low byte counts
+  for (int byte : {int('A'), 0, 7, 200, 0x1A5}) put_char(&prog.screen, byte);  // 0x1A5: only the low byte counts
   const uint8_t expected[] = {'A', 0, 7, 200, 0xA5};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(mem_cell_at(4, 9 + i).character, expected[i]) << i;
@@ -50,21 +52,21 @@ TEST_F(VideoTest, PutCharWritesInTheCurrentAttributeAndMovesRight) {
 TEST_F(VideoTest, CarriageReturnAndLineFeedOnlyMoveTheCursor) {
   set_cursor(5, 10);
   mem_clear_changes();
-  put_char(13);
+  put_char(&prog.screen, 13);
   expect_cursor(5, 1);
-  put_char(10);
+  put_char(&prog.screen, 10);
   expect_cursor(6, 1);
   set_cursor(24, 7);
-  put_char(10);
+  put_char(&prog.screen, 10);
   expect_cursor(24, 7);
   EXPECT_EQ(mem_changed_count(), 0);
 }
 
 TEST_F(VideoTest, NoWrappingAtTheRightEdge) {
   set_cursor(5, 80);
-  put_char('x');
-  put_char('y');
-  put_char('z');
+  put_char(&prog.screen, 'x');
+  put_char(&prog.screen, 'y');
+  put_char(&prog.screen, 'z');
   EXPECT_EQ(mem_cell_at(4, 79).character, 'x');
   EXPECT_EQ(mem_cell_at(5, 0).character, ' ');
   EXPECT_EQ(mem_changed_count(), 1);
@@ -72,7 +74,7 @@ TEST_F(VideoTest, NoWrappingAtTheRightEdge) {
 }
 
 TEST_F(VideoTest, FillCellsWritesARunInOneWrite) {
-  current_attribute = 0x42;
+  prog.screen.current_attribute = 0x42;
   mem_clear_changes();
   fill_cells(7, 29, '-', 0x1F, 24);
   expect_cursor(7, 53);
@@ -80,7 +82,7 @@ TEST_F(VideoTest, FillCellsWritesARunInOneWrite) {
   EXPECT_EQ(mem_row_bytes(6, 28, 24), std::string(24, '-'));
   EXPECT_EQ(mem_row_attributes(6, 28, 24), std::string(24, '\x1F'));
   EXPECT_EQ(mem_changed_count(), 24);
-  EXPECT_EQ(current_attribute, 0x42);
+  EXPECT_EQ(prog.screen.current_attribute, 0x42);
 }
 
 TEST_F(VideoTest, ClearScreenBlanksEverythingInAttribute7) {
@@ -95,23 +97,23 @@ TEST_F(VideoTest, ClearScreenBlanksEverythingInAttribute7) {
 }
 
 TEST_F(VideoTest, PutStringAndPutPadded) {
-  current_attribute = 0x30;
+  prog.screen.current_attribute = 0x30;
   set_cursor(3, 5);
   mem_clear_changes();
-  put_padded("abc", 5);
+  put_padded(&prog.screen, "abc", 5);
   EXPECT_EQ(mem_changed_count(), 5);
   EXPECT_EQ(mem_row_bytes(2, 4, 6), "abc   ");
   expect_cursor(3, 10);
   mem_clear_changes();
   set_cursor(4, 5);
-  put_padded("abcdef", 3);
+  put_padded(&prog.screen, "abcdef", 3);
   EXPECT_EQ(mem_changed_count(), 6);
   EXPECT_EQ(mem_row_bytes(3, 4, 6), "abcdef");
   mem_clear_changes();
-  put_string(nullptr);
-  put_string("");
+  put_string(&prog.screen, nullptr);
+  put_string(&prog.screen, "");
   EXPECT_EQ(mem_changed_count(), 0);
-  put_padded(nullptr, 2);
+  put_padded(&prog.screen, nullptr, 2);
   EXPECT_EQ(mem_changed_count(), 2);
 }
 
@@ -127,16 +129,16 @@ TEST_F(VideoTest, CursorShapes) {
   for (const row& r : rows) {
     reset_menu_program();
     mem_set_video_mode(r.mode);
-    monochrome = r.mono_switch;
+    prog.settings.monochrome = r.mono_switch;
     bios_set_cursor_shape(0x0D0E);
-    set_cursor_shape('s');
-    EXPECT_EQ(saved_cursor_shape, 0x0D0E);
+    set_cursor_shape(&prog.screen, 's');
+    EXPECT_EQ(prog.screen.saved_cursor_shape, 0x0D0E);
     EXPECT_EQ(mem_cursor_shape(), 0x0D0E);
-    set_cursor_shape('h');
+    set_cursor_shape(&prog.screen, 'h');
     EXPECT_EQ(mem_cursor_shape(), 0xFF00);
-    set_cursor_shape('l');
+    set_cursor_shape(&prog.screen, 'l');
     EXPECT_EQ(mem_cursor_shape(), r.line) << int(r.mode) << r.mono_switch;
-    set_cursor_shape('r');
+    set_cursor_shape(&prog.screen, 'r');
     EXPECT_EQ(mem_cursor_shape(), 0x0D0E);
   }
 }
@@ -144,23 +146,23 @@ TEST_F(VideoTest, CursorShapes) {
 TEST_F(VideoTest, RestoreScreenGivesEverythingBack) {
   for (bool mono : {false, true}) {
     reset_menu_program();
-    monochrome = mono;
-    break_state = 1;
+    prog.settings.monochrome = mono;
+    prog.settings.break_state = 1;
     dos_set_break(0);
     bios_set_cursor_shape(0x0D0E);
-    set_cursor_shape('s');
-    set_cursor_shape('h');
+    set_cursor_shape(&prog.screen, 's');
+    set_cursor_shape(&prog.screen, 'h');
     fill_cells(5, 5, 'x', 0x4F, 100);
-    current_attribute = 0x4F;
+    prog.screen.current_attribute = 0x4F;
     mem_push_text("abc");
     set_cursor(12, 40);
-    restore_screen();
+    restore_screen(&prog.screen);
     EXPECT_EQ(mem_break_state(), 1);
     EXPECT_EQ(mem_flush_count(), 1);
     EXPECT_EQ(mem_keys_waiting(), 0);
     EXPECT_EQ(mem_row_bytes(4), std::string(80, ' '));
     EXPECT_EQ(mem_row_attributes(5), std::string(80, '\x07'));
-    EXPECT_EQ(current_attribute, 7);
+    EXPECT_EQ(prog.screen.current_attribute, 7);
     EXPECT_EQ(mem_cursor_shape(), mono ? 0x0607 : 0x0D0E) << mono;
     expect_cursor(1, 1);
   }
@@ -170,8 +172,8 @@ TEST_F(VideoTest, RestoreScreenGivesEverythingBack) {
 // shape of the command interpreter is left as it is.
 TEST_F(VideoTest, RestoreBeforeAnythingWasSavedKeepsTheShape) {
   bios_set_cursor_shape(0x0D0E);
-  EXPECT_EQ(saved_cursor_shape, 0);
-  restore_screen();
+  EXPECT_EQ(prog.screen.saved_cursor_shape, 0);
+  restore_screen(&prog.screen);
   EXPECT_EQ(mem_cursor_shape(), 0x0D0E);
 }
 

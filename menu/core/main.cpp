@@ -1,3 +1,3 @@
 #include "menu/core/startup.h"
 
-int main(int argc, char** argv) { return talvern_main(argc, argv); }
+int main(int argc, char** argv) { return talvern::talvern_main(argc, argv); }

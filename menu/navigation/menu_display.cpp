@@ -3,12 +3,11 @@
 #include <cstring>
 
 #include "common/data_format.h"
-#include "menu/core/data_file.h"
-#include "menu/core/startup.h"
-#include "menu/navigation/navigation.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "platform/platform.h"
+
+namespace talvern {
 
 using namespace datafile;
 
@@ -29,7 +28,6 @@ constexpr uint8_t MONOCHROME_ATTRIBUTE = 7;
 // animation (about 38 steps) then takes under a quarter of a second.
 constexpr int ANIMATION_STEP_MS = 6;
 
-uint8_t colour(int index) { return attribute_set[index]; }
 
 // Brings one frame of an animation onto the terminal.
 void animation_frame() {
@@ -45,12 +43,14 @@ bool has_entry(const menu_record* menu, int index) {
 
 }  // namespace
 
-void draw_menu(menu_record* menu, int style) {
+void draw_menu(menu_state* menus, menu_record* menu, int style) {
+  screen_context* screen = menus->screen;
+  const uint8_t* colour = menus->settings->attribute_set;
   if (!menu) {
     // The submenu area below its title row; rows 4 and 5 are left to
     // close_submenu_effect.
     for (int row = BLANK_ROW_BELOW; row >= BLANK_ROW_ABOVE; --row)
-      fill_cells(row, SUBMENU_COLUMN, ' ', colour(BACKGROUND), MENU_BOX_WIDTH + 1);
+      fill_cells(row, SUBMENU_COLUMN, ' ', colour[BACKGROUND], MENU_BOX_WIDTH + 1);
     set_cursor(BLANK_ROW_BELOW, SUBMENU_COLUMN);
     return;
   }
@@ -59,37 +59,38 @@ void draw_menu(menu_record* menu, int style) {
 
   // The title band: a blank, the pad, the title, blanks up to 23 cells.
   set_cursor(TITLE_ROW_OF_BOX, left);
-  current_attribute = colour(active ? M1_TITLE : M2_TITLE);
-  put_char(' ');
+  screen->current_attribute = colour[active ? M1_TITLE : M2_TITLE];
+  put_char(screen, ' ');
   int n = text_length(menu->title);
   int pad = (24 - n) / 2 - 1;
   if (pad < 0) pad = 0;
-  if (pad > 0) fill_cells(TITLE_ROW_OF_BOX, left + 1, ' ', current_attribute, pad);
-  put_string(menu->title);
-  for (int rest = 22 - n - pad; rest > 0; --rest) put_char(' ');
+  if (pad > 0) fill_cells(TITLE_ROW_OF_BOX, left + 1, ' ', screen->current_attribute, pad);
+  put_string(screen, menu->title);
+  for (int rest = 22 - n - pad; rest > 0; --rest) put_char(screen, ' ');
 
-  current_attribute = colour(active ? M1_TEXT : M2_TEXT);
-  fill_cells(BLANK_ROW_ABOVE, left, ' ', current_attribute, MENU_BOX_WIDTH);
+  screen->current_attribute = colour[active ? M1_TEXT : M2_TEXT];
+  fill_cells(BLANK_ROW_ABOVE, left, ' ', screen->current_attribute, MENU_BOX_WIDTH);
   for (int i = 0; i < MAX_ENTRIES; ++i) {
     int row = FIRST_ENTRY_ROW + i;
     set_cursor(row, left);
-    put_char(' ');
-    put_char(' ');
+    put_char(screen, ' ');
+    put_char(screen, ' ');
     int written = 0;
     if (has_entry(menu, i)) {
       // Every byte of the name as a character.
       const char* name = menu->entries[i]->name;
-      put_string(name);
+      put_string(screen, name);
       written = text_length(name);
     }
-    for (int rest = ENTRY_FIELD - written; rest > 0; --rest) put_char(' ');
+    for (int rest = ENTRY_FIELD - written; rest > 0; --rest) put_char(screen, ' ');
   }
-  fill_cells(BLANK_ROW_BELOW, left, ' ', current_attribute, MENU_BOX_WIDTH);
-  if (monochrome)
+  fill_cells(BLANK_ROW_BELOW, left, ' ', screen->current_attribute, MENU_BOX_WIDTH);
+  if (menus->settings->monochrome)
     fill_cells(MONOCHROME_ROW, left, HALF_BLOCK, MONOCHROME_ATTRIBUTE, MENU_BOX_WIDTH);
 }
 
-void draw_entry(menu_record* menu, int index) {
+void draw_entry(menu_state* menus, menu_record* menu, int index) {
+  screen_context* screen = menus->screen;
   // Nothing to draw for an entry the menu does not have.
   if (!has_entry(menu, index)) return;
   int row = FIRST_ENTRY_ROW + index;
@@ -100,27 +101,27 @@ void draw_entry(menu_record* menu, int index) {
   const uint8_t* p = menu->entries[index]->name
                          ? reinterpret_cast<const uint8_t*>(menu->entries[index]->name)
                          : empty_name;
-  put_char(' ');
+  put_char(screen, ' ');
   while (width > 0) {
-    poll_keyboard(0);
+    poll_keyboard(screen, 0);
     uint8_t byte = *p;
     if (byte == ESC) {
       // A pair of no width. An ESC at the very end of the name is written
       // alone; the name's end then fills the field.
-      put_char(ESC);
+      put_char(screen, ESC);
       ++p;
-      if (*p && *p != LINE_END) put_char(*p++);
+      if (*p && *p != LINE_END) put_char(screen, *p++);
     } else if (byte == 0 || byte == LINE_END) {
-      put_char(' ');
+      put_char(screen, ' ');
       --width;
     } else if (is_run_byte(byte)) {
       ++p;
       for (int n = run_length(byte); n > 0 && width > 0; --n) {
-        put_char(' ');
+        put_char(screen, ' ');
         --width;
       }
     } else {
-      put_char(byte);
+      put_char(screen, byte);
       ++p;
       --width;
     }
@@ -128,76 +129,79 @@ void draw_entry(menu_record* menu, int index) {
   set_cursor(row, column);
 }
 
-void open_submenu_effect() {
-  int r = current_index + FIRST_ENTRY_ROW;
+void open_submenu_effect(menu_state* menus) {
+  screen_context* screen = menus->screen;
+  const uint8_t* colour = menus->settings->attribute_set;
+  int r = menus->current_index + FIRST_ENTRY_ROW;
   if (r < FIRST_ENTRY_ROW) r = FIRST_ENTRY_ROW;
   if (r > LAST_ENTRY_ROW) r = LAST_ENTRY_ROW;
   // A band of 24 right arrows moves from columns 5-28 to columns 29-52,
   // leaving background behind it.
   for (int k = 4; k <= 28; ++k) {
     set_cursor(r, k);
-    current_attribute = colour(BACKGROUND);
-    put_char(' ');
-    current_attribute = colour(M1_TITLE);
-    fill_cells(r, k + 1, '>', colour(M1_TITLE), 24);
+    screen->current_attribute = colour[BACKGROUND];
+    put_char(screen, ' ');
+    screen->current_attribute = colour[M1_TITLE];
+    fill_cells(r, k + 1, '>', colour[M1_TITLE], 24);
     animation_frame();
   }
   // The right edge cell of the main menu box comes back.
-  current_attribute = colour(M2_TEXT);
+  screen->current_attribute = colour[M2_TEXT];
   set_cursor(r, 25);
-  put_char(' ');
+  put_char(screen, ' ');
   // The band climbs as up arrows to row 6, where the submenu box covers it.
-  current_attribute = colour(M1_TITLE);
+  screen->current_attribute = colour[M1_TITLE];
   while (r > BLANK_ROW_ABOVE) {
-    fill_cells(r, SUBMENU_COLUMN, ' ', colour(BACKGROUND), 24);
+    fill_cells(r, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 24);
     --r;
-    fill_cells(r, SUBMENU_COLUMN, ARROW_UP, colour(M1_TITLE), 23);
+    fill_cells(r, SUBMENU_COLUMN, ARROW_UP, colour[M1_TITLE], 23);
     animation_frame();
   }
 }
 
-void close_submenu_effect() {
-  uint8_t remembered = current_attribute;
-  fill_cells(MONOCHROME_ROW, SUBMENU_COLUMN, ' ', colour(BACKGROUND), 24);
-  draw_menu(nullptr, MENU_STYLE_ACTIVE);
-  if (expert_mode) {
-    fill_cells(TITLE_ROW_OF_BOX, SUBMENU_COLUMN, ' ', colour(BACKGROUND), 23);
+void close_submenu_effect(menu_state* menus) {
+  screen_context* screen = menus->screen;
+  const uint8_t* colour = menus->settings->attribute_set;
+  uint8_t remembered = screen->current_attribute;
+  fill_cells(MONOCHROME_ROW, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 24);
+  draw_menu(menus, nullptr, MENU_STYLE_ACTIVE);
+  if (menus->settings->expert_mode) {
+    fill_cells(TITLE_ROW_OF_BOX, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 23);
   } else {
     // Down arrows from row 6 to the main-menu entry's row, clearing each row
     // they leave (the submenu's title row first).
-    int target = saved_main_index + FIRST_ENTRY_ROW;
+    int target = menus->saved_main_index + FIRST_ENTRY_ROW;
     if (target < FIRST_ENTRY_ROW) target = FIRST_ENTRY_ROW;
     if (target > LAST_ENTRY_ROW) target = LAST_ENTRY_ROW;
     int r = TITLE_ROW_OF_BOX;
     while (r < target) {
-      fill_cells(r, SUBMENU_COLUMN, ' ', colour(BACKGROUND), 24);
+      fill_cells(r, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 24);
       ++r;
-      current_attribute = colour(M1_TITLE);
-      fill_cells(r, SUBMENU_COLUMN, ARROW_DOWN, colour(M1_TITLE), 22);
+      screen->current_attribute = colour[M1_TITLE];
+      fill_cells(r, SUBMENU_COLUMN, ARROW_DOWN, colour[M1_TITLE], 22);
       animation_frame();
     }
     // Left arrows, one column per step, until they cover columns 4 to 26.
-    int main_column = main_menu ? main_menu->column : MAIN_MENU_COLUMN;
+    int main_column = menus->main_menu ? menus->main_menu->column : MAIN_MENU_COLUMN;
     int k = SUBMENU_COLUMN;
     while (k > main_column) {
       set_cursor(r, k + 23);
-      current_attribute = colour(BACKGROUND);
-      put_char(' ');
-      current_attribute = colour(M1_TITLE);
-      fill_cells(r, k, '<', colour(M1_TITLE), 23);
+      screen->current_attribute = colour[BACKGROUND];
+      put_char(screen, ' ');
+      screen->current_attribute = colour[M1_TITLE];
+      fill_cells(r, k, '<', colour[M1_TITLE], 23);
       --k;
       animation_frame();
     }
-    fill_cells(r, k + 23, ' ', colour(BACKGROUND), 4);
-    current_attribute = colour(M1_TEXT);
+    fill_cells(r, k + 23, ' ', colour[BACKGROUND], 4);
+    screen->current_attribute = colour[M1_TEXT];
     set_cursor(r, 25);
-    put_char(' ');
+    put_char(screen, ' ');
   }
-  current_attribute = remembered;
+  screen->current_attribute = remembered;
   platform_show();
 }
 
-void release_submenu_texts() { release_entry_texts(submenu); }
+void release_submenu_texts(menu_state* menus) { release_entry_texts(menus->submenu); }
 
-// The menu display keeps no state of its own.
-void reset_menu_display_state() {}
+}  // namespace talvern

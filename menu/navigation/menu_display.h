@@ -4,7 +4,9 @@
 // main-menu entry and its submenu, and releasing a closed submenu's texts.
 #pragma once
 
-struct menu_record;
+#include "menu/navigation/menu_state.h"
+
+namespace talvern {
 
 constexpr int MENU_STYLE_ACTIVE = 1;    // M1- colours
 constexpr int MENU_STYLE_INACTIVE = 2;  // M2- colours
@@ -15,17 +17,17 @@ constexpr int FIRST_ENTRY_ROW = 7;
 
 // Draws the whole box of the menu in the style; with no menu (null) clears
 // the submenu area below its title row.
-void draw_menu(menu_record* menu, int style);
+void draw_menu(menu_state* menus, menu_record* menu, int style);
 // Redraws entry `index` of the menu in current_attribute (HIGHLIGHT for the
 // bar, M1_TEXT to take it away), polling the keyboard at every step. Leaves
 // the cursor at the start of the bar.
-void draw_entry(menu_record* menu, int index);
+void draw_entry(menu_state* menus, menu_record* menu, int index);
 // The arrows from the chosen main-menu entry (current_index) to the submenu.
-void open_submenu_effect();
+void open_submenu_effect(menu_state* menus);
 // Clears the submenu and plays the arrows back to the main-menu entry
 // (saved_main_index); with expert_mode only clears.
-void close_submenu_effect();
+void close_submenu_effect(menu_state* menus);
 // Frees the names and loaded descriptions of the submenu's entries.
-void release_submenu_texts();
+void release_submenu_texts(menu_state* menus);
 
-void reset_menu_display_state();
+}  // namespace talvern

@@ -3,21 +3,12 @@
 #include <cstring>
 
 #include "common/data_format.h"
-#include "menu/core/data_file.h"
-#include "menu/core/startup.h"
 #include "menu/screen/video.h"
 #include "platform/platform.h"
 
-using namespace datafile;
+namespace talvern {
 
-text_pane cursor_text_pane;
-text_pane bottom_pane;
-text_pane prompt_pane;
-text_pane description_source;
-text_pane description_pane;
-const char* line_slots[LINE_SLOT_COUNT];
-char blank_line[23];
-int next_slot;
+using namespace datafile;
 
 namespace {
 
@@ -47,9 +38,9 @@ const char* next_line(const char* line) {
   return *p == LINE_END ? p + 1 : nullptr;
 }
 
-void set_blank_line() {
-  std::memset(blank_line, ' ', DESCRIPTION_WIDTH);
-  blank_line[DESCRIPTION_WIDTH] = '\0';
+void set_blank_line(menu_state* menus) {
+  std::memset(menus->blank_line, ' ', DESCRIPTION_WIDTH);
+  menus->blank_line[DESCRIPTION_WIDTH] = '\0';
 }
 
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
@@ -70,43 +61,45 @@ void make_text_pane(text_pane* pane, int row, int column, int width, int height)
   pane->line_count = 0;
 }
 
-void set_pane_text(text_pane* pane, const char* text) {
+void set_pane_text(menu_state* menus, text_pane* pane, const char* text) {
   // The copy first: the text may be the pane's own.
-  char* copy = copy_text(text);
+  char* copy = copy_text(menus->data, text);
   dos_free(pane->text);
   pane->text = copy;
   pane->line_count = static_cast<int8_t>(count_lines(copy));
 }
 
-void put_packed_line(const char* text, int width) {
-  uint8_t remembered = current_attribute;
-  current_attribute = attribute_set[HELP];
+void put_packed_line(screen_context* screen, const char* text, int width) {
+  uint8_t remembered = screen->current_attribute;
+  screen->current_attribute = screen->settings->attribute_set[HELP];
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text ? text : "");
   while (*p && *p != LINE_END) {
     uint8_t byte = *p++;
     if (is_run_byte(byte)) {
       for (int n = run_length(byte); n > 0; --n) {
-        put_char(' ');
+        put_char(screen, ' ');
         --width;
       }
     } else if (byte == ESC) {
       // A pair of no width; an ESC that the line ends right after is
       // written alone, and nothing past the line is read.
-      put_char(ESC);
-      if (*p && *p != LINE_END) put_char(*p++);
+      put_char(screen, ESC);
+      if (*p && *p != LINE_END) put_char(screen, *p++);
     } else {
-      put_char(byte);
+      put_char(screen, byte);
       --width;
     }
   }
   while (width > 0) {
-    put_char(' ');
+    put_char(screen, ' ');
     --width;
   }
-  current_attribute = remembered;
+  screen->current_attribute = remembered;
 }
 
-void show_bottom_text(text_pane* source) {
+void show_bottom_text(menu_state* menus, text_pane* source) {
+  text_pane& bottom_pane = menus->bottom_pane;
+  const uint8_t* attribute_set = menus->settings->attribute_set;
   // The bottom pane has three rows; lines beyond them are not shown.
   int new_lines = clamp(source->line_count, 0, BOTTOM_LINES);
   int old_lines = clamp(bottom_pane.line_count, 0, BOTTOM_LINES);
@@ -114,47 +107,50 @@ void show_bottom_text(text_pane* source) {
   // the pane's own colour.
   for (int i = new_lines; i < old_lines; ++i)
     fill_cells(BOTTOM_ROW + i, BOTTOM_COLUMN, ' ', attribute_set[HELP], BOTTOM_WIDTH);
-  char* copy = copy_text(source->text);
+  char* copy = copy_text(menus->data, source->text);
   dos_free(bottom_pane.text);
   bottom_pane.text = copy;
   bottom_pane.line_count = static_cast<int8_t>(new_lines);
   const char* line = source->text ? bottom_pane.text : nullptr;
   for (int i = 0; line && i < new_lines; ++i) {
     set_cursor(BOTTOM_ROW + i, BOTTOM_COLUMN);
-    put_packed_line(line, BOTTOM_WIDTH);
+    put_packed_line(menus->screen, line, BOTTOM_WIDTH);
     line = next_line(line);
   }
 }
 
-void show_description(menu_record* menu, int index) {
+void show_description(menu_state* menus, menu_record* menu, int index) {
+  text_pane* description_source = &menus->description_source;
   // A menu without that entry (an empty menu) describes nothing: the pane
   // is blanked.
   if (!menu || index < 0 || index >= menu->count || !menu->entries[index]) {
-    set_pane_text(&description_source, "");
-    schedule_description(&description_source);
+    set_pane_text(menus, description_source, "");
+    schedule_description(menus, description_source);
     return;
   }
   entry_record* entry = menu->entries[index];
   if (!entry->description) {
-    seek_data(menu_data_file, entry->description_position);
-    entry->description = copy_text(read_text(menu_data_file));
+    seek_data(menus->data->file, entry->description_position);
+    entry->description = copy_text(menus->data, read_text(menus->data));
   }
-  set_pane_text(&description_source, entry->description);
-  schedule_description(&description_source);
+  set_pane_text(menus, description_source, entry->description);
+  schedule_description(menus, description_source);
 }
 
-void schedule_description(text_pane* source) {
-  set_blank_line();
+void schedule_description(menu_state* menus, text_pane* source) {
+  text_pane& description_pane = menus->description_pane;
+  const char** line_slots = menus->line_slots;
+  set_blank_line(menus);
   // The pane has 18 rows: lines beyond them are neither shown nor recorded.
   int new_lines = clamp(source->line_count, 0, LINE_SLOT_COUNT);
   int old_lines = clamp(description_pane.line_count, 0, LINE_SLOT_COUNT);
-  for (int i = new_lines; i < old_lines; ++i) line_slots[i] = blank_line;
-  char* copy = source->text ? copy_text(source->text) : nullptr;
+  for (int i = new_lines; i < old_lines; ++i) line_slots[i] = menus->blank_line;
+  char* copy = source->text ? copy_text(menus->data, source->text) : nullptr;
   dos_free(description_pane.text);
   description_pane.text = copy;
   description_pane.line_count = static_cast<int8_t>(new_lines);
-  next_slot = new_lines;
-  if (new_lines >= LINE_SLOT_COUNT - 1) next_slot = new_lines - 1;
+  menus->next_slot = new_lines;
+  if (new_lines >= LINE_SLOT_COUNT - 1) menus->next_slot = new_lines - 1;
   const char* line = copy;
   for (int i = 0; line && i < new_lines; ++i) {
     line_slots[i] = line;
@@ -162,14 +158,16 @@ void schedule_description(text_pane* source) {
   }
 }
 
-void reset_text_pane_state() {
-  text_pane* panes[] = {&cursor_text_pane, &bottom_pane, &prompt_pane, &description_source,
-                        &description_pane};
+void release_text_panes(menu_state* menus) {
+  text_pane* panes[] = {&menus->cursor_text_pane, &menus->bottom_pane, &menus->prompt_pane,
+                        &menus->description_source, &menus->description_pane};
   for (text_pane* pane : panes) {
     free_pane_text(pane);
     std::memset(pane, 0, sizeof *pane);
   }
-  for (const char*& slot : line_slots) slot = nullptr;
-  set_blank_line();
-  next_slot = 0;
+  for (const char*& slot : menus->line_slots) slot = nullptr;
+  set_blank_line(menus);
+  menus->next_slot = 0;
 }
+
+}  // namespace talvern

@@ -1,14 +1,12 @@
 #include "menu/screen/clock.h"
 
 #include "common/data_format.h"
-#include "menu/core/startup.h"
 #include "menu/screen/video.h"
 #include "platform/platform.h"
 
-using namespace datafile;
+namespace talvern {
 
-int last_hour = 0;
-int last_minute = 0;
+using namespace datafile;
 
 namespace {
 
@@ -42,21 +40,26 @@ void read_date(int* month, int* day, int* year) {
   *year = today.year - 1900;
 }
 
-void put_number(int value) {
+void put_number(const screen_context* screen, int value) {
   if (value < 0) value = 0;
-  if (value >= 10) put_char(digit(value / 10));
-  put_char(digit(value));
+  if (value >= 10) put_char(screen, digit(value / 10));
+  put_char(screen, digit(value));
 }
 
-void put_two_digits(int value) {
+void put_two_digits(const screen_context* screen, int value) {
   if (value < 0) value = 0;
-  put_char(digit(value / 10));
-  put_char(digit(value));
+  put_char(screen, digit(value / 10));
+  put_char(screen, digit(value));
 }
 
-void refresh_clock() {
-  uint8_t saved = current_attribute;
-  current_attribute = attribute_set[TITLE];
+void refresh_clock(screen_context* screen) {
+  const menu_settings* settings = screen->settings;
+  bool hour_form_24 = settings->hour_form_24;
+  const uint8_t* date_order = settings->date_order;
+  int& last_hour = screen->last_hour;
+  int& last_minute = screen->last_minute;
+  uint8_t saved = screen->current_attribute;
+  screen->current_attribute = settings->attribute_set[TITLE];
   int hour, minute, month, day, year;
   read_time(&hour, &minute);
   read_date(&month, &day, &year);
@@ -71,20 +74,20 @@ void refresh_clock() {
         shown = 12;
     }
     if (shown >= 10) {
-      put_two_digits(shown);
+      put_two_digits(screen, shown);
     } else {
-      put_char(' ');
-      put_char(digit(shown));
+      put_char(screen, ' ');
+      put_char(screen, digit(shown));
     }
-    put_char(time_separator);
+    put_char(screen, settings->time_separator);
     last_minute = minute;
-    put_two_digits(minute);
-    put_char(' ');
+    put_two_digits(screen, minute);
+    put_char(screen, ' ');
     if (!hour_form_24) {
-      put_char(hour > 11 ? 'p' : 'a');
-      put_char('m');
+      put_char(screen, hour > 11 ? 'p' : 'a');
+      put_char(screen, 'm');
     }
-    put_char(' ');
+    put_char(screen, ' ');
     // Only the three date fields are ever shown: an order naming anything
     // else is taken as month, day, year.
     uint8_t order[3] = {date_order[0], date_order[1], date_order[2]};
@@ -93,19 +96,19 @@ void refresh_clock() {
       order[1] = DATE_FIELD_DAY;
       order[2] = DATE_FIELD_YEAR;
     }
-    put_number(date_field(order[0], month, day, year));
-    put_char(date_separator);
-    put_number(date_field(order[1], month, day, year));
-    put_char(date_separator);
-    put_number(date_field(order[2], month, day, year));
-    put_char(' ');
-    put_char(' ');
+    put_number(screen, date_field(order[0], month, day, year));
+    put_char(screen, settings->date_separator);
+    put_number(screen, date_field(order[1], month, day, year));
+    put_char(screen, settings->date_separator);
+    put_number(screen, date_field(order[2], month, day, year));
+    put_char(screen, ' ');
+    put_char(screen, ' ');
   } else if (minute != last_minute) {
     set_cursor(CLOCK_ROW, MINUTE_COLUMN);
     last_minute = minute;
-    put_two_digits(minute);
+    put_two_digits(screen, minute);
   }
-  current_attribute = saved;
+  screen->current_attribute = saved;
 }
 
 int ms_to_next_minute() {
@@ -116,7 +119,4 @@ int ms_to_next_minute() {
   return ms;
 }
 
-void reset_clock_state() {
-  last_hour = 0;
-  last_minute = 0;
-}
+}  // namespace talvern

@@ -1,8 +1,9 @@
 #include "menu/screen/frame.h"
 
 #include "common/data_format.h"
-#include "menu/core/startup.h"
 #include "menu/screen/video.h"
+
+namespace talvern {
 
 using namespace datafile;
 
@@ -23,36 +24,38 @@ const frame_segment frame_segments[FRAME_SEGMENT_COUNT] = {
     {0, 0, 0, 0, 0, 0, 0, 0},
 };
 
-void draw_frame() {
+void draw_frame(screen_context* screen) {
+  const menu_settings* settings = screen->settings;
+  const uint8_t* attribute_set = settings->attribute_set;
   clear_screen();
-  current_attribute = attribute_set[BORDER];
+  screen->current_attribute = attribute_set[BORDER];
   for (const frame_segment* line = frame_segments; line->start_character != 0; ++line) {
     int row = line->row, column = line->column;
     set_cursor(row, column);
-    put_char(line->start_character);
+    put_char(screen, line->start_character);
     for (int i = 0; i < line->fill_count; ++i) {
       row += line->row_step;
       column += line->column_step;
       set_cursor(row, column);
-      put_char(line->fill_character);
+      put_char(screen, line->fill_character);
     }
     row += line->row_step;
     column += line->column_step;
     set_cursor(row, column);
-    put_char(line->end_character);
+    put_char(screen, line->end_character);
   }
 
-  current_attribute = attribute_set[TITLE];
+  screen->current_attribute = attribute_set[TITLE];
   fill_cells(TITLE_ROW, 2, SPACE, attribute_set[TITLE], 78);
   set_cursor(TITLE_ROW, SCREEN_TITLE_COLUMN);
-  put_string(screen_title);
+  put_string(screen, settings->screen_title);
   set_cursor(TITLE_ROW, VERSION_COLUMN);
-  if (version_text)
-    for (const char* p = version_text; *p; ++p) {
+  if (settings->version_text)
+    for (const char* p = settings->version_text; *p; ++p) {
       if (*p == '%')
-        put_string(PROGRAM_VERSION);
+        put_string(screen, PROGRAM_VERSION);
       else
-        put_char(static_cast<uint8_t>(*p));
+        put_char(screen, static_cast<uint8_t>(*p));
     }
 
   for (int row = 4; row <= 19; ++row) fill_cells(row, 2, SPACE, attribute_set[BACKGROUND], 52);
@@ -60,4 +63,4 @@ void draw_frame() {
   for (int row = 21; row <= 23; ++row) fill_cells(row, 2, SPACE, attribute_set[HELP], 52);
 }
 
-void reset_frame_state() {}
+}  // namespace talvern

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include "menu/screen/screen.h"
+
+namespace talvern {
+
 // One line of the frame: the start character, fill_count fill characters
 // and the end character, stepping from (row, column).
 struct frame_segment {
@@ -29,6 +33,6 @@ constexpr int VERSION_COLUMN = 53;
 
 // Paints the frame, the titles and the backgrounds; leaves current_attribute
 // at the TITLE attribute.
-void draw_frame();
+void draw_frame(screen_context* screen);
 
-void reset_frame_state();
+}  // namespace talvern

@@ -1,17 +1,20 @@
 #include "menu/screen/video.h"
 
-#include "menu/core/startup.h"
+#include <cstring>
+
 #include "platform/platform.h"
 
-uint8_t current_attribute = 0;
-uint16_t saved_cursor_shape = 0;
+namespace talvern {
 
 namespace {
-// Whether set_cursor_shape('s') has recorded a shape; before that 'r' has
-// nothing to put back and leaves the shape alone.
-bool shape_recorded = false;
 constexpr int LAST_ROW = 24;
 }  // namespace
+
+void reset_screen_context(screen_context* screen, const menu_settings* settings) {
+  std::memset(screen, 0, sizeof *screen);
+  screen->settings = settings;
+  screen->type_ahead_free = TYPE_AHEAD_SIZE;
+}
 
 void set_cursor(int row, int column) {
   if (row > LAST_ROW) row = LAST_ROW;
@@ -25,7 +28,7 @@ void get_cursor(int* row, int* column) {
   *column = c + 1;
 }
 
-void put_char(int character) {
+void put_char(const screen_context* screen, int character) {
   uint8_t byte = static_cast<uint8_t>(character & 0xFF);
   int row, column;
   get_cursor(&row, &column);
@@ -37,7 +40,7 @@ void put_char(int character) {
     set_cursor(row + 1, column);
     return;
   }
-  bios_write_chars(byte, current_attribute, 1);
+  bios_write_chars(byte, screen->current_attribute, 1);
   set_cursor(row, column + 1);
 }
 
@@ -52,48 +55,44 @@ void clear_screen() {
   set_cursor(1, 1);
 }
 
-void set_cursor_shape(char code) {
+void set_cursor_shape(screen_context* screen, char code) {
   switch (code) {
     case 's':
       (void)bios_active_page();  // the shape of the active page; only page 0 is used
-      saved_cursor_shape = bios_get_cursor_shape();
-      shape_recorded = true;
+      screen->saved_cursor_shape = bios_get_cursor_shape();
+      screen->shape_recorded = true;
       break;
     case 'h': bios_set_cursor_shape(0xFF00); break;
     case 'l':
       bios_set_cursor_shape(bios_video_mode() == VIDEO_MODE_MONOCHROME ? 0x0B0C : 0x0607);
       break;
     case 'r':
-      if (shape_recorded) bios_set_cursor_shape(saved_cursor_shape);
+      if (screen->shape_recorded) bios_set_cursor_shape(screen->saved_cursor_shape);
       break;
     default: break;
   }
 }
 
-void put_string(const char* text) {
+void put_string(const screen_context* screen, const char* text) {
   if (!text) return;
-  for (const char* p = text; *p; ++p) put_char(static_cast<uint8_t>(*p));
+  for (const char* p = text; *p; ++p) put_char(screen, static_cast<uint8_t>(*p));
 }
 
-void put_padded(const char* text, int width) {
+void put_padded(const screen_context* screen, const char* text, int width) {
   int length = 0;
   if (text)
     for (const char* p = text; *p; ++p) ++length;
-  put_string(text);
-  for (int i = length; i < width; ++i) put_char(' ');
+  put_string(screen, text);
+  for (int i = length; i < width; ++i) put_char(screen, ' ');
 }
 
-void restore_screen() {
-  dos_set_break(break_state);
+void restore_screen(screen_context* screen) {
+  dos_set_break(screen->settings->break_state);
   dos_flush_keyboard();
   clear_screen();
-  current_attribute = 7;
-  set_cursor_shape(monochrome ? 'l' : 'r');
+  screen->current_attribute = 7;
+  set_cursor_shape(screen, screen->settings->monochrome ? 'l' : 'r');
   set_cursor(1, 1);
 }
 
-void reset_video_state() {
-  current_attribute = 0;
-  saved_cursor_shape = 0;
-  shape_recorded = false;
-}
+}  // namespace talvern

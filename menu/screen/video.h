@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
-// The attribute of all single-character output (put_char and what uses it).
-extern uint8_t current_attribute;
-// The cursor shape recorded by set_cursor_shape('s'); 0 until recorded.
-extern uint16_t saved_cursor_shape;
+#include "menu/screen/screen.h"
+
+namespace talvern {
 
 // Moves the cursor; a row above 24 is taken as 24, columns are not limited.
 void set_cursor(int row, int column);
@@ -16,20 +15,20 @@ void set_cursor(int row, int column);
 void get_cursor(int* row, int* column);
 // 13 goes to column 1, 10 one row down (nothing written); any other byte is
 // written with current_attribute and the cursor moves one column right.
-void put_char(int character);
+void put_char(const screen_context* screen, int character);
 // count copies of the character in the attribute from (row, column) in one
 // write; the cursor ends at (row, column + count). current_attribute untouched.
 void fill_cells(int row, int column, uint8_t character, uint8_t attribute, int count);
 // The whole screen blank in attribute 7, cursor at (1, 1).
 void clear_screen();
 // 's' save, 'h' hide, 'l' line (by the video mode), 'r' restore the saved shape.
-void set_cursor_shape(char code);
+void set_cursor_shape(screen_context* screen, char code);
 // put_char for each byte up to the zero byte (null writes nothing).
-void put_string(const char* text);
+void put_string(const screen_context* screen, const char* text);
 // put_string, then blanks up to the width.
-void put_padded(const char* text, int width);
+void put_padded(const screen_context* screen, const char* text, int width);
 // Gives the screen, cursor, keyboard buffer and Ctrl-Break state back for
 // the command interpreter; the caller ends the program right after.
-void restore_screen();
+void restore_screen(screen_context* screen);
 
-void reset_video_state();
+}  // namespace talvern

@@ -6,33 +6,19 @@
 #include <climits>
 #include <cstring>
 
-#include "common/ascii.h"
 #include "common/data_format.h"
-#include "menu/core/data_file.h"
-#include "menu/core/startup.h"
-#include "menu/navigation/navigation.h"
 #include "menu/navigation/text_panes.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "menu/submit/prompt.h"
+#include "menu/submit/submit_text.h"
 #include "platform/platform.h"
 
-using namespace datafile;
-using ascii::is_digit;
+namespace talvern {
 
-char line_buffer[LINE_BUFFER_SIZE];
-char* answers[ANSWER_SLOTS];
+using namespace datafile;
 
 namespace {
-
-submit_file the_file;
-bool file_open = false;
-bool write_failed = false;
-
-// The chosen entry's submit text, copied out of the shared text buffer so
-// that nothing read meanwhile can change it under the walk.
-uint8_t submit_text[TEXT_BUFFER_SIZE];
-int line_length = 0;
 
 // Shown in the bottom pane when a command would not fit a batch line.
 constexpr const char TOO_LONG_TEXT[] =
@@ -43,12 +29,13 @@ constexpr const char CREATE_FAILED_TWO[] = "\nCan't create MENUSUB2.BAT\n\r\7$";
 constexpr const char WRITE_FAILED_ONE[] = "\nCan't write MENUSUB1.BAT\n\r\7$";
 constexpr const char WRITE_FAILED_TWO[] = "\nCan't write MENUSUB2.BAT\n\r\7$";
 
-void write_buffer() {
+void write_buffer(submission* submit) {
+  submit_file& the_file = submit->file;
   size_t done = 0;
-  while (done < the_file.count && !write_failed) {
+  while (done < the_file.count && !submit->write_failed) {
     ssize_t n = write(the_file.handle, the_file.buffer + done, the_file.count - done);
     if (n <= 0)
-      write_failed = true;
+      submit->write_failed = true;
     else
       done += static_cast<size_t>(n);
   }
@@ -57,54 +44,55 @@ void write_buffer() {
 }
 
 // Closes the file without writing what waits in the buffer.
-void discard_submit_file() {
-  if (file_open) close(the_file.handle);
-  file_open = false;
-  the_file.count = 0;
-  the_file.next = the_file.buffer;
+void discard_submit_file(submission* submit) {
+  if (submit->file_open) close(submit->file.handle);
+  submit->file_open = false;
+  submit->file.count = 0;
+  submit->file.next = submit->file.buffer;
 }
 
-void release_answers() {
-  for (char*& answer : answers) {
+void release_answers(submission* submit) {
+  for (char*& answer : submit->answers) {
     if (answer) dos_free(answer);
     answer = nullptr;
   }
 }
 
-void clear_line() {
-  line_buffer[0] = 0;
-  line_length = 0;
+void clear_line(submission* submit) {
+  submit->line_buffer[0] = 0;
+  submit->line_length = 0;
 }
 
-// Appends to line_buffer; false (and nothing appended) when it would not fit.
-bool append_byte(uint8_t b) {
-  if (line_length >= LINE_LIMIT) return false;
-  line_buffer[line_length++] = static_cast<char>(b);
-  line_buffer[line_length] = 0;
+// Appends to the batch line; false (and nothing appended) when it would not fit.
+bool append_byte(submission* submit, uint8_t b) {
+  if (submit->line_length >= LINE_LIMIT) return false;
+  submit->line_buffer[submit->line_length++] = static_cast<char>(b);
+  submit->line_buffer[submit->line_length] = 0;
   return true;
 }
 
-bool append_text(const char* text) {
+bool append_text(submission* submit, const char* text) {
   size_t length = std::strlen(text);
-  if (length > static_cast<size_t>(LINE_LIMIT - line_length)) return false;
-  std::memcpy(line_buffer + line_length, text, length + 1);
-  line_length += static_cast<int>(length);
+  if (length > static_cast<size_t>(LINE_LIMIT - submit->line_length)) return false;
+  std::memcpy(submit->line_buffer + submit->line_length, text, length + 1);
+  submit->line_length += static_cast<int>(length);
   return true;
 }
 
 // The lengths of the batch lines that the rest of a submit text will give,
-// walked by the same rules as submit_entry. Answers not yet typed count as
-// empty; the answer of `slot` (or, for -1, only the one being inserted now)
-// counts as a variable, `uses` being how often the current line takes it.
+// read item by item as submit_entry reads them. Answers not yet typed count
+// as empty; the answer of `slot` (or, for -1, only the one being inserted
+// now) counts as a variable, `uses` being how often the current line takes it.
 struct line_check {
   bool fits;  // no line is longer than LINE_LIMIT with that answer empty
   int room;   // the longest that answer can be with every line fitting
 };
 
-line_check check_lines(const uint8_t* p, int length, bool at_line_start, int uses, int slot) {
+line_check check_lines(const submission* submit, const uint8_t* text, int length,
+                       bool at_line_start, int uses, int slot) {
   int known[ANSWER_SLOTS];
   for (int i = 0; i < ANSWER_SLOTS; ++i)
-    known[i] = answers[i] ? static_cast<int>(std::strlen(answers[i])) : 0;
+    known[i] = submit->answers[i] ? static_cast<int>(std::strlen(submit->answers[i])) : 0;
   bool variable_live = slot >= 0;
   line_check result = {true, INT_MAX};
   auto finish_line = [&] {
@@ -115,48 +103,34 @@ line_check check_lines(const uint8_t* p, int length, bool at_line_start, int use
       if (room < result.room) result.room = room;
     }
   };
-  while (*p) {
-    uint8_t b = *p;
-    if (b == LINE_END) {
-      finish_line();
-      length = 0;
-      uses = 0;
-      at_line_start = true;
-      ++p;
-    } else if (b == PROMPT_MARK) {
-      ++p;
-      int asked = -1;
-      if (*p) {
-        if (is_digit(*p)) asked = *p - '0';
-        ++p;
-      }
-      while (*p && *p != PROMPT_END) ++p;
-      if (*p) ++p;
-      // That prompt's answer is not known yet: empty for now, and its own
-      // prompt limits it when it is asked.
-      if (asked >= 0) {
-        if (asked == slot) variable_live = false;
-        known[asked] = 0;
-      }
-      at_line_start = false;
-    } else if (b == ANSWER_MARK) {
-      ++p;
-      if (*p) {
-        if (is_digit(*p)) {
-          int used = *p - '0';
-          if (used == slot && variable_live)
+  submit_text_reader reader = read_submit_text(text, at_line_start);
+  for (;;) {
+    submit_item item = next_submit_item(&reader);
+    if (item.kind == submit_item_kind::end) break;
+    switch (item.kind) {
+      case submit_item_kind::line_end:
+        finish_line();
+        length = 0;
+        uses = 0;
+        break;
+      case submit_item_kind::prompt:
+        // That prompt's answer is not known yet: empty for now, and its own
+        // prompt limits it when it is asked.
+        if (item.slot >= 0) {
+          if (item.slot == slot) variable_live = false;
+          known[item.slot] = 0;
+        }
+        break;
+      case submit_item_kind::answer:
+        if (item.slot >= 0) {
+          if (item.slot == slot && variable_live)
             ++uses;
           else
-            length += known[used];
+            length += known[item.slot];
         }
-        ++p;
-      }
-      at_line_start = false;
-    } else {
-      ++p;
-      if (at_line_start && (b <= 32 || b >= 128)) continue;
-      ++length;
-      at_line_start = false;
+        break;
+      case submit_item_kind::literal: ++length; break;
+      case submit_item_kind::end: break;
     }
   }
   finish_line();
@@ -165,180 +139,183 @@ line_check check_lines(const uint8_t* p, int length, bool at_line_start, int use
 
 // Tells the user in the bottom pane that the command cannot be written and
 // waits for a key; the menu then comes back as it was.
-void refuse_long_command() {
-  set_pane_text(&prompt_pane, TOO_LONG_TEXT);
-  show_bottom_text(&prompt_pane);
-  dos_put_char(7);
-  while (!poll_keyboard(0)) platform_wait(-1);
-  take_key();
+void refuse_long_command(submission* submit) {
+  menu_state* menus = submit->menus;
+  set_pane_text(menus, &menus->prompt_pane, TOO_LONG_TEXT);
+  show_bottom_text(menus, &menus->prompt_pane);
+  dos_put_char(BELL);
+  while (!poll_keyboard(menus->screen, 0)) platform_wait(-1);
+  take_key(menus->screen);
 }
 
-[[noreturn]] void fail_on_console(const char* message) {
-  restore_screen();
+[[noreturn]] void fail_on_console(submission* submit, const char* message) {
+  restore_screen(submit->menus->screen);
   dos_put_text(message);
   dos_exit(1);
 }
 
 }  // namespace
 
-submit_file* create_submit_file(const char* name) {
-  discard_submit_file();
-  write_failed = false;
+void init_submission(submission* submit, menu_state* menus) {
+  std::memset(submit, 0, sizeof *submit);
+  submit->menus = menus;
+  submit->file.handle = -1;
+  submit->file.next = submit->file.buffer;
+}
+
+void release_submission(submission* submit) {
+  discard_submit_file(submit);
+  release_answers(submit);
+  if (submit->input_line) dos_free(submit->input_line);
+  init_submission(submit, submit->menus);
+}
+
+submit_file* create_submit_file(submission* submit, const char* name) {
+  discard_submit_file(submit);
+  submit->write_failed = false;
   int handle = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (handle < 0) return nullptr;
-  the_file.handle = handle;
-  the_file.count = 0;
-  the_file.next = the_file.buffer;
-  file_open = true;
-  return &the_file;
+  submit->file.handle = handle;
+  submit->file.count = 0;
+  submit->file.next = submit->file.buffer;
+  submit->file_open = true;
+  return &submit->file;
 }
 
-void put_file_byte(uint8_t byte) {
-  if (!file_open) return;
-  *the_file.next++ = byte;
-  if (++the_file.count == SUBMIT_BUFFER_SIZE) write_buffer();
+void put_file_byte(submission* submit, uint8_t byte) {
+  if (!submit->file_open) return;
+  *submit->file.next++ = byte;
+  if (++submit->file.count == SUBMIT_BUFFER_SIZE) write_buffer(submit);
 }
 
-void write_line(const char* text) {
+void write_line(submission* submit, const char* text) {
   for (const char* p = text; *p; ++p)
-    if (static_cast<uint8_t>(*p) != OMITTED_BYTE) put_file_byte(static_cast<uint8_t>(*p));
-  put_file_byte(13);
-  put_file_byte(10);
+    if (static_cast<uint8_t>(*p) != OMITTED_BYTE) put_file_byte(submit, static_cast<uint8_t>(*p));
+  put_file_byte(submit, 13);
+  put_file_byte(submit, 10);
 }
 
-bool close_submit_file() {
-  if (!file_open) return false;
-  if (the_file.count > 0) write_buffer();
-  if (close(the_file.handle) != 0) write_failed = true;
-  file_open = false;
-  return !write_failed;
+bool close_submit_file(submission* submit) {
+  if (!submit->file_open) return false;
+  if (submit->file.count > 0) write_buffer(submit);
+  if (close(submit->file.handle) != 0) submit->write_failed = true;
+  submit->file_open = false;
+  return !submit->write_failed;
 }
 
-int answer_room(const uint8_t* rest, int slot, int length) {
+int answer_room(const submission* submit, const uint8_t* rest, int slot, int length) {
   if (slot < 0 || slot >= ANSWER_SLOTS) slot = -1;
-  line_check check = check_lines(rest, length, false, 1, slot);
+  line_check check = check_lines(submit, rest, length, false, 1, slot);
   return check.room;
 }
 
-void submit_entry(const entry_record* entry) {
-  uint8_t remembered = current_attribute;
-  current_attribute = attribute_set[HELP];
+void submit_entry(submission* submit, const entry_record* entry) {
+  menu_state* menus = submit->menus;
+  const menu_settings* settings = menus->settings;
+  screen_context* screen = menus->screen;
+  bool batch_one = settings->batch_one;
+  uint8_t remembered = screen->current_attribute;
+  screen->current_attribute = settings->attribute_set[HELP];
 
   // No text of an entry stands at position 0 (the header is there).
   const char* text = nullptr;
   if (entry && entry->target_position != 0) {
-    seek_data(menu_data_file, entry->target_position);
-    text = read_text(menu_data_file);
+    seek_data(menus->data->file, entry->target_position);
+    text = read_text(menus->data);
   }
   if (!text || !*text) {
-    current_attribute = remembered;
+    screen->current_attribute = remembered;
     return;
   }
+  uint8_t* submit_text = submit->submit_text;
   size_t size = std::strlen(text);
-  if (size > sizeof submit_text - 1) size = sizeof submit_text - 1;
+  if (size > sizeof submit->submit_text - 1) size = sizeof submit->submit_text - 1;
   std::memcpy(submit_text, text, size);
   submit_text[size] = 0;
 
-  release_answers();
+  release_answers(submit);
 
   // A command line that cannot fit even with empty answers is refused
   // before anything is asked or written; answers are limited at their
   // prompts so that the lines that take them fit.
-  if (!check_lines(submit_text, 0, true, 0, -1).fits) {
-    refuse_long_command();
-    current_attribute = remembered;
+  if (!check_lines(submit, submit_text, 0, true, 0, -1).fits) {
+    refuse_long_command(submit);
+    screen->current_attribute = remembered;
     return;
   }
 
-  if (!create_submit_file(batch_one ? SUBMIT_FILE_ONE : SUBMIT_FILE_TWO)) {
-    current_attribute = remembered;
-    fail_on_console(batch_one ? CREATE_FAILED_ONE : CREATE_FAILED_TWO);
+  if (!create_submit_file(submit, batch_one ? SUBMIT_FILE_ONE : SUBMIT_FILE_TWO)) {
+    screen->current_attribute = remembered;
+    fail_on_console(submit, batch_one ? CREATE_FAILED_ONE : CREATE_FAILED_TWO);
   }
-  write_line("Echo off");
+  write_line(submit, "Echo off");
 
-  clear_line();
-  bool at_line_start = true;
+  clear_line(submit);
   bool fits = true;
-  const uint8_t* p = submit_text;
-  while (*p && fits) {
-    uint8_t b = *p;
-    if (b == LINE_END) {
-      if (line_length > 0) write_line(line_buffer);
-      clear_line();
-      at_line_start = true;
-      ++p;
-    } else if (b == PROMPT_MARK) {
-      const uint8_t* end = ask_parameter(p + 1, answers, line_buffer);
-      if (!end) {
-        current_attribute = remembered;
-        discard_submit_file();
-        release_answers();
-        clear_line();
-        return;
-      }
-      line_length = static_cast<int>(strnlen(line_buffer, LINE_BUFFER_SIZE));
-      at_line_start = false;
-      p = *end == PROMPT_END ? end + 1 : end;
-    } else if (b == ANSWER_MARK) {
-      ++p;
-      if (*p) {
-        if (is_digit(*p) && answers[*p - '0']) fits = append_text(answers[*p - '0']);
-        ++p;
-      }
-      at_line_start = false;
-    } else {
-      ++p;
-      if (at_line_start && (b <= 32 || b >= 128)) continue;
-      fits = append_byte(b);
-      at_line_start = false;
+  submit_text_reader reader = read_submit_text(submit_text, true);
+  while (fits) {
+    submit_item item = next_submit_item(&reader);
+    if (item.kind == submit_item_kind::end) break;
+    switch (item.kind) {
+      case submit_item_kind::line_end:
+        if (submit->line_length > 0) write_line(submit, submit->line_buffer);
+        clear_line(submit);
+        break;
+      case submit_item_kind::prompt:
+        if (!ask_parameter(submit, item, reader.next)) {
+          screen->current_attribute = remembered;
+          discard_submit_file(submit);
+          release_answers(submit);
+          clear_line(submit);
+          return;
+        }
+        break;
+      case submit_item_kind::answer:
+        if (item.slot >= 0 && submit->answers[item.slot])
+          fits = append_text(submit, submit->answers[item.slot]);
+        break;
+      case submit_item_kind::literal: fits = append_byte(submit, item.byte); break;
+      case submit_item_kind::end: break;
     }
   }
   if (!fits) {
     // Not reached with the limits above; never cut a command, though.
-    discard_submit_file();
-    release_answers();
-    clear_line();
-    refuse_long_command();
-    current_attribute = remembered;
+    discard_submit_file(submit);
+    release_answers(submit);
+    clear_line(submit);
+    refuse_long_command(submit);
+    screen->current_attribute = remembered;
     return;
   }
-  if (line_length > 0) write_line(line_buffer);
+  if (submit->line_length > 0) write_line(submit, submit->line_buffer);
 
   // The restart line.
-  clear_line();
-  append_text("talvern");
-  if (current_level == 2) {
-    int number = saved_main_index + 1;
-    append_byte(' ');
-    append_byte(static_cast<uint8_t>(number / 10 + '0'));
-    append_byte(static_cast<uint8_t>(number % 10 + '0'));
+  clear_line(submit);
+  append_text(submit, "talvern");
+  if (menus->current_level == 2) {
+    int number = menus->saved_main_index + 1;
+    append_byte(submit, ' ');
+    append_byte(submit, static_cast<uint8_t>(number / 10 + '0'));
+    append_byte(submit, static_cast<uint8_t>(number % 10 + '0'));
   }
-  append_text(expert_mode ? " -x" : " -s");
-  append_text(batch_one ? " -2" : " -1");
-  write_line(line_buffer);
+  append_text(submit, settings->expert_mode ? " -x" : " -s");
+  append_text(submit, batch_one ? " -2" : " -1");
+  write_line(submit, submit->line_buffer);
 
   // The chain line.
-  clear_line();
-  append_text("IF NOT ERRORLEVEL 1 ");
-  append_text(batch_one ? "MENUSUB2" : "MENUSUB1");
-  write_line(line_buffer);
+  clear_line(submit);
+  append_text(submit, "IF NOT ERRORLEVEL 1 ");
+  append_text(submit, batch_one ? "MENUSUB2" : "MENUSUB1");
+  write_line(submit, submit->line_buffer);
 
-  release_answers();
-  current_attribute = remembered;
-  restore_screen();
-  if (!close_submit_file()) {
+  release_answers(submit);
+  screen->current_attribute = remembered;
+  restore_screen(screen);
+  if (!close_submit_file(submit)) {
     dos_put_text(batch_one ? WRITE_FAILED_ONE : WRITE_FAILED_TWO);
     dos_exit(1);
   }
   dos_exit(0);
 }
 
-void reset_submit_state() {
-  discard_submit_file();
-  write_failed = false;
-  the_file.handle = -1;
-  release_answers();
-  clear_line();
-  std::memset(line_buffer, 0, sizeof line_buffer);
-  std::memset(submit_text, 0, sizeof submit_text);
-}
+}  // namespace talvern

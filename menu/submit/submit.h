@@ -9,29 +9,12 @@
 
 #include <cstdint>
 
-struct entry_record;
+#include "menu/submit/submission.h"
 
-constexpr int SUBMIT_BUFFER_SIZE = 512;
-// One line of the batch file: at most 79 characters and a terminator.
-constexpr int LINE_BUFFER_SIZE = 80;
-constexpr int LINE_LIMIT = LINE_BUFFER_SIZE - 1;
-constexpr int ANSWER_SLOTS = 10;
+namespace talvern {
 
 constexpr const char SUBMIT_FILE_ONE[] = "MENUSUB1.BAT";
 constexpr const char SUBMIT_FILE_TWO[] = "MENUSUB2.BAT";
-
-// The batch file being written.
-struct submit_file {
-  uint16_t count;                      // bytes waiting in buffer
-  int handle;                          // the created file
-  uint8_t buffer[SUBMIT_BUFFER_SIZE];  // bytes not yet written to disk
-  uint8_t* next;                       // where the next byte goes
-};
-
-// The line of the batch file being built (terminated).
-extern char line_buffer[LINE_BUFFER_SIZE];
-// The answer slots of the submission: null or an owned (dos_alloc'd) text.
-extern char* answers[ANSWER_SLOTS];
 
 // Writes the batch file for the chosen command entry and ends the program
 // with exit code 0; returns when the submit text is empty or the user
@@ -39,24 +22,22 @@ extern char* answers[ANSWER_SLOTS];
 // a command line would not fit a batch line (the user is told and the
 // submission is refused). A batch file that cannot be created or written
 // ends the program with a message on the restored console and exit code 1.
-void submit_entry(const entry_record* entry);
+void submit_entry(submission* submit, const entry_record* entry);
 
 // Creates the file (or empties it) for writing; null when it cannot be
 // created.
-submit_file* create_submit_file(const char* name);
+submit_file* create_submit_file(submission* submit, const char* name);
 // Stores a byte; a full buffer is written to the file.
-void put_file_byte(uint8_t byte);
+void put_file_byte(submission* submit, uint8_t byte);
 // Every byte of the text except 0xFF, then carriage return and line feed.
-void write_line(const char* text);
+void write_line(submission* submit, const char* text);
 // Writes what is left in the buffer and closes the file. False when a write
 // or the close failed at any time since the file was created.
-bool close_submit_file();
+bool close_submit_file(submission* submit);
 
 // The most characters an answer for `slot` may have so that every batch
 // line that takes it still fits: `rest` is the submit text after the
-// prompt's end byte, `line_length` the length of the line built so far.
-// Never negative.
-int answer_room(const uint8_t* rest, int slot, int line_length);
+// prompt, `line_length` the length of the line built so far. Never negative.
+int answer_room(const submission* submit, const uint8_t* rest, int slot, int line_length);
 
-// Empties the answers, the line and the file record (closing a file left open).
-void reset_submit_state();
+}  // namespace talvern

@@ -62,7 +62,7 @@
 //   - exit code 1: the console holds a failure message, or the script
 //     typed Escape (after start-up, or during it after a key without a
 //     character code, which ends the throwing away of typed keys);
-//   - after reset_menu_program_state() nothing dos_alloc'd is left and no
+//   - after reset_program() nothing dos_alloc'd is left and no
 //     file handle is left open.
 //
 // With TALVERN_FUZZ_TRACE set in the environment, each run reports its
@@ -80,14 +80,18 @@
 #include <vector>
 
 #include "common/data_format.h"
-#include "menu/core/program_state.h"
+#include "menu/core/program.h"
 #include "menu/core/startup.h"
 #include "menu/screen/frame.h"
 #include "platform/memory.h"
 
 using namespace datafile;
+using namespace talvern;
 
 namespace {
+
+// The run record of the menu program that every input drives.
+program the_run;
 
 constexpr size_t PREFIX_SIZE = 13;
 // A prompt text keeps this many bytes (the prompt buffer's 80 less the line
@@ -421,7 +425,7 @@ void make_frame_cells() {
 
 void check_frame(const char* when) {
   if (!check_the_frame) return;
-  uint8_t border = attribute_set[BORDER];
+  uint8_t border = the_run.settings.attribute_set[BORDER];
   for (int r = 0; r < SCREEN_ROWS; ++r)
     for (int c = 0; c < SCREEN_COLUMNS; ++c) {
       if (frame_cells[r][c] == 0) continue;
@@ -769,7 +773,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   // The machine. (The fuzzer itself may open handles between runs, so the
   // handles are compared within the run.)
   int free_handle = lowest_free_handle();
-  reset_menu_program_state();
+  talvern::reset_program(&the_run);
   mem_reset();
   if (mem_live_allocations() != 0) fail("allocations alive before the run");
   if (setup.monochrome_mode) {
@@ -811,7 +815,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   });
   mem_set_wait_hook(on_wait);
 
-  int code = mem_run([&] { talvern_main(argc, argv.data()); });
+  int code = mem_run([&] { talvern::run_program(&the_run, argc, argv.data()); });
   mem_set_poll_hook(nullptr);
   mem_set_wait_hook(nullptr);
 
@@ -839,7 +843,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
     check_console_after_exit_one(console);
   }
 
-  reset_menu_program_state();
+  talvern::reset_program(&the_run);
   if (mem_live_allocations() != 0) {
     std::fprintf(stderr, "talvern_fuzz: %ld allocations left after the reset\n", mem_live_allocations());
     std::abort();

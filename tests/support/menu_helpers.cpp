@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "menu/core/startup.h"
 #include "platform/memory.h"
+#include "support/menu_fixture.h"
 
 using namespace datafile;
 
@@ -22,6 +22,6 @@ std::string blanks(int count) { return same(count, ' '); }
 bios_key key(char c) { return bios_key{0, static_cast<uint8_t>(c)}; }
 
 void use_colours(const uint8_t (&colours)[ATTRIBUTE_COUNT]) {
-  std::memcpy(file_attributes, colours, sizeof colours);
-  attribute_set = file_attributes;
+  std::memcpy(prog.settings.file_attributes, colours, sizeof colours);
+  prog.settings.attribute_set = prog.settings.file_attributes;
 }

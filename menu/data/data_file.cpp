@@ -1,4 +1,4 @@
-#include "menu/core/data_file.h"
+#include "menu/data/data_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,18 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "menu/core/startup.h"
-#include "menu/screen/keyboard.h"
-#include "menu/screen/video.h"
 #include "platform/platform.h"
 
-using namespace datafile;
+namespace talvern {
 
-data_file* menu_data_file = nullptr;
-char* string_buffer = nullptr;
-menu_record* main_menu = nullptr;
-menu_record* submenu = nullptr;
-int16_t current_level = 1;
+using namespace datafile;
 
 namespace {
 
@@ -73,13 +66,13 @@ void set_position(data_file* file, uint32_t position) {
 
 }  // namespace
 
-void out_of_memory() {
-  restore_screen();
+void out_of_memory(const data_reader* reader) {
+  if (reader->hooks.restore_screen) reader->hooks.restore_screen(reader->hooks.context);
   dos_put_text("\nOut of memory$");
   dos_exit(1);
 }
 
-data_file* open_data_file(const char* name) {
+data_file* open_data_file(const data_reader* reader, const char* name) {
   int handle = find_file(name);
   if (handle < 0) return nullptr;
   struct stat info;
@@ -87,7 +80,7 @@ data_file* open_data_file(const char* name) {
   if (size > MAX_DATA_FILE_SIZE) {
     close(handle);
     dos_put_text("TALVERN.DAT file is too large\n\r\a$");
-    dos_set_break(break_state);
+    dos_set_break(reader->settings->break_state);
     dos_exit(1);
   }
   data_file* file = static_cast<data_file*>(dos_alloc(sizeof(data_file)));
@@ -97,7 +90,7 @@ data_file* open_data_file(const char* name) {
   if (!file || !image) {
     dos_free(file);
     close(handle);
-    out_of_memory();
+    out_of_memory(reader);
   }
   std::memset(file, 0, sizeof *file);
   std::memset(image, 0, static_cast<size_t>(size) + DATA_BLOCK_SIZE);
@@ -186,11 +179,13 @@ size_t read_bytes(data_file* file, void* destination, size_t size, size_t count)
   return taken;
 }
 
-char* read_text(data_file* file) {
-  if (!string_buffer) {
-    string_buffer = static_cast<char*>(dos_alloc(TEXT_BUFFER_SIZE));
-    if (!string_buffer) out_of_memory();
+char* read_text(data_reader* reader) {
+  if (!reader->string_buffer) {
+    reader->string_buffer = static_cast<char*>(dos_alloc(TEXT_BUFFER_SIZE));
+    if (!reader->string_buffer) out_of_memory(reader);
   }
+  data_file* file = reader->file;
+  char* string_buffer = reader->string_buffer;
   int length = 0;
   for (;;) {
     int byte = read_byte(file);
@@ -203,10 +198,10 @@ char* read_text(data_file* file) {
   return length == 0 ? nullptr : string_buffer;
 }
 
-char* copy_text(const char* text) {
+char* copy_text(const data_reader* reader, const char* text) {
   size_t length = text ? std::strlen(text) : 0;
   char* copy = static_cast<char*>(dos_alloc(length + 2));
-  if (!copy) out_of_memory();
+  if (!copy) out_of_memory(reader);
   if (length) std::memcpy(copy, text, length);
   copy[length] = '\0';
   copy[length + 1] = '\0';
@@ -216,10 +211,10 @@ char* copy_text(const char* text) {
 namespace {
 
 // A record with room for n entry references and three null ones after them.
-menu_record* make_record(int column, int n) {
+menu_record* make_record(const data_reader* reader, int column, int n) {
   size_t bytes = sizeof(menu_record) + static_cast<size_t>(n + 3) * sizeof(entry_record*);
   menu_record* menu = static_cast<menu_record*>(dos_alloc(bytes));
-  if (!menu) out_of_memory();
+  if (!menu) out_of_memory(reader);
   std::memset(menu, 0, bytes);
   menu->column = static_cast<uint8_t>(column);
   menu->title = nullptr;
@@ -230,7 +225,9 @@ menu_record* make_record(int column, int n) {
 
 }  // namespace
 
-menu_record* new_menu_record(int column) { return make_record(column, 0); }
+menu_record* new_menu_record(const data_reader* reader, int column) {
+  return make_record(reader, column, 0);
+}
 
 void free_menu_record(menu_record* menu) {
   if (!menu) return;
@@ -250,24 +247,25 @@ void release_entry_texts(menu_record* menu) {
   }
 }
 
-menu_record* load_menu(menu_record* old) {
-  int n = read_byte(menu_data_file);
+menu_record* load_menu(data_reader* reader, menu_record** place) {
+  data_file* file = reader->file;
+  menu_record* old = *place;
+  int n = read_byte(file);
   // A count beyond the box (or the end of the file) is limited: at most
   // MAX_ENTRIES entries are read, so nothing is drawn outside the menu box.
   if (n < 0) n = 0;
   if (n > MAX_ENTRIES) n = MAX_ENTRIES;
-  menu_record* menu = make_record(old ? old->column : 0, n);
+  menu_record* menu = make_record(reader, old ? old->column : 0, n);
   menu->title = old ? old->title : nullptr;
   free_menu_record(old);
-  // The program-wide menu that held the old record holds the new one from
-  // here on, so that no reference to the freed record is left behind.
-  if (old && old == main_menu) main_menu = menu;
-  if (old && old == submenu) submenu = menu;
+  // The place that held the old record holds the new one from here on, so
+  // that no reference to the freed record is left behind.
+  *place = menu;
   if (n > 0) {
     entry_record* records = static_cast<entry_record*>(dos_alloc(sizeof(entry_record) * n));
     if (!records) {
       menu->count = 0;
-      out_of_memory();
+      out_of_memory(reader);
     }
     std::memset(records, 0, sizeof(entry_record) * n);
     menu->entry_block = records;
@@ -276,36 +274,31 @@ menu_record* load_menu(menu_record* old) {
   }
   for (int i = 0; i < n; ++i) {
     entry_record* entry = menu->entries[i];
-    poll_keyboard(0);
-    entry->name = copy_text(read_text(menu_data_file));
-    int kind = read_byte(menu_data_file);
-    int user = read_byte(menu_data_file);
+    if (reader->hooks.poll_keys) reader->hooks.poll_keys(reader->hooks.context);
+    entry->name = copy_text(reader, read_text(reader));
+    int kind = read_byte(file);
+    int user = read_byte(file);
     entry->has_submenu = static_cast<uint8_t>(kind < 0 ? 0 : kind);
     entry->user_number = static_cast<uint8_t>(user < 0 ? 0 : user);
     uint8_t position[4];
-    read_bytes(menu_data_file, position, 4, 1);
+    read_bytes(file, position, 4, 1);
     entry->description_position = get_le32(position);
-    read_bytes(menu_data_file, position, 4, 1);
+    read_bytes(file, position, 4, 1);
     entry->target_position = get_le32(position);
     entry->description = nullptr;
   }
   return menu;
 }
 
-void reset_data_file_state() {
-  if (menu_data_file) {
-    close(menu_data_file->handle);
-    dos_free(menu_data_file->image);
-    dos_free(menu_data_file);
-    menu_data_file = nullptr;
+void close_data_reader(data_reader* reader) {
+  if (reader->file) {
+    close(reader->file->handle);
+    dos_free(reader->file->image);
+    dos_free(reader->file);
+    reader->file = nullptr;
   }
-  dos_free(string_buffer);
-  string_buffer = nullptr;
-  release_entry_texts(main_menu);
-  release_entry_texts(submenu);
-  free_menu_record(main_menu);
-  free_menu_record(submenu);
-  main_menu = nullptr;
-  submenu = nullptr;
-  current_level = 1;
+  dos_free(reader->string_buffer);
+  reader->string_buffer = nullptr;
 }
+
+}  // namespace talvern

@@ -11,6 +11,9 @@
 #include <cstdint>
 
 #include "common/data_format.h"
+#include "menu/data/settings.h"
+
+namespace talvern {
 
 constexpr int DATA_BLOCK_SIZE = 512;
 constexpr int DATA_BLOCK_COUNT = 64;
@@ -32,11 +35,6 @@ struct data_file {
   uint32_t header_end;
 };
 
-// The program's one data file (null until opened).
-extern data_file* menu_data_file;
-// The shared buffer of read_text (null until the first read_text).
-extern char* string_buffer;
-
 // One menu entry as loaded from its entry block.
 struct entry_record {
   char* name;                     // owned copy of the entry's text
@@ -57,15 +55,27 @@ struct menu_record {
   int entry_block_count;      // records in it, as loaded
 };
 
-// The two menus and which one is active (1 main_menu, 2 submenu).
-extern menu_record* main_menu;
-extern menu_record* submenu;
-extern int16_t current_level;
+// What the reader needs from the layers above it, installed by them: a
+// keyboard poll while a menu's entries load (keys typed meanwhile are kept),
+// and the screen given back before the reader ends the program.
+struct reader_hooks {
+  void (*poll_keys)(void* context);
+  void (*restore_screen)(void* context);
+  void* context;
+};
+
+// The reader of the program's one data file.
+struct data_reader {
+  data_file* file;                  // the program's data file (null until opened)
+  char* string_buffer;              // the shared buffer of read_text (null until the first)
+  const menu_settings* settings;    // the Ctrl-Break state to put back at an exit
+  reader_hooks hooks;
+};
 
 // Opens the file by name in the current directory, else in the directories
 // of PATH; null when found nowhere. Ends the program when it is too large
 // or its image cannot be had.
-data_file* open_data_file(const char* name);
+data_file* open_data_file(const data_reader* reader, const char* name);
 // Reads block k from disk into the image (fewer bytes in the last block).
 void load_block(data_file* file, int k);
 // Moves the read position (a position past the end becomes the end) and
@@ -81,19 +91,20 @@ int read_word(data_file* file);
 // bytes past the end of the file are given as zero and the position stops
 // at the end. Returns the number of bytes taken from the file.
 size_t read_bytes(data_file* file, void* destination, size_t size, size_t count);
-// Reads a text into string_buffer (at most TEXT_BUFFER_SIZE - 1 bytes kept;
-// the rest of a longer text is passed over). Null when the text is empty.
-char* read_text(data_file* file);
+// Reads a text of the reader's file into string_buffer (at most
+// TEXT_BUFFER_SIZE - 1 bytes kept; the rest of a longer text is passed
+// over). Null when the text is empty.
+char* read_text(data_reader* reader);
 // An owned copy of the text (length + 2 bytes); null gives an owned empty text.
-char* copy_text(const char* text);
+char* copy_text(const data_reader* reader, const char* text);
 // An empty menu with the column.
-menu_record* new_menu_record(int column);
-// Reads the entry block at the read position of menu_data_file into a new
-// record that replaces (and releases) the old one; keeps column and title.
-// When the old record is main_menu or submenu, that variable is set to the
-// new record at once (so an exit while entries load leaves nothing dangling).
-// Entry counts above MAX_ENTRIES are taken as MAX_ENTRIES.
-menu_record* load_menu(menu_record* old);
+menu_record* new_menu_record(const data_reader* reader, int column);
+// Reads the entry block at the read position of the reader's file into a
+// new record that replaces (and releases) the one in *place; keeps column
+// and title. *place holds the new record at once (so an exit while entries
+// load leaves nothing dangling); it is also returned. Entry counts above
+// MAX_ENTRIES are taken as MAX_ENTRIES.
+menu_record* load_menu(data_reader* reader, menu_record** place);
 
 // Frees the names and loaded descriptions of all the menu's entry records and sets
 // their references to null (the records stay).
@@ -102,6 +113,10 @@ void release_entry_texts(menu_record* menu);
 void free_menu_record(menu_record* menu);
 
 // Puts the screen back, reports "Out of memory" and ends with exit code 1.
-[[noreturn]] void out_of_memory();
+[[noreturn]] void out_of_memory(const data_reader* reader);
 
-void reset_data_file_state();
+// Closes the file and frees its image and the text buffer; the reader is
+// then empty (its settings and hooks stay).
+void close_data_reader(data_reader* reader);
+
+}  // namespace talvern

@@ -1,0 +1,41 @@
+// menu/core is the top layer of the menu program: start-up (display,
+// Ctrl-Break, command line, data file header), the first screen and the
+// record of a whole run, which joins the layers below and installs their
+// hooks. It may include every layer below: menu/submit, menu/navigation,
+// menu/screen, menu/data, common/ and platform/ (tests/layers.txt holds the
+// order). Nothing includes it but the program's main and the tests.
+//
+// This header holds the record of one run of the menu program.
+#pragma once
+
+#include "menu/data/data_file.h"
+#include "menu/data/settings.h"
+#include "menu/navigation/menu_state.h"
+#include "menu/screen/screen.h"
+#include "menu/submit/submission.h"
+
+namespace talvern {
+
+// Everything one run of the menu program holds, layer by layer; each
+// layer's record points at the records below it that it uses.
+struct program {
+  menu_settings settings;
+  data_reader data;
+  screen_context screen;
+  menu_state menus;
+  submission submit;
+};
+
+// Puts the record at its start values, joins the layers' records and
+// installs the hooks through which lower layers reach upper ones: the idle
+// work of the keyboard loop, the keyboard poll while a menu loads, the
+// screen given back before the reader ends the program, the submission of
+// a chosen command. Frees nothing: the record must not hold anything yet.
+void init_program(program* run);
+
+// Frees everything the record holds (menus, panes, texts, the data file, a
+// batch file left open) and puts it back as init_program leaves it, so that
+// the program can run again in the same process.
+void reset_program(program* run);
+
+}  // namespace talvern

@@ -1,0 +1,16 @@
+// The idle work that the keyboard loop runs between polls while no key
+// waits: first the scheduled description lines, one at a time, then the
+// descriptions of the active menu and the data file in 128-byte steps.
+#pragma once
+
+#include "menu/navigation/menu_state.h"
+
+namespace talvern {
+
+constexpr int PHASE_DRAWING = 0;
+constexpr int PHASE_PRELOADING = 1;
+
+// One unit of background work; false when there was nothing left to do.
+bool idle_step(menu_state* menus);
+
+}  // namespace talvern

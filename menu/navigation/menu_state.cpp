@@ -1,0 +1,33 @@
+#include "menu/navigation/menu_state.h"
+
+#include <cstring>
+
+#include "menu/navigation/idle.h"
+#include "menu/navigation/text_panes.h"
+
+namespace talvern {
+
+void init_menu_state(menu_state* menus, menu_settings* settings, data_reader* data,
+                     screen_context* screen) {
+  std::memset(menus, 0, sizeof *menus);
+  menus->settings = settings;
+  menus->data = data;
+  menus->screen = screen;
+  menus->current_level = 1;
+  menus->idle_phase = PHASE_DRAWING;
+  release_text_panes(menus);  // the blank line
+}
+
+void release_menu_state(menu_state* menus) {
+  // The panes hold texts of the data file: release them first.
+  release_text_panes(menus);
+  release_entry_texts(menus->main_menu);
+  release_entry_texts(menus->submenu);
+  free_menu_record(menus->main_menu);
+  free_menu_record(menus->submenu);
+  menu_hooks hooks = menus->hooks;
+  init_menu_state(menus, menus->settings, menus->data, menus->screen);
+  menus->hooks = hooks;
+}
+
+}  // namespace talvern

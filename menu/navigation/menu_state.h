@@ -1,0 +1,84 @@
+// menu/navigation is the menu program's menu layer: the menu boxes and their
+// animations, the navigation loop, the text panes and the idle work that
+// draws descriptions and preloads the data file. It includes menu/screen,
+// menu/data, common/ and platform/; the submission of a chosen command lies
+// above it and is reached through a hook. Above it: menu/submit, menu/core
+// (tests/layers.txt holds the order).
+//
+// This header holds the menu layer's state: the two menus, the highlight,
+// the panes and the idle schedule, with the records of the layers below.
+#pragma once
+
+#include <cstdint>
+
+#include "menu/data/data_file.h"
+#include "menu/screen/screen.h"
+
+namespace talvern {
+
+// One text area or text holder. Fields in this order.
+struct text_pane {
+  int8_t row;         // row of the first line (1-based)
+  int8_t column;      // column where lines start (1-based)
+  uint8_t width;      // characters per line, as created
+  uint8_t height;     // set at creation, not consulted when drawing
+  int8_t line_count;  // one more than the line feeds of the text; 0 before any text
+  char* text;         // the pane's own copy of its text (dos_alloc'd), or null
+};
+
+// The description pane's draw schedule: slot i is drawn on row 5 + i from
+// column 56 by the idle step, which marks a slot empty (null) once drawn.
+constexpr int LINE_SLOT_COUNT = 18;
+
+// What the menu layer needs from above: the submission of a chosen command
+// entry (it returns only when the submission was abandoned).
+struct menu_hooks {
+  void (*submit_entry)(void* context, const entry_record* entry);
+  void* context;
+};
+
+struct menu_state {
+  menu_settings* settings;
+  data_reader* data;
+  screen_context* screen;
+
+  // The two menus and which one is active (1 main_menu, 2 submenu).
+  menu_record* main_menu;
+  menu_record* submenu;
+  int16_t current_level;
+  // Index of the highlighted entry of the active menu.
+  int16_t current_index;
+  // At start-up the start number; while a submenu is open the index of the
+  // main-menu entry whose submenu it is; 0 otherwise.
+  int16_t saved_main_index;
+
+  // The five panes, made at start-up by make_text_pane.
+  text_pane cursor_text_pane;    // the cursor movement line of the data file
+  text_pane bottom_pane;         // what the bottom help pane shows
+  text_pane prompt_pane;         // the text of a parameter prompt
+  text_pane description_source;  // the description of the highlighted entry
+  text_pane description_pane;    // what the description pane shows or is about to show
+  // Each slot is null (empty) or the start of a pending line: inside the
+  // text of description_pane, or blank_line.
+  const char* line_slots[LINE_SLOT_COUNT];
+  // 22 spaces and a terminator.
+  char blank_line[23];
+  // The slot that the idle step looks at first, 0 to 17.
+  int next_slot;
+
+  // Idle state: drawing the schedule, then preloading (PHASE_* in idle.h).
+  int idle_phase;
+  uint16_t preload_counter;
+
+  menu_hooks hooks;
+};
+
+// The menu state at its start values, over the records of the layers below;
+// no hooks. Frees nothing: see release_menu_state.
+void init_menu_state(menu_state* menus, menu_settings* settings, data_reader* data,
+                     screen_context* screen);
+// Frees the menus and the panes' texts (the state is then as after
+// init_menu_state, hooks kept).
+void release_menu_state(menu_state* menus);
+
+}  // namespace talvern

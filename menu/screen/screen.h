@@ -1,0 +1,49 @@
+// menu/screen is the menu program's screen layer: the video primitives, the
+// fixed frame, the clock and the keyboard with its type-ahead buffer. It
+// includes only menu/data (for the settings), common/ and platform/; it
+// knows nothing of menus, and the idle work that the keyboard loop runs
+// comes from above through a hook. Above it: menu/navigation, menu/submit,
+// menu/core (tests/layers.txt holds the order).
+//
+// This header holds the screen layer's state: one drawing context that
+// every drawing function takes first.
+#pragma once
+
+#include <cstdint>
+
+#include "menu/data/settings.h"
+
+namespace talvern {
+
+constexpr int TYPE_AHEAD_SIZE = 29;  // 28 keys and the terminator
+
+// What the keyboard loop needs from above: one unit of background work,
+// false when there was nothing left to do. Installed by the layer above.
+struct screen_hooks {
+  bool (*idle_step)(void* context);
+  void* context;
+};
+
+struct screen_context {
+  // Colours, clock form, monochrome and the Ctrl-Break state of the run.
+  const menu_settings* settings;
+  // The attribute of all single-character output (put_char and what uses it).
+  uint8_t current_attribute;
+  // The cursor shape recorded by set_cursor_shape('s'); 0 until recorded.
+  uint16_t saved_cursor_shape;
+  // Whether set_cursor_shape('s') has recorded a shape; before that 'r' has
+  // nothing to put back and leaves the shape alone.
+  bool shape_recorded;
+  // The hour (0 to 23) and minute last drawn by the clock.
+  int last_hour;
+  int last_minute;
+  // The keys waiting, zero-terminated, and the count of free places (29 empty).
+  uint8_t type_ahead[TYPE_AHEAD_SIZE];
+  int type_ahead_free;
+  screen_hooks hooks;
+};
+
+// The context at its start values, drawing with the settings; no hooks.
+void reset_screen_context(screen_context* screen, const menu_settings* settings);
+
+}  // namespace talvern

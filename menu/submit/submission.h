@@ -1,0 +1,65 @@
+// menu/submit is the menu program's submission layer: the parameter prompts
+// and the batch file written for a chosen command. It includes
+// menu/navigation, menu/screen, menu/data, common/ and platform/; only
+// menu/core lies above it (tests/layers.txt holds the order).
+//
+// This header holds the one record that the prompt and the batch writer
+// share: the batch line being built with its length, the answers, the file.
+#pragma once
+
+#include <cstdint>
+
+#include "common/data_format.h"
+#include "menu/navigation/menu_state.h"
+
+namespace talvern {
+
+constexpr int SUBMIT_BUFFER_SIZE = 512;
+// One line of the batch file: at most 79 characters and a terminator.
+constexpr int LINE_BUFFER_SIZE = 80;
+constexpr int LINE_LIMIT = LINE_BUFFER_SIZE - 1;
+constexpr int ANSWER_SLOTS = 10;
+// Longest prompt text kept (the prompt buffer holds a line feed, the text
+// and a terminator in 80 bytes).
+constexpr int PROMPT_TEXT_LIMIT = 78;
+
+// The batch file being written.
+struct submit_file {
+  uint16_t count;                      // bytes waiting in buffer
+  int handle;                          // the created file
+  uint8_t buffer[SUBMIT_BUFFER_SIZE];  // bytes not yet written to disk
+  uint8_t* next;                       // where the next byte goes
+};
+
+struct submission {
+  menu_state* menus;
+
+  // The line of the batch file being built (terminated) and its length.
+  char line_buffer[LINE_BUFFER_SIZE];
+  int line_length;
+  // The answer slots: null or an owned (dos_alloc'd) text.
+  char* answers[ANSWER_SLOTS];
+
+  // The batch file, whether it is open, and whether a write or the close
+  // failed since it was created.
+  submit_file file;
+  bool file_open;
+  bool write_failed;
+
+  // The chosen entry's submit text, copied out of the shared text buffer so
+  // that nothing read meanwhile can change it under the walk.
+  uint8_t submit_text[datafile::TEXT_BUFFER_SIZE];
+
+  // A line feed, the prompt text and a terminator.
+  char prompt_buffer[PROMPT_TEXT_LIMIT + 2];
+  // The line being typed (owned until it is handed out or given up).
+  char* input_line;
+};
+
+// The record at its start values over the menu state (no file open).
+void init_submission(submission* submit, menu_state* menus);
+// Closes a file left open (without writing it), frees the answers and the
+// typed line; the record is then as after init_submission.
+void release_submission(submission* submit);
+
+}  // namespace talvern

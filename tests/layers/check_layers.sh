@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Checks the #include lines of the source tree against the order of its
+# folders: check_layers.sh ROOT LAYERS_FILE. The layers file names one folder
+# a line, lowest first ('#' starts a comment). A file in a listed folder may
+# include files of its own folder and of folders listed before it; an
+# include of a folder listed after it, or a circle of folders including
+# each other, fails the check. Exits 0 when all is in order, 1 otherwise,
+# with every fault on standard output.
+set -euo pipefail
+root="$1"
+layers_file="$2"
+
+declare -A rank=()
+folders=()
+n=0
+while IFS= read -r line || [[ -n "$line" ]]; do
+  line="${line%%#*}"
+  line="${line//[[:space:]]/}"
+  [[ -z "$line" ]] && continue
+  line="${line%/}"
+  if [[ -n "${rank[$line]+set}" ]]; then
+    echo "layers: $line is listed twice in $layers_file"
+    exit 1
+  fi
+  rank[$line]=$n
+  folders+=("$line")
+  n=$((n + 1))
+done < "$layers_file"
+if ((n == 0)); then
+  echo "layers: no folders in $layers_file"
+  exit 1
+fi
+
+# The listed folder a path lies in (the longest listed prefix), or "".
+folder_of() {
+  local path="$1" best="" f
+  for f in "${folders[@]}"; do
+    if [[ "$path" == "$f/"* && ${#f} -gt ${#best} ]]; then best="$f"; fi
+  done
+  printf '%s' "$best"
+}
+
+faults=0
+edges=""
+for f in "${folders[@]}"; do
+  [[ -d "$root/$f" ]] || { echo "layers: $f is listed but is not a folder"; faults=1; continue; }
+  while IFS= read -r -d '' file; do
+    relative="${file#"$root"/}"
+    from="$(folder_of "$relative")"
+    [[ "$from" == "$f" ]] || continue  # a file of a deeper listed folder
+    while IFS= read -r included; do
+      to="$(folder_of "$included")"
+      [[ -z "$to" || "$to" == "$from" ]] && continue
+      edges+="$from $to"$'\n'
+      if ((rank[$to] > rank[$from])); then
+        echo "layers: $relative includes $included, from $to, which lies above $from"
+        faults=1
+      fi
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  done < <(find "$root/$f" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+done
+
+# A circle among the folders, found on the include graph itself.
+if [[ -n "$edges" ]]; then
+  loops="$(printf '%s' "$edges" | sort -u | tsort 2>&1 > /dev/null || true)"
+  if [[ -n "$loops" ]]; then
+    echo "layers: folders include each other in a circle:"
+    printf '%s\n' "$loops" | sed 's/^/  /'
+    faults=1
+  fi
+fi
+
+if ((faults == 0)); then
+  echo "layers: ${#folders[@]} folders in order"
+fi
+exit "$faults"
