@@ -11,9 +11,10 @@ int run_menu_compiler(const std::vector<std::string>& words, std::string* output
   for (std::string& word : line) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::string console;
-  set_console_capture(&console);
-  int code = dreskal_run(static_cast<int>(line.size()), argv.data());
-  set_console_capture(nullptr);
+  dreskal::compile_run record;
+  record.run.console.capture = &console;
+  int code = dreskal::run(record, static_cast<int>(line.size()), argv.data());
+  dreskal::end_compile_run(record);
   if (output) *output = console;
   return code;
 }
