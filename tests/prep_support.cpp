@@ -13,29 +13,6 @@
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-void enter_test_dir(const char* pattern, test_dir& where) {
-  where.old_dir = fs::current_path();
-  std::string name = pattern;
-  ASSERT_NE(mkdtemp(name.data()), nullptr);
-  where.dir = name;
-  fs::current_path(where.dir);
-}
-
-void leave_test_dir(const test_dir& where) {
-  fs::current_path(where.old_dir);
-  fs::remove_all(where.dir);
-}
-
 void start_module_test(dreskal::compile_run& record, std::string& output) {
   output.clear();
   record.run.console.capture = &output;

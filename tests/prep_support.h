@@ -11,26 +11,7 @@
 
 #include "prep/driver/driver.h"
 
-// The bytes of a whole file ("" when it cannot be read).
-std::string read_file(const std::filesystem::path& path);
-
-// Makes `path` hold exactly `bytes`.
-void write_file(const std::filesystem::path& path, const std::string& bytes);
-
-// A test's own directory, made current for the test, and the one to go
-// back to.
-struct test_dir {
-  std::filesystem::path old_dir;
-  std::filesystem::path dir;
-};
-
-// Makes a fresh directory from `pattern` (a mkdtemp pattern such as
-// "/tmp/prep_run_XXXXXX") and makes it current. A fatal test failure when
-// the directory cannot be made.
-void enter_test_dir(const char* pattern, test_dir& where);
-
-// Goes back to the old directory and removes the test's one with all in it.
-void leave_test_dir(const test_dir& where);
+#include "support/files.h"
 
 // For the tests of single compiler modules: makes `record` ready for a run
 // (every part at its start values) and sends its console to `output`, cleared.
