@@ -44,8 +44,8 @@ class HooksTest : public MenuTest {
     reset_settings(&settings);
     MenuTest::TearDown();
   }
-  menu_settings settings;
-  data_reader reader;
+  menu_settings settings{};  // zero: nothing to free yet
+  data_reader reader{};
   hook_log log;
   menu_record* menu = nullptr;
 };
