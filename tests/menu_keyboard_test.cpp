@@ -3,6 +3,7 @@
 // the wait once nothing is left to do.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "menu/data/data_file.h"
 #include "menu/core/startup.h"
@@ -118,6 +119,31 @@ TEST_F(KeyboardTest, PollsWithIdleRefreshTheClock) {
   mem_push_text("x");
   EXPECT_EQ(poll_keyboard(&prog.screen, 1), 1);
   EXPECT_EQ(mem_row_bytes(1, 4, 8), " 9:05 am");
+}
+
+// Idle, the program sleeps until the clock's minute changes and no longer:
+// from 9:05:30 one wait of 30 s, after which the clock shows 06, then one
+// of a whole minute.
+TEST_F(KeyboardTest, IdleThePollSleepsUntilTheClockShowsTheNextMinute) {
+  idle_done();
+  mem_set_time(9, 5, 30);
+  static std::vector<int> timeouts;
+  timeouts.clear();
+  mem_set_wait_hook([](int timeout_ms) {
+    timeouts.push_back(timeout_ms);
+    if (timeouts.size() > 1) return false;
+    EXPECT_EQ(mem_row_bytes(1, 7, 2), "  ") << "nothing drawn before the minute";
+    mem_set_time(9, 6, 0);  // the wait lasted its whole timeout
+    return true;
+  });
+  EXPECT_EQ(mem_run([] {
+              for (;;) poll_keyboard(&prog.screen, 1);
+            }),
+            MEM_RUN_STOPPED);
+  mem_set_wait_hook(nullptr);
+  EXPECT_EQ(timeouts, (std::vector<int>{30000, 60000}));
+  EXPECT_EQ(mem_row_bytes(1, 7, 2), "06") << "the minute drawn right after the wake";
+  EXPECT_EQ(prog.screen.last_minute, 6);
 }
 
 TEST_F(KeyboardTest, WithNothingLeftToDoThePollWaitsForInputOrTheMinute) {

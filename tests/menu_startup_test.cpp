@@ -307,8 +307,7 @@ TEST_F(StartupRunTest, TheFirstScreenShowsTheFrameTitlesAndClockThenWaits) {
   EXPECT_EQ(mem_cursor_shape(), 0xFF00) << "hidden while the menu shows";
   EXPECT_EQ(mem_break_state(), 0);
   EXPECT_GE(mem_wait_count(), 1);
-  EXPECT_GE(mem_last_wait_timeout(), 1);
-  EXPECT_LE(mem_last_wait_timeout(), 1000);
+  EXPECT_EQ(mem_last_wait_timeout(), 60000) << "at 21:05:00 the clock changes in a minute";
 }
 
 TEST_F(StartupRunTest, EscapeGivesTheScreenBackWithExitCode1) {

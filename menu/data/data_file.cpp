@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstring>
-#include <string>
 
 #include "platform/platform.h"
 
@@ -28,22 +28,43 @@ int open_candidate(const char* path) {
   return handle;
 }
 
+// The longest path the host opens, with its terminator.
+#ifdef PATH_MAX
+constexpr size_t CANDIDATE_SIZE = PATH_MAX;
+#else
+constexpr size_t CANDIDATE_SIZE = 4096;
+#endif
+
+// The candidate entry + separator + name in `candidate`; false when it does
+// not fit, which the host could not have opened either.
+bool make_candidate(char (&candidate)[CANDIDATE_SIZE], const char* entry, size_t entry_length,
+                    const char* name) {
+  size_t name_length = std::strlen(name);
+  if (entry_length >= CANDIDATE_SIZE || name_length >= CANDIDATE_SIZE - entry_length - 1)
+    return false;
+  std::memcpy(candidate, entry, entry_length);
+  candidate[entry_length] = PATH_DIRECTORY_SEPARATOR;
+  std::memcpy(candidate + entry_length + 1, name, name_length + 1);
+  return true;
+}
+
 // The current directory, then each PATH entry + "/" + name, from the left.
-// Candidates of any length are built; the host refuses what it cannot open.
+// A candidate longer than the host's longest path is passed over, as the
+// host would refuse it.
 int find_file(const char* name) {
   int handle = open_candidate(name);
   if (handle >= 0) return handle;
   const char* path = dos_getenv("PATH");
   if (!path) return -1;
+  char candidate[CANDIDATE_SIZE];
   const char* entry = path;
   for (;;) {
     const char* end = entry;
     while (*end && *end != PATH_LIST_SEPARATOR) ++end;
-    std::string candidate(entry, static_cast<size_t>(end - entry));
-    candidate += PATH_DIRECTORY_SEPARATOR;
-    candidate += name;
-    handle = open_candidate(candidate.c_str());
-    if (handle >= 0) return handle;
+    if (make_candidate(candidate, entry, static_cast<size_t>(end - entry), name)) {
+      handle = open_candidate(candidate);
+      if (handle >= 0) return handle;
+    }
     if (!*end) return -1;
     entry = end + 1;
   }

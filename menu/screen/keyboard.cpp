@@ -7,10 +7,6 @@
 
 namespace talvern {
 
-namespace {
-constexpr int LONGEST_WAIT_MS = 1000;
-}  // namespace
-
 int translate_key() {
   if (!bios_key_waiting()) return 0;
   bios_key key = bios_read_key();
@@ -39,9 +35,9 @@ int poll_keyboard(screen_context* screen, int with_idle) {
   if (screen->type_ahead[0] != 0) return 1;
   bool worked = with_idle && screen->hooks.idle_step && screen->hooks.idle_step(screen->hooks.context);
   if (with_idle && !worked) {
-    // Nothing left to do until a key comes or the clock moves on.
-    int wait = ms_to_next_minute();
-    platform_wait(wait < LONGEST_WAIT_MS ? wait : LONGEST_WAIT_MS);
+    // Nothing left to do until a key comes or the clock shows the next
+    // minute: the process sleeps until then, and the next poll draws it.
+    platform_wait(ms_to_next_minute());
   }
   return 0;
 }

@@ -31,8 +31,8 @@ constexpr uint8_t BELL = 7;
 int translate_key();
 // One poll (with_idle: refresh the clock and run the idle hook when no key
 // is waiting). Returns 1 when type_ahead holds a key. With idle work
-// exhausted and no key, it lets the process sleep until input or the next
-// minute.
+// exhausted and no key, it lets the process sleep until input or the
+// clock's next minute, and nothing else wakes it.
 int poll_keyboard(screen_context* screen, int with_idle);
 // The oldest key code as a signed byte (128..255 come back as -128..-1), or 0.
 int16_t take_key(screen_context* screen);
