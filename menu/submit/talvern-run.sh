@@ -480,7 +480,7 @@ while :; do
   (cd -- "$start_dir" && exec /bin/sh -c "$commands" "menu entry")
   status=$?
   if [ "$status" -ne 0 ]; then
-    printf '%s: the menu entry'\''s commands ended with exit status %d; press Enter for the menu' \
+    printf '%s: the commands ended with exit status %d; press Enter for the menu' \
       "$program_name" "$status" >&2
     read -r talvern_run_dummy || :
   fi
