@@ -39,9 +39,10 @@ set(CPACK_PACKAGE_VENDOR "talvern")
 set(CPACK_PACKAGE_CONTACT "talvern maintainers <talvern@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen menu shell with its menu compiler")
 set(CPACK_PACKAGE_DESCRIPTION
-    "talvern shows a boxed 80-column menu of commands with descriptions;\n dreskal compiles the menu from a plain text source; talvern-run runs\n the chosen commands and the menu again.")
+    "talvern shows a boxed 80-column menu of commands with descriptions;\ndreskal compiles the menu from a plain text source; talvern-run runs\nthe chosen commands and the menu again.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The launcher is a shell script that uses stty and tput.
