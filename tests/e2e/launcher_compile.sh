@@ -50,9 +50,15 @@ start_shell compile "$work" "TMPDIR='$work/tmp' HOME='$work/nowhere' XDG_CONFIG_
 sleep 0.3
 screen() { tmux_ capture-pane -p -J -t compile; }
 
-# Starts a command line in the pane after clearing it.
-start_line() { tmux_ send-keys -t compile "clear; $1; echo \"EXIT=\$?\"" Enter; }
-exit_code() { screen | grep -o 'EXIT=[0-9]*' | tail -n1 | cut -d= -f2; }
+# Starts a command line in the pane after clearing it; its exit code is
+# shown after a mark of its own, so that the last line's is never taken.
+line_count=0
+start_line() {
+  line_count=$((line_count + 1))
+  tmux_ send-keys -t compile "clear; $1; echo \"EXIT-$line_count=\$?\"" Enter
+}
+ended() { wait_for_pane compile -E "EXIT-$line_count=[0-9]" "$1"; }
+exit_code() { screen | grep -o "EXIT-$line_count=[0-9]*" | tail -n1 | cut -d= -f2; }
 
 # Starts the launcher with the given words, expects the menu with the given
 # title, leaves it with Escape; fails with the screen otherwise.
@@ -62,12 +68,12 @@ expect_menu() {  # what title launcher-command-line
     pass "$1"
     sleep 0.3
     tmux_ send-keys -t compile Escape
-    wait_for_pane compile -E 'EXIT=[0-9]' 5 || fail "$1: Escape did not end the cycle"
+    ended 5 || fail "$1: Escape did not end the cycle"
   else
     fail "$1: the menu \"$2\" did not come up"
     screen | grep -v '^$' | head -n 12
     tmux_ send-keys -t compile Escape
-    wait_for_pane compile -E 'EXIT=[0-9]' 5 || tmux_ send-keys -t compile C-c
+    ended 5 || tmux_ send-keys -t compile C-c
   fi
   sleep 0.2
 }
@@ -113,7 +119,7 @@ source_newer
 old_sum=$(data_sum)
 start_line "'$launcher' --menu-dir '$menu'"
 # No key is sent: the cycle has to end by itself, so no menu was waiting.
-if wait_for_pane compile -E 'EXIT=[0-9]' 8; then
+if ended 8; then
   [ "$(exit_code)" = 1 ] || fail "a failed build ended the cycle with $(exit_code), not 1"
   screen | grep -qF "error: missing main menu title from header" || fail "dreskal's error is not shown"
   screen | grep -qF "could not be compiled" || fail "the launcher does not say that the build failed"
@@ -123,7 +129,7 @@ else
   fail "a failed build did not end the cycle"
   screen | grep -v '^$' | head -n 12
   tmux_ send-keys -t compile Escape
-  wait_for_pane compile -E 'EXIT=[0-9]' 5
+  ended 5
 fi
 [ "$(data_sum)" = "$old_sum" ] || fail "a failed build changed the data file"
 
@@ -140,7 +146,7 @@ if unshare -m --propagation private sh -c "mount --bind '$menu' '$menu' && mount
   [ "$(data_sum)" = "$old_sum" ] || fail "the read-only menu's data file changed"
   rm -f "$menu/TALVERN.DAT"
   start_line "$(read_only "'$launcher' --menu-dir '$menu'")"
-  if wait_for_pane compile -E 'EXIT=[0-9]' 8; then
+  if ended 8; then
     [ "$(exit_code)" = 1 ] || fail "a read-only source without a data file ended with $(exit_code), not 1"
     screen | grep -qF "cannot be compiled there" || fail "no message for a read-only source without a data file"
   else
