@@ -5,8 +5,10 @@ set -eu
 
 packages="cmake g++ make pkg-config libncurses-dev"
 if [ "${1:-}" = "--tests" ]; then
-  # GoogleTest, tmux for the end-to-end tests, clang with its runtime for the fuzzer.
-  packages="$packages libgtest-dev tmux clang libclang-rt-dev"
+  # GoogleTest, tmux for the end-to-end tests, clang with its runtime for the
+  # fuzzer, the manual page checkers, and dpkg-dev for the Debian package's
+  # library dependencies.
+  packages="$packages libgtest-dev tmux clang libclang-rt-dev mandoc groff-base dpkg-dev"
 fi
 
 missing=""

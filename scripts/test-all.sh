@@ -1,16 +1,18 @@
 #!/bin/sh
 # Builds everything and runs every test: the same tests under the address and
-# undefined-behaviour sanitizers, a short fuzzing run of the menu compiler,
-# then the normal build, whose test summary closes the output. Installs what
-# is missing first.
+# undefined-behaviour sanitizers, a short fuzzing run of the menu compiler and
+# one of the menu program, then the normal build, whose test summary closes
+# the output. Installs what is missing first. The tests are built only here
+# (-DTALVERN_TESTS=ON); a plain build makes the programs alone.
+# JOBS sets the number of parallel jobs (default: all cores).
 set -eu
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 scripts/install-deps.sh --tests
 
 echo "== sanitizer build and test =="
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTALVERN_SANITIZE=ON
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTALVERN_SANITIZE=ON -DTALVERN_TESTS=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^e2e_'
 
@@ -33,6 +35,6 @@ fuzz tests/fuzz/run.sh "the menu compiler" build-logs/fuzz-compiler.log
 fuzz tests/fuzz_menu/run.sh "the menu program on bad data files" build-logs/fuzz-menu.log
 
 echo "== build and test =="
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERN_TESTS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"

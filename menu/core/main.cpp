@@ -1,3 +1,40 @@
+#include <cstdio>
+#include <cstring>
+
+#include "common/data_format.h"
 #include "menu/core/startup.h"
 
-int main(int argc, char** argv) { return talvern::talvern_main(argc, argv); }
+namespace {
+
+// --help and --version are answered before the menu starts; every other
+// word goes to the menu's own command line.
+const char USAGE[] =
+    "Usage: talvern [number] [-1|-2] [-x|-s] [-b]\n"
+    "Shows the menu of the TALVERN.DAT in the current directory or, without\n"
+    "one there, in the first directory of PATH that holds one.\n"
+    "\n"
+    "  number   opens that main-menu entry at once (1 to 11)\n"
+    "  -1, -2   write the chosen commands into MENUSUB1.BAT (default) or MENUSUB2.BAT\n"
+    "  -x, -s   expert mode on (no animations) or off\n"
+    "  -b       monochrome colours\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit code 0 after a choice (run the batch file), 1 after Escape or an error.\n"
+    "Usually started through talvern-run, which runs the chosen commands.\n"
+    "See talvern(1) and talvern(5).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("talvern %s\n", datafile::PROGRAM_VERSION);
+      return 0;
+    }
+  }
+  return talvern::talvern_main(argc, argv);
+}

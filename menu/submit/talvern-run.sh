@@ -1,7 +1,7 @@
 #!/bin/sh
 # talvern-run: the menu cycle on Linux.
 #
-#   talvern-run [--menu-dir DIRECTORY] [number] [switches]
+#   talvern-run [options] [--] [number] [switches]
 #
 # Starts the menu program talvern (installed beside this script) and, each
 # time the user chooses a command, runs the commands that talvern wrote into
@@ -11,24 +11,66 @@
 # of the batch file (so they carry expert mode, the file number and the open
 # submenu, as the batch files always have).
 #
-# The menu: talvern looks for TALVERN.DAT in its current directory and then
-# in the directories of PATH. The menu directory is the directory the cycle
-# was started in, or the one given with --menu-dir; a TALVERN.DAT there is
-# made visible in talvern's working directory, so it is found first. With no
-# TALVERN.DAT in the menu directory the PATH search finds it as usual
+# Options (before the number and the switches):
+#   --menu-dir DIR, --menu-dir=DIR   the menu directory (see below)
+#   --no-compile      never run dreskal, even for a changed TALVERN.TXT
+#   --safe-answers    every typed answer reaches the shell as one word
+#   --allow-command   carry out "-c COMMAND" (refused otherwise)
+#   --help, --version
+#
+# The menu directory is the first of:
+#   1. the directory given with --menu-dir;
+#   2. the current directory, if it holds TALVERN.DAT or TALVERN.TXT;
+#   3. $XDG_CONFIG_HOME/talvern (~/.config/talvern when the variable is
+#      unset), if it holds one of them;
+#   4. each directory of $XDG_CONFIG_DIRS (/etc/xdg when unset) with
+#      /talvern appended, in order, if it holds one of them.
+# Without one, talvern looks for TALVERN.DAT along PATH as it always does
 # (relative PATH entries are taken from the directory the cycle started in).
+# The TALVERN.DAT of the menu directory is made visible in talvern's working
+# directory, so it is found first.
+#
+# Compiling: when the menu directory holds a TALVERN.TXT newer than its
+# TALVERN.DAT (or no TALVERN.DAT), dreskal is run there first and its
+# messages are shown; a failed build ends the cycle with exit code 1 before
+# any menu. A directory that cannot be written keeps its older TALVERN.DAT,
+# with a message. --no-compile turns this off.
+#
+# Settings of a menu: a file talvern-run.conf in the menu directory may hold
+# the lines "safe-answers", "no-compile" and "allow-command" (each like the
+# option of that name; "#" starts a comment). The environment variables
+# TALVERN_SAFE_ANSWERS=1 and TALVERN_ALLOW_COMMAND=1 do the same.
+#
+# Safe answers: talvern is started with TALVERN_SAFE_ANSWERS=1 in its
+# environment and then writes every inserted answer as one single-quoted
+# shell word; without safe answers the variable is removed from talvern's
+# environment and the answers are written as typed.
+#
+# A login shell: called as "talvern-run -c COMMAND" (as ssh and scp call a
+# login shell), the cycle refuses with a message and exit code 1, unless
+# --allow-command, a conf line or TALVERN_ALLOW_COMMAND=1 allows it; then
+# COMMAND is run by /bin/sh -c.
 #
 # The commands: all command lines of one submission run in one /bin/sh, one
 # after the other (a failing command does not stop the ones after it). They
 # start in the directory where the cycle was started, so a cd in one line
 # affects the lines after it but not the next submission. They read from and
-# write to the terminal. The menu screen comes back right after the last
-# command; to read a command's output first, end the commands with the line
+# write to the terminal. The shell's name ($0, and in its messages) is
+# "menu entry", and its line numbers count the entry's command lines. The
+# menu screen comes back right after the last command; to read a command's
+# output first, end the commands with the line
 #   pause
 # (a shell function of the cycle that shows "Press Enter to continue . . ."
 # and waits for Enter), or with any command that waits, e.g. read dummy.
-# Ctrl-C stops the running command (and the rest of that submission) and
-# brings the menu back.
+# When the last command ends with a status other than 0, the cycle says so in
+# one line and waits for Enter before the menu comes back. Ctrl-C stops the
+# running command (and the rest of that submission). TALVERN_SHELL holds the
+# user's shell for the commands: $SHELL, or /bin/sh when that is this
+# launcher (a login menu).
+#
+# The terminal: its settings are saved before each talvern; when talvern is
+# ended by a signal (even SIGKILL), they are put back, with a message, and
+# the cycle ends with talvern's exit status.
 #
 # The batch files: MENUSUB1.BAT and MENUSUB2.BAT are written by talvern into
 # a private working directory of this cycle (made with mktemp -d under
@@ -42,38 +84,234 @@
 #
 # Exit code: the last exit code of talvern: 1 after Escape or after a failure
 # that talvern reported; the cycle also ends with 1 (and a message) when a
-# batch file is missing or not in the form above.
+# batch file is missing or not in the form above, or the menu cannot be
+# found or built.
 
 set -u
 
 program_name='talvern-run'
+program_version='@TALVERN_VERSION@'
 say() { printf '%s: %s\n' "$program_name" "$*" >&2; }
 
-launcher_dir=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd) || exit 1
+usage() {
+  cat <<'USAGE'
+Usage: talvern-run [options] [--] [number] [-1|-2] [-x|-s] [-b]
+Runs the menu talvern, the commands chosen in it, and the menu again,
+until Escape.
+
+Options:
+  --menu-dir DIR      the menu directory (also --menu-dir=DIR); without it:
+                      the current directory if it holds TALVERN.DAT or
+                      TALVERN.TXT, else $XDG_CONFIG_HOME/talvern, else each
+                      $XDG_CONFIG_DIRS/talvern, else talvern's PATH search
+  --no-compile        do not run dreskal on a changed TALVERN.TXT
+  --safe-answers      every typed answer reaches the shell as one literal word
+  --allow-command     carry out -c COMMAND (refused by default)
+  --help              show this text
+  --version           show the version
+
+The number opens that main-menu entry at once; -x expert mode, -s no expert
+mode, -b monochrome. See talvern-run(1).
+USAGE
+}
+
+# The directory of this script, through any symbolic links to it (a link in
+# ~/bin still finds talvern beside the real file).
+self=$(readlink -f -- "$0" 2>/dev/null) || self=$0
+[ -n "$self" ] || self=$0
+launcher_dir=$(CDPATH='' cd -- "$(dirname -- "$self")" && pwd -P) || exit 1
 talvern=$launcher_dir/talvern
+
+# Yes-or-no settings from the environment: anything but empty or 0 is yes.
+enabled() {
+  case "${1:-}" in
+    '' | 0) return 1 ;;
+    *) return 0 ;;
+  esac
+}
+safe_answers=0
+allow_command=0
+no_compile=0
+enabled "${TALVERN_SAFE_ANSWERS:-}" && safe_answers=1
+enabled "${TALVERN_ALLOW_COMMAND:-}" && allow_command=1
+
+menu_dir_option=''
+have_menu_dir_option=0
+while [ "$#" -gt 0 ]; do
+  case "$1" in
+    --help)
+      usage
+      exit 0
+      ;;
+    --version)
+      printf '%s %s\n' "$program_name" "$program_version"
+      exit 0
+      ;;
+    --menu-dir)
+      if [ "$#" -lt 2 ]; then
+        say "--menu-dir needs a directory"
+        exit 1
+      fi
+      menu_dir_option=$2
+      have_menu_dir_option=1
+      shift 2
+      ;;
+    --menu-dir=*)
+      menu_dir_option=${1#--menu-dir=}
+      have_menu_dir_option=1
+      shift
+      ;;
+    --no-compile) no_compile=1; shift ;;
+    --safe-answers) safe_answers=1; shift ;;
+    --allow-command) allow_command=1; shift ;;
+    --)
+      shift
+      break
+      ;;
+    --*)
+      say "unknown option $1 (talvern-run --help lists the options)"
+      exit 1
+      ;;
+    *) break ;;
+  esac
+done
+
+start_dir=$(pwd) || exit 1
+
+# ---- The menu directory ----------------------------------------------------
+holds_menu() { [ -f "$1/TALVERN.DAT" ] || [ -f "$1/TALVERN.TXT" ]; }
+menu_dir=''
+if [ "$have_menu_dir_option" -eq 1 ]; then
+  if [ -z "$menu_dir_option" ]; then
+    say "--menu-dir needs a directory"
+    exit 1
+  fi
+  menu_dir=$(CDPATH='' cd -- "$menu_dir_option" 2>/dev/null && pwd) || {
+    say "no such directory: $menu_dir_option"
+    exit 1
+  }
+  if ! holds_menu "$menu_dir"; then
+    say "no TALVERN.DAT or TALVERN.TXT in $menu_dir"
+    exit 1
+  fi
+elif holds_menu "$start_dir"; then
+  menu_dir=$start_dir
+else
+  # Only absolute directories count; a relative or empty setting is left
+  # out, and the defaults take its place.
+  config_home=${XDG_CONFIG_HOME:-}
+  case "$config_home" in
+    /*) ;;
+    *) config_home=${HOME:+$HOME/.config} ;;
+  esac
+  config_dirs=${XDG_CONFIG_DIRS:-/etc/xdg}
+  candidates=$config_home${config_home:+:}$config_dirs
+  while [ -n "$candidates" ]; do
+    candidate=${candidates%%:*}
+    case "$candidates" in
+      *:*) candidates=${candidates#*:} ;;
+      *) candidates='' ;;
+    esac
+    case "$candidate" in
+      /*) ;;
+      *) continue ;;
+    esac
+    if holds_menu "$candidate/talvern"; then
+      menu_dir=$(CDPATH='' cd -- "$candidate/talvern" 2>/dev/null && pwd) || menu_dir=''
+      [ -n "$menu_dir" ] && break
+    fi
+  done
+fi
+
+# ---- The menu's own settings -------------------------------------------------
+if [ -n "$menu_dir" ] && [ -f "$menu_dir/talvern-run.conf" ]; then
+  while read -r word rest || [ -n "${word:-}" ]; do
+    case "$word" in
+      '' | '#'*) continue ;;
+    esac
+    case "$rest" in
+      '' | '#'*) ;;
+      *) word="$word $rest" ;;
+    esac
+    case "$word" in
+      safe-answers) safe_answers=1 ;;
+      no-compile) no_compile=1 ;;
+      allow-command) allow_command=1 ;;
+      *) say "$menu_dir/talvern-run.conf: unknown setting \"$word\" left out" ;;
+    esac
+  done <"$menu_dir/talvern-run.conf"
+fi
+
+# ---- Called as a login shell with a command ----------------------------------
+if [ "$#" -ge 1 ] && [ "$1" = "-c" ]; then
+  if [ "$allow_command" -ne 1 ]; then
+    say "this account runs a menu; it does not carry out commands given with -c (see talvern-run(1), --allow-command)"
+    exit 1
+  fi
+  if [ "$#" -lt 2 ]; then
+    say "-c needs a command"
+    exit 1
+  fi
+  shift
+  exec /bin/sh -c "$@"
+fi
+
 if [ ! -x "$talvern" ]; then
   say "cannot find the menu program $talvern"
   exit 1
 fi
 
-start_dir=$(pwd) || exit 1
-menu_dir=$start_dir
-if [ "$#" -ge 1 ] && [ "$1" = "--menu-dir" ]; then
-  if [ "$#" -lt 2 ]; then
-    say "--menu-dir needs a directory"
-    exit 1
+# ---- The menu compiled when its source is newer --------------------------------
+if [ -n "$menu_dir" ] && [ "$no_compile" -ne 1 ]; then
+  source_file=$menu_dir/TALVERN.TXT
+  data_file=$menu_dir/TALVERN.DAT
+  if [ -f "$source_file" ] && { [ ! -e "$data_file" ] || [ "$source_file" -nt "$data_file" ]; }; then
+    if [ -w "$menu_dir" ]; then
+      dreskal=$launcher_dir/dreskal
+      [ -x "$dreskal" ] || dreskal=$(command -v dreskal 2>/dev/null) || dreskal=''
+      if [ -z "$dreskal" ]; then
+        say "cannot find the menu compiler dreskal to compile $source_file"
+        exit 1
+      fi
+      (cd -- "$menu_dir" && exec "$dreskal")
+      built=$?
+      [ -t 1 ] || printf '\n'
+      if [ "$built" -ne 0 ] || [ ! -f "$data_file" ]; then
+        say "$source_file could not be compiled (see the messages above); no menu is started"
+        exit 1
+      fi
+    elif [ -f "$data_file" ]; then
+      say "$data_file is older than its source TALVERN.TXT, which cannot be compiled here (the directory is not writable); the older menu is shown"
+    else
+      say "no TALVERN.DAT in $menu_dir, and its TALVERN.TXT cannot be compiled there (the directory is not writable)"
+      exit 1
+    fi
   fi
-  menu_dir=$(CDPATH='' cd -- "$2" 2>/dev/null && pwd) || {
-    say "no such directory: $2"
-    exit 1
-  }
-  if [ ! -f "$menu_dir/TALVERN.DAT" ]; then
+  if [ ! -f "$data_file" ]; then
     say "no TALVERN.DAT in $menu_dir"
     exit 1
   fi
-  shift 2
 fi
 
+# ---- The user's shell for the commands ---------------------------------------------
+# $SHELL, or the passwd entry's shell; /bin/sh when that is this launcher
+# (a login menu) or cannot be run.
+user_shell=${SHELL:-}
+if [ -z "$user_shell" ]; then
+  user_shell=$(getent passwd "$(id -u)" 2>/dev/null | cut -d: -f7)
+fi
+case "$user_shell" in
+  /*)
+    if [ "$(readlink -f -- "$user_shell" 2>/dev/null)" = "$self" ] || [ ! -x "$user_shell" ]; then
+      user_shell=/bin/sh
+    fi
+    ;;
+  *) user_shell=/bin/sh ;;
+esac
+TALVERN_SHELL=$user_shell
+export TALVERN_SHELL
+
+# ---- The private working directory -------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-run.XXXXXX") || {
   say "cannot make a private working directory"
   exit 1
@@ -87,7 +325,7 @@ trap 'exit 143' TERM
 # goes on with the menu.
 trap ':' INT
 
-if [ -f "$menu_dir/TALVERN.DAT" ]; then
+if [ -n "$menu_dir" ]; then
   ln -s "$menu_dir/TALVERN.DAT" "$work/TALVERN.DAT" || exit 1
 fi
 
@@ -128,22 +366,23 @@ batch_for() {
   done
 }
 
-# Reads a batch file written by talvern: the command lines go into the script
-# $work/commands (after the cycle's own definitions), the restart line into
+# The cycle's own definitions, put before the first command line on that
+# line itself, so that the shell's line numbers are the entry's.
+definitions="pause() { printf 'Press Enter to continue . . .'; read -r talvern_run_dummy; }; "
+
+# Reads a batch file written by talvern: the command lines go into
+# $commands (after the cycle's own definitions), the restart line into
 # $restart and the chain line into $chain. Fails on anything else.
 read_batch() {
   batch_file=$1
-  script=$work/commands
-  cat >"$script" <<'DEFINITIONS' || return 1
-pause() {
-  printf 'Press Enter to continue . . .'
-  read -r talvern_run_dummy
-}
-DEFINITIONS
+  commands=$definitions
   line_number=0
   cr=$(printf '\r')
   first='' second=''
   have=0
+  nl='
+'
+  lines=0
   while IFS= read -r line || [ -n "$line" ]; do
     line_number=$((line_number + 1))
     line=${line%"$cr"}
@@ -152,7 +391,9 @@ DEFINITIONS
       continue
     fi
     if [ "$have" -eq 2 ]; then
-      printf '%s\n' "$first" >>"$script" || return 1
+      if [ "$lines" -gt 0 ]; then commands=$commands$nl; fi
+      commands=$commands$first
+      lines=$((lines + 1))
       first=$second
       second=$line
     elif [ "$have" -eq 1 ]; then
@@ -178,16 +419,41 @@ DEFINITIONS
   return 0
 }
 
+# After a talvern ended by a signal: the terminal settings saved before it,
+# the normal screen and a visible cursor.
+give_terminal_back() {
+  [ -n "$saved_terminal" ] || return 0
+  stty "$saved_terminal" 2>/dev/null
+  if command -v tput >/dev/null 2>&1; then
+    tput rmcup 2>/dev/null
+    tput cnorm 2>/dev/null
+  fi
+}
+
 batch_for "$@"
 code=0
 while :; do
   rm -f -- "$work/$batch_name"
+  saved_terminal=''
+  if [ -t 0 ]; then saved_terminal=$(stty -g 2>/dev/null) || saved_terminal=''; fi
   (
     cd -- "$work" || exit 1
     if [ -n "${talvern_path+set}" ]; then PATH=$talvern_path; export PATH; fi
+    if [ "$safe_answers" -eq 1 ]; then
+      TALVERN_SAFE_ANSWERS=1
+      export TALVERN_SAFE_ANSWERS
+    else
+      unset TALVERN_SAFE_ANSWERS
+    fi
     exec "$talvern" "$@"
   )
   code=$?
+  if [ "$code" -gt 128 ]; then
+    give_terminal_back
+    signal=$(kill -l "$code" 2>/dev/null) || signal=$((code - 128))
+    say "talvern was ended by signal $signal; the terminal settings are put back"
+    break
+  fi
   [ "$code" -eq 0 ] || break
   if [ ! -f "$work/$batch_name" ]; then
     say "talvern ended without writing $batch_name"
@@ -211,6 +477,12 @@ while :; do
     code=1
     break
   fi
-  (cd -- "$start_dir" && exec /bin/sh "$script")
+  (cd -- "$start_dir" && exec /bin/sh -c "$commands" "menu entry")
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    printf '%s: the commands ended with exit status %d; press Enter for the menu' \
+      "$program_name" "$status" >&2
+    read -r talvern_run_dummy || :
+  fi
 done
 exit "$code"

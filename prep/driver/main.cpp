@@ -2,10 +2,42 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "common/data_format.h"
 #include "prep/driver/driver.h"
 
+namespace {
+
+// --help and --version are answered before the compiler's own run; every
+// other word keeps its meaning (-? still prints the usage text, exit code 1).
+const char USAGE[] =
+    "Usage: dreskal [source] [-O object] [-x] [-j]\n"
+    "Compiles the menu source (default TALVERN.TXT) into the menu data file\n"
+    "(default TALVERN.DAT) that talvern shows.\n"
+    "\n"
+    "  -O object   the data file to write\n"
+    "  -x          expert (quick) mode: the menu opens without animations\n"
+    "  -j          wrap the descriptions without justifying them\n"
+    "  -?          the usage text of the compiler\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit code 0 when the data file was written, 1 otherwise.\n"
+    "See dreskal(1) and talvern(5).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("dreskal %s\n", datafile::PROGRAM_VERSION);
+      return 0;
+    }
+  }
   int code = dreskal::run(argc, argv);
   // The messages end without a line break; on a terminal the shell's prompt
   // should still start on a line of its own. Redirected output stays as is.

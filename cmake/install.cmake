@@ -1,0 +1,58 @@
+# Installation (cmake --install, DESTDIR honoured) and the Debian package
+# (cpack -G DEB): the three programs in bin/, the manual pages, and the
+# README with the example menu in the documentation folder.
+if(NOT DEFINED CMAKE_INSTALL_DOCDIR)
+  set(CMAKE_INSTALL_DOCDIR "share/doc/talvern" CACHE PATH "Documentation (share/doc/talvern)")
+endif()
+include(GNUInstallDirs)
+
+if(NOT TALVERN_VERSION)
+  file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/common/data_format.h talvern_version_line
+       REGEX "PROGRAM_VERSION\\[\\] = \"[^\"]*\"")
+  string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" TALVERN_VERSION "${talvern_version_line}")
+endif()
+
+foreach(program talvern dreskal)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+if(EXISTS ${CMAKE_BINARY_DIR}/talvern-run)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/talvern-run DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+foreach(page talvern.1 dreskal.1 talvern-run.1 talvern.5)
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/TALVERN.TXT
+              ${CMAKE_CURRENT_SOURCE_DIR}/examples/talvern-run.conf
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The Debian package.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "talvern")
+set(CPACK_PACKAGE_VERSION "${TALVERN_VERSION}")
+set(CPACK_PACKAGE_VENDOR "talvern")
+set(CPACK_PACKAGE_CONTACT "talvern maintainers <talvern@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen menu shell with its menu compiler")
+set(CPACK_PACKAGE_DESCRIPTION
+    "talvern shows a boxed 80-column menu of commands with descriptions;\ndreskal compiles the menu from a plain text source; talvern-run runs\nthe chosen commands and the menu again.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# The launcher is a shell script that uses stty and tput.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-bin")
+find_program(TALVERN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(TALVERN_DPKG_SHLIBDEPS)
+  # The libraries the programs link (libc6, libncursesw6, libtinfo6, the
+  # C++ runtime), with the versions they need.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libncursesw6, libtinfo6, libstdc++6, libgcc-s1, ncurses-bin")
+endif()
+include(CPack)

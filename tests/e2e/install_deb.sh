@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The Debian package made by CPack from the build: it declares the libraries
+# the programs need (libc6, libncursesw6, libtinfo6, the C++ runtime) and
+# ncurses-bin for the launcher, all of them installed on this machine; it
+# holds the same files as cmake --install; dpkg installs it into a temporary
+# root (its own database there), the installed programs work from that root
+# (the launcher compiles and shows the example menu in a real terminal), and
+# purging it leaves nothing behind but dpkg's own database.
+# Arguments: the build directory and the source directory.
+set -u
+
+build=$(cd "${1:?build directory}" && pwd)
+source_dir=$(cd "${2:?source directory}" && pwd)
+. "$source_dir/tests/e2e/lib/tmux.bash"
+
+require_tmux_and_programs "$build/talvern" "$build/dreskal" "$build/talvern-run"
+for tool in cpack dpkg dpkg-deb; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+[ -f "$build/CPackConfig.cmake" ] || { echo "FAIL: no CPackConfig.cmake in $build"; exit 1; }
+start_private_tmux talvern-e2e-deb talvern-deb
+work=$(cd "$work" && pwd -P)
+
+if ! cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
+  echo "FAIL: cpack did not make the package"
+  cat "$work/cpack.log"
+  exit 1
+fi
+package=$(find "$work/package" -maxdepth 1 -name 'talvern_*.deb' | head -n1)
+[ -n "$package" ] || { echo "FAIL: no talvern_*.deb made"; ls "$work/package"; exit 1; }
+
+# ---- The control fields --------------------------------------------------
+[ "$(dpkg-deb -f "$package" Package)" = talvern ] || fail "the package is not named talvern"
+version=$(sed -n 's/.*PROGRAM_VERSION\[\] = "\([^"]*\)".*/\1/p' "$source_dir/common/data_format.h")
+[ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "the package version is not $version"
+depends=$(dpkg-deb -f "$package" Depends)
+for needed in libc6 libncursesw6 libtinfo6 libstdc++6 ncurses-bin; do
+  printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF -- "$needed" || fail "the package does not depend on $needed: $depends"
+done
+# Every declared dependency is installed here, in a version that satisfies it.
+IFS=',' read -ra items <<<"$depends"
+for item in "${items[@]}"; do
+  item=$(printf '%s' "$item" | sed 's/^ *//; s/ *$//')
+  name=${item%% *}
+  have=$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null)
+  if [ -z "$have" ]; then
+    have=$(dpkg-query -W -f='${Version}' "$name:$(dpkg --print-architecture)" 2>/dev/null)
+  fi
+  [ -n "$have" ] || { fail "the dependency $name is not installed here"; continue; }
+  case "$item" in
+    *"("*)
+      relation=$(printf '%s' "$item" | sed 's/.*(\([<>=]*\) *\(.*\))/\1/')
+      wanted=$(printf '%s' "$item" | sed 's/.*(\([<>=]*\) *\(.*\))/\2/')
+      case "$relation" in
+        ">=") op=ge ;; "<=") op=le ;; "=") op=eq ;; ">>") op=gt ;; "<<") op=lt ;; *) op='' ;;
+      esac
+      [ -n "$op" ] && dpkg --compare-versions "$have" "$op" "$wanted" ||
+        fail "the installed $name $have does not satisfy $item"
+      ;;
+  esac
+done
+pass "the package declares its dependencies: $depends"
+
+# ---- Its files -------------------------------------------------------------
+files=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort)
+expected="usr/bin/dreskal
+usr/bin/talvern
+usr/bin/talvern-run
+usr/share/doc/talvern/README.md
+usr/share/doc/talvern/examples/TALVERN.TXT
+usr/share/doc/talvern/examples/talvern-run.conf
+usr/share/man/man1/dreskal.1
+usr/share/man/man1/talvern-run.1
+usr/share/man/man1/talvern.1
+usr/share/man/man5/talvern.5"
+[ "$files" = "$expected" ] || { fail "the package's files differ:"; diff <(printf '%s\n' "$expected") <(printf '%s\n' "$files"); }
+
+# ---- Installed into a temporary root ---------------------------------------
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+: >"$root/var/lib/dpkg/status"
+: >"$root/var/lib/dpkg/available"
+# The libraries live in the real system, not in this root: their absence
+# from the root's database is expected.
+dpkg_root() { dpkg --root="$root" --force-depends --force-not-root --log=/dev/null "$@"; }
+if ! dpkg_root -i "$package" >"$work/dpkg.log" 2>&1; then
+  fail "dpkg did not install the package into the temporary root"
+  cat "$work/dpkg.log"
+  exit 1
+fi
+[ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' talvern)" = "install ok installed" ] ||
+  fail "the temporary root's dpkg does not list talvern as installed"
+for program in talvern dreskal talvern-run; do
+  out=$("$root/usr/bin/$program" --version 2>&1)
+  [ "$out" = "$program $version" ] || fail "the installed $program --version says \"$out\""
+done
+mkdir -p "$work/menu" "$work/tmp"
+cp "$root/usr/share/doc/talvern/examples/TALVERN.TXT" "$work/menu/"
+start_shell deb "$work/menu" "TMPDIR='$work/tmp' HOME='$work' XDG_CONFIG_HOME='$work' XDG_CONFIG_DIRS='$work'"
+sleep 0.3
+tmux_ send-keys -t deb "'$root/usr/bin/talvern-run'; echo \"EXIT=\$?\"" Enter
+if wait_for_pane deb -F "Main Menu" 8; then
+  pass "the packaged programs compile and show the example menu"
+  sleep 0.5
+  tmux_ send-keys -t deb Escape
+  wait_for_pane deb -E 'EXIT=[0-9]' 5 || fail "Escape did not end the packaged cycle"
+else
+  fail "the packaged launcher did not show the example menu"
+  tmux_ capture-pane -p -J -t deb | grep -v '^$' | tail -n 10
+fi
+
+# ---- Removed cleanly ---------------------------------------------------------
+if dpkg_root --purge talvern >"$work/purge.log" 2>&1; then
+  left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg' \
+    -not -path './var/lib/dpkg/*')
+  [ -z "$left" ] && pass "purging the package leaves nothing behind" || fail "purging left: $left"
+  status=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' talvern 2>/dev/null)
+  case "$status" in
+    "" | *not-installed) ;;
+    *) fail "after the purge dpkg still lists talvern as \"$status\"" ;;
+  esac
+else
+  fail "dpkg could not purge the package"
+  cat "$work/purge.log"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install_deb: all checks passed"
+exit 0

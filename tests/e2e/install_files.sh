@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary DESTDIR: the three programs in bin/, the
+# four manual pages, the README and the example menu in the documentation
+# folder, nothing else; the pages render without a warning (groff -ww and
+# mandoc's lint); and the installed programs work from there: the launcher
+# started through a link in another folder compiles a copy of the installed
+# example menu and shows it in a real terminal.
+# Arguments: the build directory and the source directory.
+set -u
+
+build=$(cd "${1:?build directory}" && pwd)
+source_dir=$(cd "${2:?source directory}" && pwd)
+. "$source_dir/tests/e2e/lib/tmux.bash"
+
+require_tmux_and_programs "$build/talvern" "$build/dreskal" "$build/talvern-run"
+start_private_tmux talvern-e2e-install talvern-install
+work=$(cd "$work" && pwd -P)
+root="$work/root"
+
+if ! DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1; then
+  echo "FAIL: cmake --install failed"
+  cat "$work/install.log"
+  exit 1
+fi
+
+expected="usr/bin/dreskal
+usr/bin/talvern
+usr/bin/talvern-run
+usr/share/doc/talvern/README.md
+usr/share/doc/talvern/examples/TALVERN.TXT
+usr/share/doc/talvern/examples/talvern-run.conf
+usr/share/man/man1/dreskal.1
+usr/share/man/man1/talvern-run.1
+usr/share/man/man1/talvern.1
+usr/share/man/man5/talvern.5"
+installed=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
+if [ "$installed" = "$expected" ]; then
+  pass "cmake --install puts the programs, the pages and the documentation in place"
+else
+  fail "installed files differ from the expected list:"
+  diff <(printf '%s\n' "$expected") <(printf '%s\n' "$installed")
+fi
+for program in talvern dreskal talvern-run; do
+  [ -x "$root/usr/bin/$program" ] || fail "$program is not installed as a program"
+done
+
+# ---- The manual pages render cleanly ----------------------------------------
+if command -v groff >/dev/null 2>&1 && command -v mandoc >/dev/null 2>&1; then
+  for page in "$root"/usr/share/man/man?/*; do
+    name=$(basename "$page")
+    warnings=$(groff -man -ww -z "$page" 2>&1; groff -t -man -ww -z "$page" 2>&1)
+    [ -z "$warnings" ] || fail "groff warns about $name: $warnings"
+    lint=$(mandoc -T lint "$page" 2>&1)
+    [ $? -eq 0 ] && [ -z "$lint" ] || fail "mandoc -T lint about $name: $lint"
+    head -n 3 "$page" | grep -q '^\.TH ' || fail "$name has no .TH line at its top"
+  done
+  # Every keyword of the menu source is in the source format's page.
+  for keyword in CURSOR_TXT THE_TITLE VERSION MENU_TITLE HOUR_FLAG DATE_FORMAT BORDER TITLE \
+    M1-TITLE M2-TITLE M1-TEXT M2-TEXT HIGHLIGHT BACKGROUND HELP; do
+    mandoc -T ascii "$root/usr/share/man/man5/talvern.5" | col -b | grep -qw -- "$keyword" ||
+      fail "talvern(5) does not describe $keyword"
+  done
+  pass "the manual pages render without warnings"
+else
+  echo "skipped: groff or mandoc is not installed (scripts/install-deps.sh --tests installs them)"
+fi
+
+# ---- The installed programs work -------------------------------------------
+out=$("$root/usr/bin/talvern-run" --version 2>&1)
+[ "$out" = "talvern-run $("$root/usr/bin/talvern" --version | cut -d' ' -f2)" ] ||
+  fail "the installed launcher and menu disagree on the version: $out"
+mkdir -p "$work/bin" "$work/menu" "$work/tmp"
+ln -s "$root/usr/bin/talvern-run" "$work/bin/talvern-run"
+cp "$root/usr/share/doc/talvern/examples/TALVERN.TXT" "$work/menu/"
+start_shell installed "$work" "TMPDIR='$work/tmp' HOME='$work' XDG_CONFIG_HOME='$work' XDG_CONFIG_DIRS='$work'"
+sleep 0.3
+tmux_ send-keys -t installed "'$work/bin/talvern-run' --menu-dir='$work/menu'; echo \"EXIT=\$?\"" Enter
+if wait_for_pane installed -F "Main Menu" 8; then
+  pass "the installed launcher compiles the installed example and shows it"
+  sleep 0.5
+  tmux_ send-keys -t installed Escape
+  wait_for_pane installed -E 'EXIT=[0-9]' 5 || fail "Escape did not end the installed cycle"
+else
+  fail "the installed launcher did not show the example menu"
+  tmux_ capture-pane -p -J -t installed | grep -v '^$' | tail -n 10
+fi
+[ -f "$work/menu/TALVERN.DAT" ] || fail "the installed dreskal did not compile the example"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install_files: all checks passed"
+exit 0
