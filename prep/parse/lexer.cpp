@@ -40,7 +40,7 @@ void end_text(lex_state& ls) { ls.text_buffer[ls.text_length] = '\0'; }
 
 // "..." after the opening quote.
 void read_string(lex_state& ls) {
-  start_text(ls, "\nString too long at line %d");
+  start_text(ls, "\nString too long at line %ld");
   for (;;) {
     int c = read_char(ls);
     if (c == 0 || c == '"') break;
@@ -51,7 +51,7 @@ void read_string(lex_state& ls) {
 
 // "** ... **" after the opening "**".
 void read_submit_block(lex_state& ls) {
-  start_text(ls, "\nSubmit block too long at line %d");
+  start_text(ls, "\nSubmit block too long at line %ld");
   int c = skip_blanks(ls);
   while (c != 0) {
     if (c == '*') {
@@ -115,7 +115,7 @@ int read_char(lex_state& ls) {
 void unread_char(lex_state& ls, int c) {
   if (c == 0) return;
   if (ls.pushback_count >= PUSHBACK_SIZE) return;
-  if (c == LINE_BREAK) ls.run->line_number = static_cast<int16_t>(ls.run->line_number - 1);
+  if (c == LINE_BREAK) --ls.run->line_number;
   ls.pushback[ls.pushback_count++] = c;
 }
 
@@ -178,7 +178,7 @@ int next_token(lex_state& ls) {
 
 void check_length(lex_state& ls, char* text, int limit, const char* name) {
   if (static_cast<long>(std::strlen(text)) <= limit) return;
-  console_printf(*ls.run, "\n%s too long at line %d", name, ls.run->line_number);
+  console_printf(*ls.run, "\n%s too long at line %ld", name, ls.run->line_number);
   text[limit > 0 ? limit - 1 : 0] = '\0';
 }
 
