@@ -404,6 +404,26 @@ TEST_F(RunTest, UncreatableDataFileIsReported) {
       << output_;
 }
 
+// Line numbers are counted without a limit: the messages of a source of
+// more than 32767 or 65535 lines name the line as it is.
+TEST_F(RunTest, LineNumbersOfLongSourcesAreTrue) {
+  for (long line : {32767L, 32768L, 65536L, 65537L, 161276L}) {
+    // The header takes lines 1 to 5; empty lines up to the entry.
+    std::string source = FIXED_HEADER + std::string(static_cast<size_t>(line - 6), '\n') +
+                         "\"A\", 16 \"d\" ** x **\n\"B\", 17 \"e\" {\n";
+    ASSERT_EQ(run(source), 0) << line;
+    // Each message is followed by the progress dot of the end of its line.
+    EXPECT_NE(output_.find("\nUser number too big, line " + std::to_string(line) + "."),
+              std::string::npos)
+        << line;
+    EXPECT_NE(output_.find("\nUser number too big, line " + std::to_string(line + 1) + "."),
+              std::string::npos)
+        << line;
+    EXPECT_NE(output_.find("\nMissing '}' at line " + std::to_string(line + 2)), std::string::npos)
+        << line;
+  }
+}
+
 TEST_F(RunTest, ExampleSourceBuilds) {
   fs::path example = fs::path(EXAMPLES_DIR) / "TALVERN.TXT";
   if (!fs::exists(example)) GTEST_SKIP() << "no example source";

@@ -11,8 +11,8 @@ void count_error(run_state& run) {
   abort_run(run, 1);
 }
 
-void fatal_invalid(run_state& run, const char* name, int line) {
-  console_printf(run, "\nerror: %s invalid at line %d", name, line);
+void fatal_invalid(run_state& run, const char* name, long line) {
+  console_printf(run, "\nerror: %s invalid at line %ld", name, line);
   abort_run(run, 1);
 }
 

@@ -18,7 +18,7 @@ constexpr int ERROR_LIMIT = 5;
 void count_error(run_state& run);
 
 // Prints "\nerror: %s invalid at line %d" and stops with exit code 1.
-[[noreturn]] void fatal_invalid(run_state& run, const char* name, int line);
+[[noreturn]] void fatal_invalid(run_state& run, const char* name, long line);
 
 // Prints "\nerror: Insufficient memory -- fatal error\n" and stops with exit code 1.
 [[noreturn]] void out_of_memory(run_state& run);

@@ -39,7 +39,7 @@ void console_printf(run_state& run, const char* format, ...) {
 }
 
 void progress_tick(run_state& run) {
-  run.line_number = static_cast<int16_t>(run.line_number + 1);
+  ++run.line_number;
   if (run.line_number % 50 == 0) {
     console_printf(run, "\n[%d]", run.pass_number);
   } else {

@@ -58,7 +58,7 @@ struct run_state {
   bool scratch_failed = false;  // a write to the scratch file has failed
 
   int16_t pass_number = 0;  // 1 during pass 1, 2 during pass 2
-  int16_t line_number = 0;  // source line being read (pass 2: write count)
+  long line_number = 0;     // source line being read (pass 2: write count)
   int16_t error_count = 0;  // counted errors so far in this run
 
   console_state console;

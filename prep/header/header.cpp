@@ -168,26 +168,26 @@ header_keyword lookup_keyword(const char* name) {
 uint8_t read_color_attribute(lex_state& ls, const header_values& header) {
   run_state& run = *ls.run;
   if (header.name_delimiter != '(') {
-    console_printf(run, "Expected opening  '(' in Line %d\n", run.line_number);
+    console_printf(run, "Expected opening  '(' in Line %ld\n", run.line_number);
     abort_run(run, 1);
   }
   if (!expect_token(ls, TOKEN_NUMBER)) {
-    console_printf(run, "Expected Foreground attribute in Line #-%d\n", run.line_number);
+    console_printf(run, "Expected Foreground attribute in Line #-%ld\n", run.line_number);
     abort_run(run, 1);
   }
   int foreground = ls.token_number;
   if (!expect_token(ls, TOKEN_COMMA)) {
-    console_printf(run, "Attributes must be delimited by a comma; error in Line %d\n",
+    console_printf(run, "Attributes must be delimited by a comma; error in Line %ld\n",
                    run.line_number);
     abort_run(run, 1);
   }
   if (!expect_token(ls, TOKEN_NUMBER)) {
-    console_printf(run, "Expected Background attribute in Line %d\n", run.line_number);
+    console_printf(run, "Expected Background attribute in Line %ld\n", run.line_number);
     abort_run(run, 1);
   }
   int background = ls.token_number;
   if (skip_blanks(ls) != ')') {
-    console_printf(run, "Missing closing ')' in Line %d\n", run.line_number);
+    console_printf(run, "Missing closing ')' in Line %ld\n", run.line_number);
     abort_run(run, 1);
   }
   if (foreground < 0 || foreground > 15 || background < 0 || background > 15) {

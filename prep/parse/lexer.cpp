@@ -6,6 +6,7 @@
 
 #include "common/ascii.h"
 #include "prep/core/diagnostics.h"
+#include "prep/parse/ascii_form.h"
 
 namespace dreskal {
 
@@ -40,32 +41,63 @@ void end_text(lex_state& ls) { ls.text_buffer[ls.text_length] = '\0'; }
 
 // "..." after the opening quote.
 void read_string(lex_state& ls) {
-  start_text(ls, "\nString too long at line %d");
+  start_text(ls, "\nString too long at line %ld");
+  ls.text_kind = TEXT_STRING;
   for (;;) {
     int c = read_char(ls);
     if (c == 0 || c == '"') break;
     store_char(ls, c == LINE_BREAK ? ' ' : c);
   }
   end_text(ls);
+  ls.text_kind = TEXT_NONE;
+}
+
+// The part of a submit block that the next character belongs to: a prompt
+// text runs from a double quote right after "$" or "$" and a digit to the
+// next double quote or line break, as the conversion of the block reads it.
+struct submit_reader {
+  int previous = 0;
+  int before_previous = 0;
+};
+
+void follow_submit_char(lex_state& ls, submit_reader& reader, int c) {
+  if (ls.text_kind == TEXT_COMMAND) {
+    bool opens = c == '"' && (reader.previous == '$' ||
+                              (is_digit(reader.previous) && reader.before_previous == '$'));
+    if (opens) ls.text_kind = TEXT_PROMPT;
+  } else if (c == '"' || c == LINE_BREAK) {
+    ls.text_kind = TEXT_COMMAND;
+    c = 0;  // a closing quote opens nothing
+  }
+  reader.before_previous = reader.previous;
+  reader.previous = c;
+}
+
+void store_submit_char(lex_state& ls, submit_reader& reader, int c) {
+  follow_submit_char(ls, reader, c);
+  store_char(ls, c);
 }
 
 // "** ... **" after the opening "**".
 void read_submit_block(lex_state& ls) {
-  start_text(ls, "\nSubmit block too long at line %d");
+  start_text(ls, "\nSubmit block too long at line %ld");
+  ls.text_kind = TEXT_COMMAND;
+  submit_reader reader;
   int c = skip_blanks(ls);
   while (c != 0) {
     if (c == '*') {
       int d = read_char(ls);
       if (d == '*') break;
-      store_char(ls, '*');
+      store_submit_char(ls, reader, '*');
       if (d == 0) break;
-      store_char(ls, d);
+      store_submit_char(ls, reader, d);
     } else {
-      store_char(ls, c);
+      store_submit_char(ls, reader, c);
     }
     c = read_char(ls);
   }
   end_text(ls);
+  ls.text_kind = TEXT_NONE;
 }
 
 void read_number(lex_state& ls, int first) {
@@ -81,12 +113,113 @@ void read_number(lex_state& ls, int first) {
   ls.token_number = static_cast<int16_t>(value);
 }
 
+// The byte order mark that may open a file in UTF-8.
+constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
+
+// Looks through the source from its current position to its end mark; the
+// position is put back. True when every sequence is valid UTF-8 and at
+// least one character lies outside ASCII.
+bool source_is_utf8(FILE* source, long start) {
+  bool outside_ascii = false;
+  for (;;) {
+    int lead = std::fgetc(source);
+    if (lead == EOF || lead == SOURCE_EOF_MARK) break;
+    if (lead < 0x80) continue;
+    outside_ascii = true;
+    unsigned char sequence[4] = {static_cast<unsigned char>(lead)};
+    int length = utf8_length(sequence[0]);
+    bool valid = length > 1;
+    for (int i = 1; valid && i < length; ++i) {
+      int next = std::fgetc(source);
+      valid = next != EOF;
+      sequence[i] = static_cast<unsigned char>(next);
+    }
+    uint32_t code_point;
+    if (!valid || !decode_utf8(sequence, length, code_point)) {
+      outside_ascii = false;
+      break;
+    }
+  }
+  return std::fseek(source, start, SEEK_SET) == 0 && outside_ascii;
+}
+
+// Prints the warning of the line that has just ended, if it has one.
+void end_line_note(lex_state& ls) {
+  if (ls.line_note_length == 0) return;
+  console_printf(*ls.run, "\nNon-ASCII text at line %ld: %s", ls.run->line_number, ls.line_note);
+  ls.line_note_length = 0;
+  ls.line_note[0] = 0;
+}
+
+// Adds `character` (its UTF-8 bytes) and its form to the line's warning,
+// once; what does not fit is left out, the line is named all the same.
+void note_character(lex_state& ls, const char* character, const char* form) {
+  char item[32];
+  std::snprintf(item, sizeof item, "\"%s\" as \"%s\"", character, form);
+  if (std::strstr(ls.line_note, item) != nullptr) return;
+  size_t length = std::strlen(item) + (ls.line_note_length > 0 ? 2 : 0);
+  if (ls.line_note_length + length >= static_cast<size_t>(LINE_NOTE_SIZE)) return;
+  std::snprintf(ls.line_note + ls.line_note_length, LINE_NOTE_SIZE - ls.line_note_length, "%s%s",
+                ls.line_note_length > 0 ? ", " : "", item);
+  ls.line_note_length += static_cast<int>(length);
+}
+
+// A byte of a UTF-8 source with its top bit set: reads the rest of its
+// character and makes the character's form the next characters to hand out
+// (none for a form that is empty). False when the bytes are no character,
+// which in a source found valid happens only where `read_source_bytes`
+// stopped inside one: that byte is then read as in any other source.
+bool take_character(lex_state& ls, FILE* source, int lead) {
+  unsigned char sequence[4] = {static_cast<unsigned char>(lead)};
+  int length = utf8_length(sequence[0]);
+  if (length < 2) return false;
+  for (int i = 1; i < length; ++i) {
+    int next = std::fgetc(source);
+    if (next == EOF || (next & 0xC0) != 0x80) {
+      if (next != EOF) std::ungetc(next, source);
+      return false;
+    }
+    sequence[i] = static_cast<unsigned char>(next);
+  }
+  uint32_t code_point;
+  if (!decode_utf8(sequence, length, code_point)) return false;
+  char character[5] = {};
+  for (int i = 0; i < length; ++i) character[i] = static_cast<char>(sequence[i]);
+
+  const char* form = UNKNOWN_FORM;
+  if (ls.text_kind == TEXT_COMMAND) {
+    // A command is never changed behind the user's back.
+    run_state& run = *ls.run;
+    console_printf(run, "\nNon-ASCII character %s in a command at line %ld", character,
+                   run.line_number);
+    console_printf(run, "\n%s file unchanged.", run.object_name.c_str());
+    abort_run(run, 1);
+  }
+  if (ls.text_kind != TEXT_NONE) {
+    form = ascii_form(code_point);
+    note_character(ls, character, form);
+  }
+  ls.form_length = static_cast<int>(std::strlen(form));
+  std::memcpy(ls.form, form, static_cast<size_t>(ls.form_length));
+  ls.form_next = 0;
+  return true;
+}
+
 }  // namespace
 
 void start_pass_one(lex_state& ls) {
   ls.run->pass_number = 1;
   ls.at_eof = 0;
   ls.run->line_number = 1;
+  FILE* source = ls.run->source_file;
+  long start = source != nullptr ? std::ftell(source) : -1;
+  ls.utf8_source = start >= 0 && source_is_utf8(source, start);
+  if (!ls.utf8_source) return;
+  unsigned char first[3] = {};
+  size_t got = std::fread(first, 1, sizeof first, source);
+  if (got != sizeof first || std::memcmp(first, BYTE_ORDER_MARK, sizeof first) != 0) {
+    std::fseek(source, start, SEEK_SET);
+  }
 }
 
 int read_char(lex_state& ls) {
@@ -98,12 +231,20 @@ int read_char(lex_state& ls) {
   }
   FILE* source = ls.run->source_file;
   for (;;) {
-    int byte = source != nullptr ? std::fgetc(source) : EOF;
-    if (byte == EOF || byte == SOURCE_EOF_MARK) {
-      ls.at_eof = 1;
-      return 0;
+    int c;
+    if (ls.form_next < ls.form_length) {
+      c = static_cast<unsigned char>(ls.form[ls.form_next++]);
+    } else {
+      int byte = source != nullptr ? std::fgetc(source) : EOF;
+      if (byte == EOF || byte == SOURCE_EOF_MARK) {
+        end_line_note(ls);
+        ls.at_eof = 1;
+        return 0;
+      }
+      if (byte >= 0x80 && ls.utf8_source && take_character(ls, source, byte)) continue;
+      c = byte & 0x7F;
+      if (c == LINE_BREAK) end_line_note(ls);
     }
-    int c = byte & 0x7F;
     if (c == LINE_BREAK) progress_tick(*ls.run);
     if ((c == ' ' || c == '\t') && ls.at_line_start) continue;
     if (c == '\r' || c == 0) continue;
@@ -115,7 +256,7 @@ int read_char(lex_state& ls) {
 void unread_char(lex_state& ls, int c) {
   if (c == 0) return;
   if (ls.pushback_count >= PUSHBACK_SIZE) return;
-  if (c == LINE_BREAK) ls.run->line_number = static_cast<int16_t>(ls.run->line_number - 1);
+  if (c == LINE_BREAK) --ls.run->line_number;
   ls.pushback[ls.pushback_count++] = c;
 }
 
@@ -178,7 +319,7 @@ int next_token(lex_state& ls) {
 
 void check_length(lex_state& ls, char* text, int limit, const char* name) {
   if (static_cast<long>(std::strlen(text)) <= limit) return;
-  console_printf(*ls.run, "\n%s too long at line %d", name, ls.run->line_number);
+  console_printf(*ls.run, "\n%s too long at line %ld", name, ls.run->line_number);
   text[limit > 0 ? limit - 1 : 0] = '\0';
 }
 

@@ -27,6 +27,16 @@ constexpr int SOURCE_EOF_MARK = 0x1A;
 // Characters handed back; the lexer itself never holds more than two.
 constexpr int PUSHBACK_SIZE = 4;
 
+// What the next character read belongs to; in a source in UTF-8 this decides
+// what becomes of a character outside ASCII.
+constexpr int16_t TEXT_NONE = 0;     // the syntax between texts, and comments: read as "?"
+constexpr int16_t TEXT_STRING = 1;   // a string: stored in its ASCII form, with a warning
+constexpr int16_t TEXT_COMMAND = 2;  // the command text of a submit block: stops the run
+constexpr int16_t TEXT_PROMPT = 3;   // a prompt text in a submit block: as in a string
+
+// Room for the warning about one line's characters outside ASCII.
+constexpr int LINE_NOTE_SIZE = 256;
+
 // The lexer and parser state of one run, passed first to every lexer and
 // parser function. `run` is the run it reads for (the source file, the line
 // counter, the console and the error exit).
@@ -52,12 +62,34 @@ struct lex_state {
 
   // Number of menu blocks being parsed: 1 inside the main menu, 2 inside a submenu.
   int16_t menu_depth = 0;
+
+  // A source that is valid UTF-8 and holds characters outside ASCII: its
+  // characters are decoded and texts get their ASCII forms. Otherwise every
+  // byte is read with its top bit cleared.
+  bool utf8_source = false;
+  int16_t text_kind = TEXT_NONE;
+  // The ASCII form being handed out, and how much of it is handed out.
+  char form[8] = {};
+  int form_length = 0;
+  int form_next = 0;
+  // The warning for the line being read: each character outside ASCII once,
+  // with its form ("\"é\" as \"e\", \"€\" as \"EUR\""); printed when the line ends.
+  char line_note[LINE_NOTE_SIZE] = {};
+  int line_note_length = 0;
 };
 
 // Starts pass 1 on the source file: `pass_number` 1, line 1, not at the end.
+// Looks through the source (up to its end mark) once: when it is valid UTF-8
+// and holds characters outside ASCII, `utf8_source` is set and a leading byte
+// order mark is passed over. A source that cannot be read twice (a pipe) is
+// read as bytes.
 void start_pass_one(lex_state& ls);
 
-// Next character, 1 to 127; 0 at the end of the file.
+// Next character, 1 to 127; 0 at the end of the file. In a UTF-8 source a
+// character outside ASCII gives the characters of its ASCII form in a string
+// or a prompt text (noted for the line's warning), "?" between texts, and in
+// the command text of a submit block stops the run with
+// "\nNon-ASCII character %s in a command at line %ld".
 int read_char(lex_state& ls);
 // Hands a character back; the one handed back last is read first.
 void unread_char(lex_state& ls, int c);

@@ -51,13 +51,13 @@ menu_node* read_entry(lex_state& ls, menu_tree& tree, menu_node*& first, menu_no
   int16_t user_number = 0;
   if (next_token(ls) == TOKEN_COMMA) {
     if (next_token(ls) != TOKEN_NUMBER) {
-      console_printf(run, "\nUser number expected at line %d", run.line_number);
+      console_printf(run, "\nUser number expected at line %ld", run.line_number);
     }
     // The most recent number token's value, whatever this token was.
     user_number = ls.token_number;
     // Values that read as negative in 16 bits are too big as well.
     if (user_number > MAX_USER_NUMBER || user_number < 0) {
-      console_printf(run, "\nUser number too big, line %d", run.line_number);
+      console_printf(run, "\nUser number too big, line %ld", run.line_number);
       user_number = MAX_USER_NUMBER;
     }
     next_token(ls);
@@ -66,7 +66,7 @@ menu_node* read_entry(lex_state& ls, menu_tree& tree, menu_node*& first, menu_no
 
   // The description: whatever the text buffer holds takes its place.
   if (ls.token_kind != TOKEN_STRING) {
-    console_printf(run, "\nExpected a description at line %d", run.line_number);
+    console_printf(run, "\nExpected a description at line %ld", run.line_number);
     count_error(run);
   }
   format_text_block(run, ls.text_buffer, DESCRIPTION_WIDTH, DESCRIPTION_LINES,
@@ -80,7 +80,7 @@ menu_node* read_entry(lex_state& ls, menu_tree& tree, menu_node*& first, menu_no
   } else if (ls.token_kind == TOKEN_SUBMIT) {
     node->submit_pos = convert_submit_text(ls);
   } else {
-    console_printf(run, "\nExpected '**' submit lines, line %d", run.line_number);
+    console_printf(run, "\nExpected '**' submit lines, line %ld", run.line_number);
     console_text(run, "\n");
     char skipped[SKIPPED_BYTES];
     int count = read_source_bytes(ls, skipped, SKIPPED_BYTES);
@@ -123,7 +123,7 @@ menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, int16_t is_submenu) 
   ++ls.menu_depth;
   if (ls.menu_depth > 2) {
     // A "{" inside a submenu: the entry gets no submenu.
-    console_printf(run, "\nMissing closing '}' at line %d", run.line_number);
+    console_printf(run, "\nMissing closing '}' at line %ld", run.line_number);
     count_error(run);
     --ls.menu_depth;
     return nullptr;
@@ -134,13 +134,13 @@ menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, int16_t is_submenu) 
   for (;;) {
     if (ls.token_kind == TOKEN_CLOSE || ls.at_eof) break;
     if (ls.token_kind != TOKEN_STRING) {
-      console_printf(run, "\nExpected a string at line %d", run.line_number);
+      console_printf(run, "\nExpected a string at line %ld", run.line_number);
       count_error(run);
       next_token(ls);
       continue;
     }
     if (entries >= MAX_ENTRIES) {
-      console_printf(run, "\nToo many menu entries at line %d", run.line_number);
+      console_printf(run, "\nToo many menu entries at line %ld", run.line_number);
       count_error(run);
       --ls.menu_depth;
       return first;
@@ -148,8 +148,8 @@ menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, int16_t is_submenu) 
     read_entry(ls, tree, first, last);
     ++entries;
   }
-  if (ls.at_eof && is_submenu) console_printf(run, "\nMissing '}' at line %d", run.line_number);
-  if (!ls.at_eof && !is_submenu) console_printf(run, "\nExtra '}' at line %d", run.line_number);
+  if (ls.at_eof && is_submenu) console_printf(run, "\nMissing '}' at line %ld", run.line_number);
+  if (!ls.at_eof && !is_submenu) console_printf(run, "\nExtra '}' at line %ld", run.line_number);
   --ls.menu_depth;
   return first;
 }
@@ -194,7 +194,7 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
     if (*s == '"') {
       ++s;
     } else {
-      console_printf(*ls.run, "\nLine %d, $\" line not ended with a \"", ls.run->line_number);
+      console_printf(*ls.run, "\nLine %ld, $\" line not ended with a \"", ls.run->line_number);
       count_error(*ls.run);
       if (*s == 0) break;
       ++s;  // the line break is used up
