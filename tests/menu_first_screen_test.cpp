@@ -25,7 +25,6 @@ using namespace talvern;
 
 namespace {
 
-const bios_key UP{0x48, 0};
 const bios_key DOWN{0x50, 0};
 const bios_key LEFT{0x4B, 0};
 const bios_key RIGHT{0x4D, 0};
