@@ -272,10 +272,28 @@ void finish_caps(term_caps* caps) {
   // All off must be ESC [ m or ESC [ 0 m (after a character set reset,
   // which the encoder then sends itself where needed), and the attributes
   // the plain SGR numbers.
-  const char* off = caps->sgr0;
-  if (!off) return;
-  if (caps->rmacs && std::strncmp(off, caps->rmacs, std::strlen(caps->rmacs)) == 0)
-    off += std::strlen(caps->rmacs);
+  // (The character set is kept apart, so a reset of it before or after is
+  // left out here.)
+  if (!caps->sgr0) return;
+  char off[32];
+  size_t length = 0;
+  for (const char* p = caps->sgr0; *p && length + 1 < sizeof off; ++p) {
+    if (p[0] == '$' && p[1] == '<' && std::strchr(p, '>')) {
+      p = std::strchr(p, '>');
+      continue;
+    }
+    off[length++] = *p;
+  }
+  off[length] = 0;
+  if (caps->rmacs) {
+    size_t n = std::strlen(caps->rmacs);
+    if (length >= n && std::strncmp(off, caps->rmacs, n) == 0) {
+      std::memmove(off, off + n, length - n + 1);
+      length -= n;
+    } else if (length >= n && std::strcmp(off + length - n, caps->rmacs) == 0) {
+      off[length - n] = 0;
+    }
+  }
   if (std::strcmp(off, "\x1b[m") != 0 && std::strcmp(off, "\x1b[0m") != 0) return;
   if (caps->bold && std::strcmp(caps->bold, "\x1b[1m") != 0) return;
   if (caps->rev && std::strcmp(caps->rev, "\x1b[7m") != 0) return;
