@@ -52,13 +52,17 @@ def main():
     ap.add_argument('--out', default='.')
     ap.add_argument('--cwd')
     ap.add_argument('--writes', action='store_true')
+    ap.add_argument('--syscalls', action='store_true',
+                    help='trace every system call and count them per step')
     args = ap.parse_args(argv[:first])
     os.makedirs(args.out, exist_ok=True)
     if args.cwd and '/' in command[0]:
         command[0] = os.path.abspath(command[0])
     trace = os.path.join(os.path.abspath(args.out), 'writes.trace')
-    if args.writes:
-        command = ['strace', '-f', '-ttt', '-xx', '-s', '1000000', '-e', 'trace=write',
+    if args.writes or args.syscalls:
+        args.writes = True
+        command = ['strace', '-f', '-ttt', '-xx', '-s', '1000000', '-e',
+                   'trace=all' if args.syscalls else 'trace=write',
                    '-e', 'signal=none', '-o', trace] + command
 
     master, slave = os.openpty()
@@ -147,11 +151,22 @@ def main():
     writes = [None] * len(steps)
     if args.writes:
         writes = [0] * len(steps)
+        calls = [0] * len(steps)
+        frames = [0] * len(steps)
+        last_write = [None] * len(steps)
+        any_call = re.compile(r'^\d+\s+(\d+\.\d+) \w+\(')
         # Each write of every step kept as DIR/stepN.writeK.raw, for the
         # floor of one animation frame.
         pattern = re.compile(r'^\d+\s+(\d+\.\d+) write\(1, "((?:\\x[0-9a-f]{2})*)"')
         with open(trace) as f:
             for line in f:
+                m = any_call.match(line)
+                if m:
+                    t = float(m.group(1))
+                    for i in range(len(steps)):
+                        if marks[i] <= t < marks[i + 1]:
+                            calls[i] += 1
+                            break
                 m = pattern.match(line)
                 if not m:
                     continue
@@ -163,10 +178,20 @@ def main():
                         with open(os.path.join(args.out, name), 'wb') as out:
                             out.write(data)
                         writes[i] += 1
+                        # Writes less than 2 ms apart belong to one frame.
+                        if last_write[i] is None or t - last_write[i] > 0.002:
+                            frames[i] += 1
+                        last_write[i] = t
+                        name = 'step%d.frame%d.raw' % (i, frames[i] - 1)
+                        with open(os.path.join(args.out, name), 'ab') as out:
+                            out.write(data)
                         break
-    for (step, n, ms), w in zip(results, writes):
-        print('step %-6s bytes %6d writes %4s ms %s' % (
-            step, n, '-' if w is None else w, '-' if ms is None else '%.0f' % ms))
+    for i, ((step, n, ms), w) in enumerate(zip(results, writes)):
+        line = 'step %-6s bytes %6d writes %4s ms %s' % (
+            step, n, '-' if w is None else w, '-' if ms is None else '%.0f' % ms)
+        if args.syscalls:
+            line += ' syscalls %d' % calls[i]
+        print(line)
     digest = hashlib.sha1()
     for y in range(25):
         for x in range(80):
