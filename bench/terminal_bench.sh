@@ -19,7 +19,7 @@
 #     in turn, medians), and wake-ups and CPU time over SECONDS idle.
 # Prints markdown tables. Needs /usr/bin/python3 with python3-pyte, strace,
 # dialog, and the shared harness at ../shared/tools/tuibench beside the
-# project (TUIBENCH_DIR overrides the place).
+# project (HARNESS_DIR overrides the place).
 set -eu
 export LC_ALL=C.UTF-8
 
@@ -36,7 +36,7 @@ done
 
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/.." && pwd)
-harness=${TUIBENCH_DIR:-$source_dir/../shared/tools/tuibench}
+harness=${HARNESS_DIR:-$source_dir/../shared/tools/tuibench}
 [ -x "$harness/tuibench.py" ] || { echo "no harness at $harness" >&2; exit 2; }
 python=/usr/bin/python3
 steps="$here/terminal_steps.py"
@@ -147,16 +147,15 @@ echo '```'
   | grep -E '^(figure|first_byte_ms|first_screen_ms|first_screen_bytes|startup_cpu_ms|peak_rss_kb|exit_ms|key_bytes_median)' || true
 echo '```'
 echo
-# Idle: every build at the same time, each in a pseudo-terminal of its own.
+# Idle: every build at the same time, each in a pseudo-terminal of its own,
+# after a bar move; wake-ups are the program's context switches.
 for label in "${labels[@]}"; do
-  (cd "$work/$label/eight" && "$harness/tuibench.py" --idle "$idle" --count 2 --key down --key up \
-    -- "$(cat "$work/$label/program")" >"$work/$label/idle.txt" 2>/dev/null) &
+  "$python" "$steps" --cwd "$work/$label/eight" --out "$work/$label/idle" \
+    -- "$(cat "$work/$label/program")" -- first down "idle=$idle" >"$work/$label/idle.txt" &
 done
 wait
 echo "| build | wake-ups in $idle s idle | CPU time in $idle s idle |"
 echo "|---|---|---|"
 for label in "${labels[@]}"; do
-  awk -v label="$label" -v idle="$idle" '
-    /^idle_s:/ { s = $2 } /^idle_wakeups_per_s:/ { w = $2 } /^idle_cpu_sched_pct:/ { c = $2 }
-    END { printf "| %s | %.0f | %.2f ms |\n", label, w * s, c / 100 * s * 1000 }' "$work/$label/idle.txt"
+  awk -v label="$label" '/^idle/ { printf "| %s | %d | %.2f ms |\n", label, $5, $7 }' "$work/$label/idle.txt"
 done

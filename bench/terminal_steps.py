@@ -128,9 +128,35 @@ def main():
 
     marks = []
     results = []
+    def usage():
+        with open('/proc/%d/status' % child.pid) as f:
+            status = f.read()
+        switches = sum(int(re.search(r'^%s:\s*(\d+)' % name, status, re.M).group(1))
+                       for name in ('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches'))
+        with open('/proc/%d/schedstat' % child.pid) as f:
+            ns = int(f.read().split()[0])
+        return switches, ns
+
     for i, step in enumerate(steps):
         started = time.monotonic()
         marks.append(0.0 if i == 0 else time.time())
+        if step.startswith('idle='):
+            # Nothing typed for that many seconds: the program's wake-ups
+            # (context switches) and CPU time meanwhile.
+            seconds = float(step[5:])
+            switches0, ns0 = usage()
+            data = bytearray()
+            end = time.monotonic() + seconds
+            while time.monotonic() < end:
+                ready, _, _ = select.select([master], [], [], max(0.0, end - time.monotonic()))
+                if ready:
+                    data += os.read(master, 65536)
+            switches1, ns1 = usage()
+            stream.feed(bytes(data))
+            print('idle %.0f s wakeups %d cpu_ms %.3f bytes %d' % (
+                seconds, switches1 - switches0, (ns1 - ns0) / 1e6, len(data)))
+            results.append([step, len(data), None])
+            continue
         if step != 'first':
             os.write(master, KEYS.get(step, step.encode()))
         data, ms = read_step(started)

@@ -18,19 +18,6 @@ const char* string_cap(const char* name) {
 }
 }  // namespace
 
-int terminal_colour_count() {
-  int error = 0;
-  TERMINAL* before = cur_term;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
-    set_curterm(before);
-    return -1;
-  }
-  int colours = tigetnum(const_cast<char*>("colors"));
-  TERMINAL* probe = set_curterm(before);
-  if (probe && probe != before) del_curterm(probe);
-  return colours;
-}
-
 bool load_terminal_description(const char* term) {
   int error = 0;
   TERMINAL* before = cur_term;

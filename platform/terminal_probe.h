@@ -1,14 +1,10 @@
 // The terminal description (terminfo), read without starting curses: the
-// colour count, the capabilities the encoder sends, the strings the keys
+// capabilities the encoder sends, the strings the keys
 // send, and the parameters filled into a capability. Kept apart: the
 // terminal description header defines macros with short names.
 #pragma once
 
 #include "platform/terminal_encoder.h"
-
-// The colour count of the terminal description ($TERM), or -1 when there is
-// none; the description in use (if any) stays in use.
-int terminal_colour_count();
 
 // Makes the description of `term` (null: $TERM) the one in use. False when
 // there is none. The strings handed out below live as long as it does.
