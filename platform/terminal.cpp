@@ -605,18 +605,18 @@ void bios_get_cursor(int* row, int* column) {
 }
 
 namespace {
-void no_change(int, int) {}
+void cell_changed_at(int row, int) { encoder_touch(&state.encoder, row); }
 }  // namespace
 
 void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
   start_full_screen();
   cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute},
-                    count, no_change);
+                    count, cell_changed_at);
 }
 
 void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
   start_full_screen();
-  cell_screen_scroll(state.cells, lines, attribute, top, left, bottom, right, no_change);
+  cell_screen_scroll(state.cells, lines, attribute, top, left, bottom, right, cell_changed_at);
 }
 
 uint16_t bios_get_cursor_shape() { return state.shape; }

@@ -383,8 +383,17 @@ bool same_look(const term_look& a, const term_look& b) {
          a.flags == b.flags;
 }
 
+void encoder_touch(term_encoder* e, int row) {
+  if (row >= 0 && row < ROWS) e->dirty[row] = true;
+}
+
+void encoder_touch_all(term_encoder* e) {
+  for (bool& row : e->dirty) row = true;
+}
+
 void encoder_forget(term_encoder* e) {
   std::memset(e->known, 0, sizeof e->known);
+  encoder_touch_all(e);
   e->pen = term_pen{false, -1, -1, 0, -1};
   e->cursor_row = e->cursor_column = -1;
 }
@@ -628,7 +637,11 @@ void encode_row(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], int 
 
 void encode_changes(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], term_buffer* out) {
   int rows = visible_rows(*e);
-  for (int r = 0; r < rows; ++r) encode_row(e, cells, r, out);
+  for (int r = 0; r < rows; ++r) {
+    if (!e->dirty[r]) continue;
+    e->dirty[r] = false;
+    encode_row(e, cells, r, out);
+  }
 }
 
 void encode_clear(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], term_buffer* out) {
@@ -659,6 +672,7 @@ void encode_clear(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], te
   } else {
     encode_pen_reset(e, out);
   }
+  encoder_touch_all(e);
   if (!caps.clear) return;
   buffer_put_cap(out, caps.clear);
   e->cursor_row = e->cursor_column = 0;

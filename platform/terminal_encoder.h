@@ -115,6 +115,9 @@ struct term_encoder {
   // a blank with the default foreground (-1).
   term_look shown[SCREEN_ROWS][SCREEN_COLUMNS];
   bool known[SCREEN_ROWS][SCREEN_COLUMNS];  // false: not known
+  // Rows whose cells may have changed since they were last sent; only
+  // those are compared.
+  bool dirty[SCREEN_ROWS];
   term_pen pen;
   int cursor_row, cursor_column;  // on the terminal; -1: not known
 };
@@ -126,6 +129,9 @@ bool same_look(const term_look& a, const term_look& b);
 
 // Forgets everything the encoder knew of the terminal.
 void encoder_forget(term_encoder* encoder);
+// Notes that cells of a row (or of every row) may have changed.
+void encoder_touch(term_encoder* encoder, int row);
+void encoder_touch_all(term_encoder* encoder);
 
 // Clears the terminal. Where the screen covers the whole terminal and the
 // terminal erases in the current background, the clear is made in the
@@ -133,7 +139,8 @@ void encoder_forget(term_encoder* encoder);
 void encode_clear(term_encoder* encoder, const screen_cell (&cells)[SCREEN_ROWS][SCREEN_COLUMNS],
                   term_buffer* out);
 
-// Sends the cells that differ from what the terminal shows.
+// Sends the cells of the touched rows that differ from what the terminal
+// shows.
 void encode_changes(term_encoder* encoder,
                     const screen_cell (&cells)[SCREEN_ROWS][SCREEN_COLUMNS], term_buffer* out);
 

@@ -300,7 +300,12 @@ struct rig {
     spill_to_text(&out);
     return buffer_text;
   }
+  // Every row may have changed (the tests change cells directly).
   std::string draw(const cells_t& cells) {
+    encoder_touch_all(&encoder);
+    return draw_touched(cells);
+  }
+  std::string draw_touched(const cells_t& cells) {
     buffer_text.clear();
     encode_changes(&encoder, cells, &out);
     spill_to_text(&out);
@@ -561,6 +566,26 @@ TEST(EncoderState, TheSameScreenLeavesTheSameCellsWhateverCameBefore) {
   for (size_t i = 0; i < a.cells.size(); ++i)
     if (!(a.cells[i] == b.cells[i])) ++different;
   EXPECT_EQ(different, 0);
+}
+
+// Only touched rows are compared: a change in a row nobody touched waits
+// until the row is touched.
+TEST(EncoderRows, OnlyTouchedRowsAreSent) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  static cells_t cells;
+  menu_like(cells);
+  rig r("xterm-256color", true, 25, 80);
+  emulator emu(25, 80, r.caps);
+  emu.feed(r.clear_and_draw(cells));
+  text(cells, 9, 30, "row ten", 0x4E);
+  EXPECT_EQ(r.draw_touched(cells), "");
+  encoder_touch(&r.encoder, 8);
+  EXPECT_EQ(r.draw_touched(cells), "") << "another row";
+  encoder_touch(&r.encoder, 9);
+  std::string change = r.draw_touched(cells);
+  EXPECT_NE(change.find("row ten"), std::string::npos);
+  emu.feed(change);
+  expect_screen(r, emu, cells, "after touching the row");
 }
 
 // ---- Random frames ------------------------------------------------------------------
