@@ -535,8 +535,14 @@ void start_full_screen() {
   if (!ensure_description()) unusable_terminal("");
   if (!terminal_addresses_cursor()) unusable_terminal(": it cannot place the cursor");
   if (!size_known) {
-    rows = terminal_number("lines");
-    columns = terminal_number("cols");
+    // A terminal that cannot tell its size: the environment's LINES and
+    // COLUMNS, else the description's.
+    const char* lines_text = std::getenv("LINES");
+    const char* columns_text = std::getenv("COLUMNS");
+    rows = lines_text ? std::atoi(lines_text) : 0;
+    columns = columns_text ? std::atoi(columns_text) : 0;
+    if (rows <= 0) rows = terminal_number("lines");
+    if (columns <= 0) columns = terminal_number("cols");
     if (!big_enough(rows, columns)) too_small(rows, columns);
   }
   if (!termios_saved && tcgetattr(STDIN_FILENO, &saved_termios) == 0) termios_saved = 1;
