@@ -184,7 +184,7 @@ struct move_option {
 };
 
 // Same row: from column `from` to `to` (both known).
-void row_move(const term_caps& caps, int from, int to, term_buffer* out, size_t* best_cost,
+void row_move(const term_caps& caps, int from, int to, size_t* best_cost,
               char* best, size_t best_size) {
   auto offer = [&](const term_buffer& option) {
     if (option.length < *best_cost && option.length <= best_size) {
@@ -192,7 +192,6 @@ void row_move(const term_caps& caps, int from, int to, term_buffer* out, size_t*
       std::memcpy(best, option.data, option.length);
     }
   };
-  (void)out;
   if (to == from) {
     *best_cost = 0;
     return;
@@ -406,32 +405,29 @@ void encode_move(term_encoder* e, int row, int column, term_buffer* out) {
   if (known && e->cursor_row == row && e->cursor_column == column) return;
   char best[64];
   size_t best_cost = static_cast<size_t>(-1);
-  {
+  auto offer = [&](const term_buffer& option) {
+    if (option.length > 0 && option.length < best_cost) {
+      best_cost = option.length;
+      std::memcpy(best, option.data, option.length);
+    }
+  };
+  if (caps.cup) {
     move_option o;
-    if (row == 0 && column == 0 && caps.home)
-      buffer_put_cap(&o.buffer, caps.home);
-    else if (caps.cup)
-      put_param(&o.buffer, caps.cup, row, column);
-    if (o.buffer.length) {
-      best_cost = o.buffer.length;
-      std::memcpy(best, o.data, o.buffer.length);
-    }
-    if (caps.cup) {
-      move_option c;
-      put_param(&c.buffer, caps.cup, row, column);
-      if (c.buffer.length < best_cost) {
-        best_cost = c.buffer.length;
-        std::memcpy(best, c.data, c.buffer.length);
-      }
-    }
+    put_param(&o.buffer, caps.cup, row, column);
+    offer(o.buffer);
+  }
+  if (row == 0 && column == 0 && caps.home) {
+    move_option o;
+    buffer_put_cap(&o.buffer, caps.home);
+    offer(o.buffer);
   }
   if (known && e->cursor_row == row) {
-    row_move(caps, e->cursor_column, column, out, &best_cost, best, sizeof best);
+    row_move(caps, e->cursor_column, column, &best_cost, best, sizeof best);
   } else if (known && row == e->cursor_row + 1 && caps.cud1) {
     size_t down = cap_length(caps.cud1);
     char rest[64];
     size_t rest_cost = static_cast<size_t>(-1);
-    row_move(caps, e->cursor_column, column, out, &rest_cost, rest, sizeof rest);
+    row_move(caps, e->cursor_column, column, &rest_cost, rest, sizeof rest);
     if (rest_cost != static_cast<size_t>(-1) && down + rest_cost < best_cost &&
         down + rest_cost <= sizeof best) {
       move_option o;
