@@ -1,12 +1,17 @@
 // The terminal backend: the PC screen, keyboard and DOS services on a
-// terminal through ncursesw.
+// terminal described by terminfo.
 //
-// The 80 x 25 cell buffer is the truth; every write changes it and the
-// curses screen, and curses sends only what changed at the next flush (before
-// every wait and at platform_show). The screen sits centred in a larger
-// terminal; rows 1 to 24 are all the program writes, so 80 x 24 is enough
-// (row 25 is shown when the terminal has it). Curses starts at the first
-// screen or keyboard call, so that the early messages go to a plain console.
+// The 80 x 25 cell buffer is the truth; every write changes it, and at the
+// next flush (before every wait and at platform_show) the encoder sends what
+// differs from what the terminal shows, as one buffer in one write. The
+// screen sits centred in a larger terminal; rows 1 to 24 are all the program
+// writes, so 80 x 24 is enough (row 25 is shown when the terminal has it).
+// The full screen starts at the first screen or keyboard call, so that the
+// early messages go to a plain console.
+//
+// Only the terminal description is taken from the curses library (no
+// curses screen is started): the terminal modes, the keys, the signals and
+// the output are this file's own.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -23,13 +28,13 @@
 #include <cstring>
 #include <cwchar>
 
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
-
 #include "platform/cell_screen.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
+#include "platform/terminal_encoder.h"
+#include "platform/terminal_input.h"
+#include "platform/terminal_pace.h"
 #include "platform/terminal_parts.h"
 #include "platform/terminal_probe.h"
 
@@ -39,11 +44,14 @@ constexpr int MINIMUM_ROWS = 24;  // row 25 is never written
 constexpr int MINIMUM_COLUMNS = SCREEN_COLUMNS;
 constexpr uint16_t START_SHAPE = 0x0607;
 constexpr int ESCAPE_DELAY_MS = 25;
-constexpr int KEY_QUEUE_SIZE = 64;
-constexpr int RAW_SIZE = 32;
 constexpr int EMPTY_WAKEUP_LIMIT = 50;
+// While drawing, the program asks for keys once per cell; the terminal is
+// looked at no more often than this (a key waiting in the read-ahead is
+// always seen at once).
+constexpr int KEY_CHECK_INTERVAL_MS = 4;
+constexpr size_t OUTPUT_SIZE = 128 * 1024;
 
-enum curses_mode { CURSES_OFF, CURSES_ON, CURSES_SUSPENDED };
+enum screen_mode { SCREEN_OFF, SCREEN_ON, SCREEN_SUSPENDED };
 
 struct terminal_state {
   screen_cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
@@ -51,20 +59,26 @@ struct terminal_state {
   uint16_t shape;
   uint8_t break_state;
   int video_mode;  // -1 until asked
-  curses_mode mode;
+  screen_mode mode;
   bool locale_set;
   bool utf8;
-  int colours;  // 0: shown as on a monochrome adapter
-  short pairs[16][16];
-  int next_pair;
-  int origin_row, origin_column;
-  WINDOW* keys_window;
-  bios_key keys[KEY_QUEUE_SIZE];
-  int key_count;
-  term_input raw[RAW_SIZE];
-  int raw_count;
+  bool described;  // the terminal description is loaded
+  int colours;     // 0: shown as on a monochrome adapter
+  term_caps caps;
+  term_glyphs glyphs;
+  term_encoder encoder;
+  bool need_enter;   // the full-screen mode strings are still to be sent
+  bool need_clear;   // the terminal is to be cleared and drawn whole
+  bool entered;      // the full-screen mode strings went out
+  int cursor_shown;  // 1 shown, 0 hidden, -1 not known
+  bool too_small;    // the notice stands instead of the screen
+  bool input_is_terminal;
+  key_reader keys;
   int empty_wakeups;  // waits in a row that found input ready but got nothing
-  wchar_t glyphs[256];
+  long long next_key_check_ms;
+  frame_pace pace;
+  char output[OUTPUT_SIZE];
+  term_buffer out;
 };
 
 terminal_state state;
@@ -72,16 +86,22 @@ terminal_state state;
 // Kept outside the state record: the signal handlers read them.
 struct termios saved_termios;
 volatile sig_atomic_t termios_saved = 0;
-volatile sig_atomic_t curses_showing = 0;
+volatile sig_atomic_t screen_showing = 0;  // the full-screen strings are out
 char exit_sequence[256];
 volatile sig_atomic_t exit_sequence_length = 0;
 int wake_pipe[2] = {-1, -1};
 bool handlers_installed = false;
+volatile sig_atomic_t resize_seen = 0;
+volatile sig_atomic_t continue_seen = 0;
+volatile sig_atomic_t in_output = 0;
+volatile sig_atomic_t stop_pending = 0;
 
 void clear_cells() {
   for (auto& row : state.cells)
     for (screen_cell& cell : row) cell = {' ', 0x07};
 }
+
+void spill_output(term_buffer* buffer);
 
 void reset_fields() {
   clear_cells();
@@ -89,15 +109,17 @@ void reset_fields() {
   state.shape = START_SHAPE;
   state.break_state = 1;
   state.video_mode = -1;
-  state.mode = CURSES_OFF;
+  state.mode = SCREEN_OFF;
   state.colours = 0;
-  std::memset(state.pairs, 0, sizeof state.pairs);
-  state.next_pair = 1;
-  state.origin_row = state.origin_column = 0;
-  state.keys_window = nullptr;
-  state.key_count = 0;
-  state.raw_count = 0;
+  state.need_enter = state.need_clear = state.entered = false;
+  state.cursor_shown = -1;
+  state.too_small = false;
+  state.input_is_terminal = false;
+  key_reader_reset(&state.keys);
   state.empty_wakeups = 0;
+  state.next_key_check_ms = 0;
+  state.pace = frame_pace{};
+  state.out = term_buffer{state.output, sizeof state.output, 0, spill_output};
 }
 
 struct state_initialiser {
@@ -110,15 +132,26 @@ void ensure_locale() {
   std::setlocale(LC_ALL, "");
   const char* codeset = nl_langinfo(CODESET);
   state.utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  for (int byte = 0; byte < 256; ++byte) {
-    wchar_t glyph = static_cast<wchar_t>(cp437_glyph(static_cast<uint8_t>(byte)));
-    if (byte == 0 || wcwidth(glyph) != 1)
-      glyph = static_cast<wchar_t>(fallback_glyph(static_cast<uint8_t>(byte)).ascii);
-    state.glyphs[byte] = glyph;
-  }
 }
 
-// ---- Giving the terminal back ----
+bool ensure_description() {
+  if (!state.described) state.described = load_terminal_description(nullptr);
+  return state.described;
+}
+
+long long now_ms() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+double now_ms_fine() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// ---- Writing ----
 
 void write_all(int fd, const char* data, size_t length) {
   while (length > 0) {
@@ -132,40 +165,73 @@ void write_all(int fd, const char* data, size_t length) {
   }
 }
 
-// The strings that leave the full-screen mode, for the signal handlers
-// (which cannot call curses): keypad off, attributes off, cursor normal,
-// back to the normal screen. Delays written as $<..> are left out.
+void spill_output(term_buffer* buffer) {
+  write_all(STDOUT_FILENO, buffer->data, buffer->length);
+  buffer->length = 0;
+}
+
+// Sends what the buffer holds in one write.
+void send_output() {
+  if (state.out.length == 0) return;
+  size_t length = state.out.length;
+  write_all(STDOUT_FILENO, state.out.data, length);
+  state.out.length = 0;
+  pace_sent(&state.pace, length, now_ms_fine());
+}
+
+// The strings that leave the full-screen mode, for the signal handlers:
+// keypad off, attributes off, cursor normal, back to the normal screen.
 void capture_exit_sequence() {
   static const char* const NAMES[] = {"rmkx", "sgr0", "cnorm", "rmcup"};
-  size_t length = 0;
-  for (const char* name : NAMES) {
-    char* text = tigetstr(const_cast<char*>(name));
-    if (!text || text == reinterpret_cast<char*>(-1)) continue;
-    for (const char* p = text; *p; ++p) {
-      if (p[0] == '$' && p[1] == '<') {
-        const char* end = std::strchr(p, '>');
-        if (end) {
-          p = end;
-          continue;
-        }
-      }
-      if (length + 1 < sizeof exit_sequence) exit_sequence[length++] = *p;
-    }
+  term_buffer buffer{exit_sequence, sizeof exit_sequence, 0, nullptr};
+  for (const char* name : NAMES) buffer_put_cap(&buffer, terminal_string(name));
+  exit_sequence_length = static_cast<sig_atomic_t>(buffer.length);
+}
+
+// ---- Terminal modes ----
+
+void apply_terminal_mode() {
+  if (!termios_saved) return;
+  struct termios mode = saved_termios;
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+  mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+  mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  if (state.break_state == 0) {
+    mode.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN);
+    mode.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK);
+  } else {
+    mode.c_lflag |= ISIG;
   }
-  exit_sequence_length = static_cast<sig_atomic_t>(length);
+  // Reads never wait: the backend polls and waits itself.
+  mode.c_cc[VMIN] = 0;
+  mode.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &mode);
 }
 
 void restore_termios() {
   if (termios_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
 }
 
+void leave_sequence(term_buffer* buffer) {
+  buffer_put(buffer, exit_sequence, static_cast<size_t>(exit_sequence_length));
+}
+
 // Leaves the full-screen mode: the terminal as it was before.
 void end_full_screen() {
-  if (state.mode != CURSES_ON) return;
-  endwin();
-  curses_showing = 0;
+  if (state.mode != SCREEN_ON) return;
+  if (state.entered) {
+    // The cursor to the bottom line first, for terminals without a screen
+    // of their own for full-screen programs.
+    if (state.caps.cup)
+      buffer_put_cap(&state.out, terminal_param(state.caps.cup, state.encoder.lines - 1, 0));
+    leave_sequence(&state.out);
+    send_output();
+  }
+  state.out.length = 0;
+  state.entered = false;
+  screen_showing = 0;
   restore_termios();
-  state.mode = CURSES_SUSPENDED;
+  state.mode = SCREEN_SUSPENDED;
 }
 
 void restore_terminal() {
@@ -173,8 +239,18 @@ void restore_terminal() {
   std::fflush(stdout);
 }
 
+// ---- Signals ----
+
+void wake_up() {
+  if (wake_pipe[1] >= 0) {
+    char byte = 1;
+    ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    (void)ignored;
+  }
+}
+
 void on_exit_signal(int signal_number) {
-  if (curses_showing)
+  if (screen_showing)
     write_all(STDOUT_FILENO, exit_sequence, static_cast<size_t>(exit_sequence_length));
   if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
   signal(signal_number, SIG_DFL);
@@ -183,12 +259,55 @@ void on_exit_signal(int signal_number) {
 
 void on_resize_signal(int) {
   int saved_errno = errno;
-  if (wake_pipe[1] >= 0) {
-    char byte = 1;
-    ssize_t ignored = write(wake_pipe[1], &byte, 1);
-    (void)ignored;
-  }
+  resize_seen = 1;
+  wake_up();
   errno = saved_errno;
+}
+
+void on_continue_signal(int) {
+  int saved_errno = errno;
+  continue_seen = 1;
+  wake_up();
+  errno = saved_errno;
+}
+
+void install_stop_handler();
+
+// Stops the process with the terminal given back; on continuing, the
+// full screen comes back at the next flush or wait.
+void stop_now() {
+  int saved_errno = errno;
+  if (screen_showing)
+    write_all(STDOUT_FILENO, exit_sequence, static_cast<size_t>(exit_sequence_length));
+  if (termios_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  install_stop_handler();
+  continue_seen = 1;
+  wake_up();
+  errno = saved_errno;
+}
+
+void on_stop_signal(int) {
+  if (in_output) {
+    stop_pending = 1;  // stopped once the output under way is out
+    return;
+  }
+  stop_now();
+}
+
+void install_stop_handler() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_stop_signal;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
 }
 
 void at_exit() { restore_terminal(); }
@@ -211,14 +330,25 @@ void install_handlers() {
     sigaction(signal_number, nullptr, &old);
     if (old.sa_handler != SIG_IGN) sigaction(signal_number, &action, nullptr);
   }
-  // Installed before curses starts, so that curses leaves resizing to us.
-  action.sa_handler = on_resize_signal;
   action.sa_flags = SA_RESTART;
+  action.sa_handler = on_resize_signal;
   sigaction(SIGWINCH, &action, nullptr);
+  action.sa_handler = on_continue_signal;
+  sigaction(SIGCONT, &action, nullptr);
+  struct sigaction old;
+  sigaction(SIGTSTP, nullptr, &old);
+  if (old.sa_handler != SIG_IGN) install_stop_handler();
   std::atexit(at_exit);
 }
 
-// ---- Size and drawing ----
+void drain_wake_pipe() {
+  if (wake_pipe[0] < 0) return;
+  char buffer[64];
+  while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+// ---- Size ----
 
 bool terminal_size(int* rows, int* columns) {
   struct winsize size;
@@ -232,6 +362,10 @@ bool terminal_size(int* rows, int* columns) {
   return false;
 }
 
+bool big_enough(int rows, int columns) {
+  return rows >= MINIMUM_ROWS && columns >= MINIMUM_COLUMNS;
+}
+
 [[noreturn]] void too_small(int rows, int columns) {
   std::fflush(stdout);
   std::fprintf(stderr,
@@ -241,141 +375,155 @@ bool terminal_size(int* rows, int* columns) {
   std::exit(1);
 }
 
+[[noreturn]] void unusable_terminal(const char* why) {
+  std::fflush(stdout);
+  const char* term = std::getenv("TERM");
+  std::fprintf(stderr, "The menu cannot use this terminal (TERM=%s)%s.\n", term ? term : "", why);
+  std::exit(1);
+}
+
 void place_screen() {
-  int shown_rows = LINES >= SCREEN_ROWS ? SCREEN_ROWS : MINIMUM_ROWS;
-  state.origin_row = LINES > shown_rows ? (LINES - shown_rows) / 2 : 0;
-  state.origin_column = COLS > SCREEN_COLUMNS ? (COLS - SCREEN_COLUMNS) / 2 : 0;
-}
-
-short pair_for(short foreground, short background) {
-  short& pair = state.pairs[foreground & 15][background & 15];
-  if (pair == 0) {
-    if (state.next_pair < COLOR_PAIRS && state.next_pair < 256 &&
-        init_pair(static_cast<short>(state.next_pair), foreground, background) == OK)
-      pair = static_cast<short>(state.next_pair++);
-    else
-      pair = -1;  // out of pairs: the terminal's default colours
-  }
-  return pair > 0 ? pair : 0;
-}
-
-chtype acs_character(acs_glyph glyph) {
-  switch (glyph) {
-    case acs_glyph::HLINE: return ACS_HLINE;
-    case acs_glyph::VLINE: return ACS_VLINE;
-    case acs_glyph::ULCORNER: return ACS_ULCORNER;
-    case acs_glyph::URCORNER: return ACS_URCORNER;
-    case acs_glyph::LLCORNER: return ACS_LLCORNER;
-    case acs_glyph::LRCORNER: return ACS_LRCORNER;
-    case acs_glyph::LTEE: return ACS_LTEE;
-    case acs_glyph::RTEE: return ACS_RTEE;
-    case acs_glyph::TTEE: return ACS_TTEE;
-    case acs_glyph::BTEE: return ACS_BTEE;
-    case acs_glyph::PLUS: return ACS_PLUS;
-    case acs_glyph::BLOCK: return ACS_BLOCK;
-    case acs_glyph::CKBOARD: return ACS_CKBOARD;
-    case acs_glyph::BULLET: return ACS_BULLET;
-    case acs_glyph::DIAMOND: return ACS_DIAMOND;
-    case acs_glyph::DEGREE: return ACS_DEGREE;
-    case acs_glyph::PLMINUS: return ACS_PLMINUS;
-    case acs_glyph::UARROW: return ACS_UARROW;
-    case acs_glyph::DARROW: return ACS_DARROW;
-    case acs_glyph::LARROW: return ACS_LARROW;
-    case acs_glyph::RARROW: return ACS_RARROW;
-    case acs_glyph::LEQUAL: return ACS_LEQUAL;
-    case acs_glyph::GEQUAL: return ACS_GEQUAL;
-    case acs_glyph::PI: return ACS_PI;
-    case acs_glyph::STERLING: return ACS_STERLING;
-    case acs_glyph::NONE: break;
-  }
-  return ' ';
-}
-
-void draw_cell(int row, int column) {
-  if (state.mode != CURSES_ON) return;
-  int y = state.origin_row + row, x = state.origin_column + column;
-  if (y >= LINES || x >= COLS) return;
-  const screen_cell& cell = state.cells[row][column];
-  term_colour colour = map_attribute(cell.attribute, state.colours);
-  attr_t attributes = A_NORMAL;
-  if (colour.bold) attributes |= A_BOLD;
-  if (colour.reverse) attributes |= A_REVERSE;
-  if (colour.underline) attributes |= A_UNDERLINE;
-  short pair = state.colours >= 8 ? pair_for(colour.foreground, colour.background) : 0;
-  uint8_t byte = colour.blank ? ' ' : cell.character;
-  if (state.utf8) {
-    wchar_t text[2] = {state.glyphs[byte], 0};
-    cchar_t shown;
-    setcchar(&shown, text, attributes, pair, nullptr);
-    mvwadd_wch(stdscr, y, x, &shown);
-  } else {
-    glyph_fallback fallback = fallback_glyph(byte);
-    chtype shown = fallback.acs != acs_glyph::NONE
-                       ? acs_character(fallback.acs)
-                       : static_cast<chtype>(static_cast<unsigned char>(fallback.ascii));
-    mvwaddch(stdscr, y, x, shown | attributes | COLOR_PAIR(pair));
-  }
-}
-
-void draw_all() {
-  for (int row = 0; row < SCREEN_ROWS; ++row)
-    for (int column = 0; column < SCREEN_COLUMNS; ++column) draw_cell(row, column);
+  term_encoder& e = state.encoder;
+  int shown_rows = e.lines >= SCREEN_ROWS ? SCREEN_ROWS : MINIMUM_ROWS;
+  e.origin_row = e.lines > shown_rows ? (e.lines - shown_rows) / 2 : 0;
+  e.origin_column = e.columns > SCREEN_COLUMNS ? (e.columns - SCREEN_COLUMNS) / 2 : 0;
 }
 
 bool cursor_hidden() { return (state.shape >> 8) & 0x20; }
 
-void apply_cursor_shape() {
-  if (state.mode != CURSES_ON) return;
-  curs_set(cursor_hidden() ? 0 : 1);
-  leaveok(stdscr, cursor_hidden() ? TRUE : FALSE);
+// The one line that stands while the terminal is too small.
+void show_size_notice() {
+  term_encoder& e = state.encoder;
+  encoder_forget(&e);
+  encode_pen_reset(&e, &state.out);
+  if (state.caps.clear) buffer_put_cap(&state.out, state.caps.clear);
+  static const char NOTICE[] = "The menu needs a terminal of at least 80 columns and 24 lines.";
+  size_t length = sizeof NOTICE - 1;
+  size_t room = e.columns > 1 ? static_cast<size_t>(e.columns - 1) : 0;
+  buffer_put(&state.out, NOTICE, length < room ? length : room);
+  encoder_forget(&e);
+  send_output();
 }
 
-void apply_break_state() {
-  if (state.mode != CURSES_ON) return;
-  if (state.break_state == 0) {
-    raw();
-  } else {
-    noraw();
-    cbreak();
+// Takes the terminal's size; a size that is too small puts the notice up,
+// one that is large enough again has everything drawn anew.
+void take_size() {
+  int rows, columns;
+  if (!terminal_size(&rows, &columns)) return;
+  term_encoder& e = state.encoder;
+  e.lines = rows;
+  e.columns = columns;
+  if (!big_enough(rows, columns)) {
+    state.too_small = true;
+    show_size_notice();
+    return;
+  }
+  state.too_small = false;
+  place_screen();
+  state.need_clear = true;
+}
+
+// ---- Output ----
+
+void flush_output();
+
+// Signals noted by the handlers, acted on outside them.
+void take_signals() {
+  if (state.mode != SCREEN_ON) return;
+  if (stop_pending) {
+    stop_pending = 0;
+    stop_now();
+  }
+  if (continue_seen) {
+    continue_seen = 0;
+    resize_seen = 0;
+    drain_wake_pipe();
+    // Whoever had the terminal meanwhile may have changed its modes and
+    // its screen: both are set up anew.
+    apply_terminal_mode();
+    state.need_enter = true;
+    state.need_clear = true;
+    state.cursor_shown = -1;
+    pace_start(&state.pace, STDOUT_FILENO);
+    int rows, columns;
+    if (terminal_size(&rows, &columns)) {
+      state.encoder.lines = rows;
+      state.encoder.columns = columns;
+    }
+    if (!big_enough(state.encoder.lines, state.encoder.columns)) {
+      state.too_small = true;
+      state.need_enter = false;
+      buffer_put_cap(&state.out, terminal_string("smcup"));
+      buffer_put_cap(&state.out, terminal_string("smkx"));
+      state.entered = true;
+      screen_showing = 1;
+      show_size_notice();
+    } else {
+      state.too_small = false;
+      place_screen();
+    }
+  }
+  if (resize_seen) {
+    resize_seen = 0;
+    drain_wake_pipe();
+    take_size();
   }
 }
 
 void flush_output() {
-  if (state.mode != CURSES_ON) return;
-  if (!cursor_hidden()) {
-    int y = state.origin_row + state.cursor_row, x = state.origin_column + state.cursor_column;
-    if (y >= 0 && y < LINES && x >= 0 && x < COLS) wmove(stdscr, y, x);
+  if (state.mode != SCREEN_ON) return;
+  take_signals();
+  if (state.too_small) return;
+  term_encoder& e = state.encoder;
+  in_output = 1;
+  if (state.need_enter) {
+    buffer_put_cap(&state.out, terminal_string("smcup"));
+    buffer_put_cap(&state.out, terminal_string("enacs"));
+    buffer_put_cap(&state.out, terminal_string("smkx"));
+    state.need_enter = false;
+    state.entered = true;
+    screen_showing = 1;
+    encoder_forget(&e);
   }
-  wrefresh(stdscr);
-}
-
-void handle_resize() {
-  if (wake_pipe[0] >= 0) {
-    char buffer[64];
-    while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+  bool hide = cursor_hidden();
+  if (hide && state.cursor_shown != 0) {
+    buffer_put_cap(&state.out, terminal_string("civis"));
+    state.cursor_shown = 0;
+  }
+  if (state.need_clear) {
+    state.need_clear = false;
+    encode_clear(&e, state.cells, &state.out);
+  }
+  encode_changes(&e, state.cells, &state.out);
+  if (!hide) {
+    int y = e.origin_row + state.cursor_row, x = e.origin_column + state.cursor_column;
+    if (state.cursor_row >= 0 && state.cursor_row < SCREEN_ROWS && state.cursor_column >= 0 &&
+        state.cursor_column < SCREEN_COLUMNS && y < e.lines && x < e.columns)
+      encode_move(&e, y, x, &state.out);
+    if (state.cursor_shown != 1) {
+      buffer_put_cap(&state.out, terminal_string("cnorm"));
+      state.cursor_shown = 1;
     }
   }
-  if (state.mode != CURSES_ON) return;
-  int rows, columns;
-  if (!terminal_size(&rows, &columns)) return;
-  resize_term(rows, columns);
-  place_screen();
-  werase(stdscr);
-  clearok(stdscr, TRUE);
-  draw_all();
-  flush_output();
+  send_output();
+  in_output = 0;
+  if (stop_pending) take_signals();
 }
 
-void start_curses() {
-  if (state.mode == CURSES_ON) return;
-  if (state.mode == CURSES_SUSPENDED) {
-    // Back from a console message: curses takes the terminal again.
-    reset_prog_mode();
-    state.mode = CURSES_ON;
-    curses_showing = 1;
-    apply_break_state();
-    apply_cursor_shape();
-    clearok(stdscr, TRUE);
+void apply_break_state() {
+  if (state.mode != SCREEN_ON) return;
+  apply_terminal_mode();
+}
+
+void start_full_screen() {
+  if (state.mode == SCREEN_ON) return;
+  if (state.mode == SCREEN_SUSPENDED) {
+    // Back from a console message: the full screen comes back whole.
+    apply_terminal_mode();
+    state.mode = SCREEN_ON;
+    state.need_enter = true;
+    state.need_clear = true;
+    state.cursor_shown = -1;
     flush_output();
     return;
   }
@@ -383,84 +531,69 @@ void start_curses() {
   std::fflush(stdout);
   int rows = 0, columns = 0;
   bool size_known = terminal_size(&rows, &columns);
-  if (size_known && (rows < MINIMUM_ROWS || columns < MINIMUM_COLUMNS)) too_small(rows, columns);
+  if (size_known && !big_enough(rows, columns)) too_small(rows, columns);
+  if (!ensure_description()) unusable_terminal("");
+  if (!terminal_addresses_cursor()) unusable_terminal(": it cannot place the cursor");
+  if (!size_known) {
+    // A terminal that cannot tell its size: the environment's LINES and
+    // COLUMNS, else the description's.
+    const char* lines_text = std::getenv("LINES");
+    const char* columns_text = std::getenv("COLUMNS");
+    rows = lines_text ? std::atoi(lines_text) : 0;
+    columns = columns_text ? std::atoi(columns_text) : 0;
+    if (rows <= 0) rows = terminal_number("lines");
+    if (columns <= 0) columns = terminal_number("cols");
+    if (!big_enough(rows, columns)) too_small(rows, columns);
+  }
   if (!termios_saved && tcgetattr(STDIN_FILENO, &saved_termios) == 0) termios_saved = 1;
+  state.input_is_terminal = termios_saved != 0;
   install_handlers();
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (!screen) {
-    std::fprintf(stderr, "The menu cannot use this terminal (TERM=%s).\n",
-                 std::getenv("TERM") ? std::getenv("TERM") : "");
-    std::exit(1);
-  }
-  set_term(screen);
-  state.mode = CURSES_ON;
-  curses_showing = 1;
-  if (LINES < MINIMUM_ROWS || COLS < MINIMUM_COLUMNS) {
-    int lines = LINES, cols = COLS;
-    restore_terminal();
-    too_small(lines, cols);
-  }
   capture_exit_sequence();
+  read_terminal_caps(&state.caps);
+  fill_glyphs(&state.glyphs, state.utf8, state.caps);
+  key_reader_load(&state.keys);
   state.colours = 0;
-  if (bios_video_mode() != VIDEO_MODE_MONOCHROME && has_colors() && start_color() == OK)
-    state.colours = COLORS >= 8 ? COLORS : 0;
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  // Each update goes out whole, in as few writes as curses can, rather than
-  // line by line with a look at the keyboard in between.
-  typeahead(-1);
-  set_escdelay(ESCAPE_DELAY_MS);
-  // Keys are read through a window of their own that is never written, so
-  // that reading never brings half-drawn screens out.
-  state.keys_window = newwin(1, 1, 0, 0);
-  keypad(state.keys_window, TRUE);
-  nodelay(state.keys_window, TRUE);
-  meta(state.keys_window, TRUE);
-  untouchwin(state.keys_window);
-  apply_break_state();
-  apply_cursor_shape();
+  if (bios_video_mode() != VIDEO_MODE_MONOCHROME && state.caps.setaf && state.caps.setab) {
+    int colours = terminal_number("colors");
+    state.colours = colours >= 8 ? colours : 0;
+  }
+  term_encoder& e = state.encoder;
+  e.caps = &state.caps;
+  e.glyphs = &state.glyphs;
+  e.colours = state.colours;
+  e.lines = rows;
+  e.columns = columns;
+  encoder_forget(&e);
   place_screen();
-  draw_all();
+  pace_start(&state.pace, STDOUT_FILENO);
+  apply_terminal_mode();
+  state.mode = SCREEN_ON;
+  state.need_enter = true;
+  state.need_clear = true;
+  state.cursor_shown = -1;
+  // Nothing goes out yet: the mode strings go with the first screen.
 }
 
 // ---- Keyboard ----
 
-void push_key(bios_key key) {
-  if (state.key_count < KEY_QUEUE_SIZE) state.keys[state.key_count++] = key;
-}
-
-// Reads what the terminal has sent and decodes it into the key queue.
-void read_keys() {
-  if (state.mode != CURSES_ON) return;
-  bool complete = false;
-  while (state.key_count + state.raw_count < KEY_QUEUE_SIZE) {
-    if (state.raw_count == RAW_SIZE) break;
-    wint_t code;
-    int got = wget_wch(state.keys_window, &code);
-    if (got == ERR) {
-      complete = true;
-      break;
-    }
-    if (got == KEY_CODE_YES && code == KEY_RESIZE) {
-      handle_resize();
-      continue;
-    }
-    if (got == KEY_CODE_YES && code == KEY_MOUSE) continue;
-    state.raw[state.raw_count++] = {static_cast<int32_t>(code), got == KEY_CODE_YES};
+// Reads what the terminal has sent and decodes it into keys. Returns the
+// number of bytes read.
+int read_keys() {
+  if (state.mode != SCREEN_ON) return 0;
+  int total = 0;
+  for (int round = 0; round < 8; ++round) {
+    int got = key_reader_fill(&state.keys, STDIN_FILENO, !state.input_is_terminal);
+    if (got > 0) total += got;
+    if (key_reader_decode(&state.keys, false)) break;  // nothing left unfinished
+    // An escape sequence has begun: its rest follows within a moment, or
+    // the Escape key stands alone.
+    if (got > 0 && key_reader_has_room(&state.keys)) continue;
+    struct pollfd watched = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&watched, 1, ESCAPE_DELAY_MS) > 0 && (watched.revents & POLLIN)) continue;
+    key_reader_decode(&state.keys, true);
+    break;
   }
-  while (state.raw_count > 0 && state.key_count < KEY_QUEUE_SIZE) {
-    bios_key key{0, 0};
-    // A sequence as long as the whole read-ahead is not waited on any longer.
-    int used =
-        decode_key(state.raw, state.raw_count, complete || state.raw_count == RAW_SIZE, &key);
-    if (used <= 0) break;
-    if (used > state.raw_count) used = state.raw_count;
-    std::memmove(state.raw, state.raw + used,
-                 sizeof(term_input) * static_cast<size_t>(state.raw_count - used));
-    state.raw_count -= used;
-    if (key.scan != 0 || key.character != 0) push_key(key);
-  }
+  return total;
 }
 
 }  // namespace
@@ -477,36 +610,33 @@ void bios_get_cursor(int* row, int* column) {
   *column = state.cursor_column;
 }
 
+namespace {
+void cell_changed_at(int row, int) { encoder_touch(&state.encoder, row); }
+}  // namespace
+
 void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
-  start_curses();
+  start_full_screen();
   cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute},
-                    count, draw_cell);
+                    count, cell_changed_at);
 }
 
 void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
-  start_curses();
-  cell_screen_scroll(state.cells, lines, attribute, top, left, bottom, right, draw_cell);
+  start_full_screen();
+  cell_screen_scroll(state.cells, lines, attribute, top, left, bottom, right, cell_changed_at);
 }
 
 uint16_t bios_get_cursor_shape() { return state.shape; }
 
 void bios_set_cursor_shape(uint16_t shape) {
   state.shape = shape;
-  start_curses();
-  apply_cursor_shape();
+  start_full_screen();
 }
 
 uint8_t bios_video_mode() {
   if (state.video_mode < 0) {
     const char* no_colour = std::getenv("NO_COLOR");
     bool colour = !(no_colour && *no_colour);
-    if (colour) {
-      if (state.mode == CURSES_OFF) {
-        colour = terminal_colour_count() >= 8;
-      } else {
-        colour = has_colors();
-      }
-    }
+    if (colour) colour = ensure_description() && terminal_number("colors") >= 8;
     state.video_mode = colour ? VIDEO_MODE_COLOUR : VIDEO_MODE_MONOCHROME;
   }
   return static_cast<uint8_t>(state.video_mode);
@@ -517,18 +647,22 @@ uint8_t bios_active_page() { return 0; }
 // ---- Keyboard service ----
 
 bool bios_key_waiting() {
-  start_curses();
+  start_full_screen();
+  if (resize_seen || continue_seen || stop_pending) take_signals();
+  if (state.too_small) return false;  // keys wait until the screen is back
+  if (state.keys.key_count > 0) return true;
+  long long now = now_ms();
+  if (now < state.next_key_check_ms) return false;
   read_keys();
-  return state.key_count > 0;
+  state.next_key_check_ms = state.keys.key_count > 0 ? 0 : now + KEY_CHECK_INTERVAL_MS;
+  return state.keys.key_count > 0;
 }
 
 bios_key bios_read_key() {
-  if (state.key_count == 0) read_keys();
-  if (state.key_count == 0) return {0, 0};
-  bios_key key = state.keys[0];
-  std::memmove(state.keys, state.keys + 1,
-               sizeof(bios_key) * static_cast<size_t>(state.key_count - 1));
-  --state.key_count;
+  if (state.keys.key_count == 0) read_keys();
+  state.next_key_check_ms = 0;  // the next question looks at the terminal again
+  bios_key key{0, 0};
+  key_reader_take(&state.keys, &key);
   return key;
 }
 
@@ -545,27 +679,35 @@ namespace {
 }  // namespace
 
 void platform_wait(int timeout_ms) {
-  start_curses();
-  read_keys();
+  start_full_screen();
+  pace_end_animation(&state.pace);
   flush_output();
-  if (state.key_count > 0) {
+  state.next_key_check_ms = 0;
+  if (!state.too_small && state.keys.key_count > 0) {
     state.empty_wakeups = 0;
     return;
   }
-  struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+  // While the notice stands, the keys stay in the terminal until it is
+  // large enough again; only a hang-up is looked for.
+  struct pollfd watched[2] = {{STDIN_FILENO, static_cast<short>(state.too_small ? 0 : POLLIN), 0},
+                              {wake_pipe[0], POLLIN, 0}};
   int ready = poll(watched, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms < 0 ? -1 : timeout_ms);
   if (ready <= 0) {  // timeout, or a signal
     state.empty_wakeups = 0;
+    if (resize_seen || continue_seen) flush_output();
     return;
   }
-  if (watched[1].revents & POLLIN) handle_resize();
+  if (watched[1].revents & POLLIN) {
+    drain_wake_pipe();
+    flush_output();
+  }
   short input = watched[0].revents;
   if ((input & (POLLHUP | POLLERR | POLLNVAL)) && !(input & POLLIN)) input_gone();
-  if (input & POLLIN) {
+  if ((input & POLLIN) && !state.too_small) {
     // Input that is ready gives at least one byte; an input that keeps
     // saying so without giving any is at its end.
-    read_keys();
-    if (state.key_count == 0 && state.raw_count == 0) {
+    int got = read_keys();
+    if (got == 0 && state.keys.key_count == 0) {
       if (++state.empty_wakeups >= EMPTY_WAKEUP_LIMIT) input_gone();
     } else {
       state.empty_wakeups = 0;
@@ -573,21 +715,42 @@ void platform_wait(int timeout_ms) {
   }
 }
 
-void platform_show() { flush_output(); }
+void platform_show() {
+  if (state.mode != SCREEN_ON) return;
+  // Behind the schedule of an animation: this frame is left out, and the
+  // next one that goes out brings the screen up to date.
+  if (pace_should_skip(&state.pace, now_ms_fine())) return;
+  flush_output();
+}
 
 void platform_pause(int ms) {
   if (ms <= 0) return;
-  struct timespec left = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  double due = pace_pause(&state.pace, ms, now_ms_fine());
+  struct timespec until;
+  until.tv_sec = static_cast<time_t>(due / 1000.0);
+  until.tv_nsec = static_cast<long>((due - static_cast<double>(until.tv_sec) * 1000.0) * 1e6);
+  if (until.tv_nsec >= 1000000000L) until.tv_nsec = 999999999L;
+  if (until.tv_nsec < 0) until.tv_nsec = 0;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
 }
 
 // ---- Console ----
 
+namespace {
+void ring_bell() {
+  const char* bell = terminal_string("bel");
+  buffer_put_cap(&state.out, bell ? bell : "\a");
+  // The bell goes out alone, at once, without the drawing under way.
+  write_all(STDOUT_FILENO, state.out.data, state.out.length);
+  state.out.length = 0;
+}
+}  // namespace
+
 void dos_put_char(uint8_t character) {
-  if (state.mode == CURSES_ON) {
+  if (state.mode == SCREEN_ON) {
     if (character == 7) {
-      beep();
+      ring_bell();
       return;
     }
     end_full_screen();
@@ -604,9 +767,9 @@ void dos_put_text(const char* text) {
     ++length;
   }
   if (length == 0) return;
-  if (state.mode == CURSES_ON) {
+  if (state.mode == SCREEN_ON) {
     if (only_bells) {
-      for (size_t i = 0; i < length; ++i) beep();
+      for (size_t i = 0; i < length; ++i) ring_bell();
       return;
     }
     end_full_screen();
@@ -616,12 +779,8 @@ void dos_put_text(const char* text) {
 }
 
 void dos_flush_keyboard() {
-  state.key_count = 0;
-  state.raw_count = 0;
-  if (state.mode == CURSES_ON)
-    flushinp();
-  else if (termios_saved)
-    tcflush(STDIN_FILENO, TCIFLUSH);
+  key_reader_reset(&state.keys);
+  if (termios_saved) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 // ---- Clock ----
@@ -681,8 +840,9 @@ void dos_exit(int code) {
 
 void reset_terminal_state() {
   restore_terminal();
-  bool locale_set = state.locale_set, utf8 = state.utf8;
+  bool locale_set = state.locale_set, utf8 = state.utf8, described = state.described;
   reset_fields();
   state.locale_set = locale_set;
   state.utf8 = utf8;
+  state.described = described;
 }

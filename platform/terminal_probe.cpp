@@ -1,20 +1,107 @@
-// Asks the terminal description how many colours the terminal has, without
-// starting curses (kept apart: the terminal description header defines
-// macros with short names).
+// The project header first: the terminal description header defines
+// macros (lines, columns, ...) that would rename its fields.
+#include "platform/terminal_probe.h"
+
 #include <unistd.h>
+
+#include <cstring>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
-#include "platform/terminal_probe.h"
+namespace {
+const char* string_cap(const char* name) {
+  char* text = tigetstr(const_cast<char*>(name));
+  if (!text || text == reinterpret_cast<char*>(-1) || !*text) return nullptr;
+  return text;
+}
+}  // namespace
 
-int terminal_colour_count() {
+bool load_terminal_description(const char* term) {
   int error = 0;
   TERMINAL* before = cur_term;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return -1;
-  int colours = tigetnum(const_cast<char*>("colors"));
-  TERMINAL* probe = set_curterm(before);
-  if (probe && probe != before) del_curterm(probe);
-  return colours;
+  if (setupterm(const_cast<char*>(term), STDOUT_FILENO, &error) != OK) {
+    set_curterm(before);
+    return false;
+  }
+  if (before && before != cur_term) del_curterm(before);
+  return true;
+}
+
+bool terminal_addresses_cursor() {
+  return string_cap("cup") != nullptr && tigetflag(const_cast<char*>("hc")) <= 0;
+}
+
+const char* terminal_string(const char* name) { return string_cap(name); }
+
+int terminal_number(const char* name) {
+  int value = tigetnum(const_cast<char*>(name));
+  return value < 0 ? -1 : value;
+}
+
+void read_terminal_caps(term_caps* caps) {
+  std::memset(caps, 0, sizeof *caps);
+  caps->cup = string_cap("cup");
+  caps->hpa = string_cap("hpa");
+  caps->cuf = string_cap("cuf");
+  caps->cuf1 = string_cap("cuf1");
+  caps->cub1 = string_cap("cub1");
+  caps->cud1 = string_cap("cud1");
+  caps->home = string_cap("home");
+  caps->cr = string_cap("cr");
+  caps->ech = string_cap("ech");
+  caps->el = string_cap("el");
+  caps->clear = string_cap("clear");
+  caps->sgr0 = string_cap("sgr0");
+  caps->bold = string_cap("bold");
+  caps->rev = string_cap("rev");
+  caps->smul = string_cap("smul");
+  caps->setaf = string_cap("setaf");
+  caps->setab = string_cap("setab");
+  caps->smacs = string_cap("smacs");
+  caps->rmacs = string_cap("rmacs");
+  caps->bce = tigetflag(const_cast<char*>("bce")) > 0;
+  caps->am = tigetflag(const_cast<char*>("am")) > 0;
+  caps->xenl = tigetflag(const_cast<char*>("xenl")) > 0;
+  if (const char* acsc = string_cap("acsc")) {
+    for (const char* p = acsc; p[0] && p[1]; p += 2)
+      if (static_cast<unsigned char>(p[0]) < 128) caps->acs[static_cast<unsigned char>(p[0])] = p[1];
+  }
+  finish_caps(caps);
+}
+
+const char* terminal_param(const char* cap, int first, int second) {
+  if (!cap) return nullptr;
+  return tiparm(cap, first, second);
+}
+
+int read_terminal_keys(terminal_key* keys, int limit) {
+  static const struct {
+    const char* name;
+    int code;
+  } NAMED[] = {
+      {"kcuu1", KEY_UP},   {"kcud1", KEY_DOWN},  {"kcub1", KEY_LEFT}, {"kcuf1", KEY_RIGHT},
+      {"khome", KEY_HOME}, {"kend", KEY_END},    {"kll", KEY_LL},     {"kpp", KEY_PPAGE},
+      {"knp", KEY_NPAGE},  {"kich1", KEY_IC},    {"kdch1", KEY_DC},   {"kcbt", KEY_BTAB},
+      {"kent", KEY_ENTER}, {"kbs", KEY_BACKSPACE}, {"ka1", KEY_A1},   {"ka3", KEY_A3},
+      {"kb2", KEY_B2},     {"kc1", KEY_C1},      {"kc3", KEY_C3},
+  };
+  int count = 0;
+  auto add = [&](const char* sequence, int code) {
+    if (!sequence || std::strlen(sequence) < 2 || count >= limit) return;
+    keys[count++] = {sequence, code};
+  };
+  for (const auto& named : NAMED) add(string_cap(named.name), named.code);
+  for (int n = 0; n <= 63; ++n) {
+    char name[8] = "kf";
+    if (n >= 10) {
+      name[2] = static_cast<char>('0' + n / 10);
+      name[3] = static_cast<char>('0' + n % 10);
+    } else {
+      name[2] = static_cast<char>('0' + n);
+    }
+    add(string_cap(name), KEY_F(n));
+  }
+  return count;
 }

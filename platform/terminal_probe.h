@@ -1,5 +1,33 @@
-// The colour count of the terminal description ($TERM), or -1 when there is
-// none; curses need not be started.
+// The terminal description (terminfo), read without starting curses: the
+// capabilities the encoder sends, the strings the keys
+// send, and the parameters filled into a capability. Kept apart: the
+// terminal description header defines macros with short names.
 #pragma once
 
-int terminal_colour_count();
+#include "platform/terminal_encoder.h"
+
+// Makes the description of `term` (null: $TERM) the one in use. False when
+// there is none. The strings handed out below live as long as it does.
+bool load_terminal_description(const char* term);
+// Whether the loaded description can place the cursor anywhere.
+bool terminal_addresses_cursor();
+// A string capability of the loaded description, or null.
+const char* terminal_string(const char* name);
+// A number capability, or -1.
+int terminal_number(const char* name);
+// The output capabilities of the loaded description (finished, see
+// finish_caps).
+void read_terminal_caps(term_caps* caps);
+// A capability with its parameters filled in (a static buffer, valid up to
+// the next call).
+const char* terminal_param(const char* cap, int first, int second);
+
+// The strings the keys of the loaded description send, each with the curses
+// key code it stands for. Keys of one byte are left out (they arrive as
+// characters, which the key decoding knows).
+struct terminal_key {
+  const char* sequence;
+  int code;
+};
+constexpr int TERMINAL_KEY_LIMIT = 96;
+int read_terminal_keys(terminal_key* keys, int limit);

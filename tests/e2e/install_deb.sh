@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package made by CPack from the build: it declares the libraries
-# the programs need (libc6, libncursesw6, libtinfo6, the C++ runtime) and
-# ncurses-bin for the launcher, all of them installed on this machine; it
+# The Debian package made by CPack from the build: it declares the package of
+# every shared library the two programs are linked with, and ncurses-bin for
+# the launcher, all of them installed on this machine; it
 # holds the same files as cmake --install; dpkg installs it into a temporary
 # root (its own database there), the installed programs work from that root
 # (the launcher compiles and shows the example menu in a real terminal), and
@@ -37,7 +37,18 @@ package=$(find "$work/package" -maxdepth 1 -name 'talvern_*.deb' | head -n1)
 version=$(sed -n 's/.*PROGRAM_VERSION\[\] = "\([^"]*\)".*/\1/p' "$source_dir/common/data_format.h")
 [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "the package version is not $version"
 depends=$(dpkg-deb -f "$package" Depends)
-for needed in libc6 libncursesw6 libtinfo6 libstdc++6 ncurses-bin; do
+# The packages of the libraries the built programs really load.
+needed_packages() {
+  for program in "$build/talvern" "$build/dreskal"; do
+    objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'
+  done | sort -u | while read -r soname; do
+    path=$(ldconfig -p | awk -v so="$soname" '$1 == so { print $NF; exit }')
+    [ -n "$path" ] && dpkg -S "$(readlink -f "$path")" 2>/dev/null | sed 's/:.*//' | head -n1
+  done | sort -u
+}
+libraries=$(needed_packages)
+[ -n "$libraries" ] || fail "no library package found for the programs"
+for needed in $libraries ncurses-bin; do
   printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF -- "$needed" || fail "the package does not depend on $needed: $depends"
 done
 # Every declared dependency is installed here, in a version that satisfies it.

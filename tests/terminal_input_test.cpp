@@ -1,0 +1,173 @@
+// The bytes a terminal sends turned into PC keys (the key strings of the
+// terminal description first), and the pacing of animation frames on a
+// slow line.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/terminal_input.h"
+#include "platform/terminal_pace.h"
+#include "platform/terminal_probe.h"
+
+namespace {
+
+struct key_bytes_case {
+  const char* name;
+  std::string bytes;
+  std::vector<bios_key> keys;  // what comes out once the input is complete
+};
+
+class KeyBytes : public ::testing::TestWithParam<key_bytes_case> {
+ protected:
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    ASSERT_TRUE(load_terminal_description("xterm-256color"));
+  }
+};
+
+std::vector<bios_key> all_keys(key_reader* reader) {
+  std::vector<bios_key> keys;
+  bios_key key;
+  while (key_reader_take(reader, &key)) keys.push_back(key);
+  return keys;
+}
+
+TEST_P(KeyBytes, GiveTheKeys) {
+  const key_bytes_case& c = GetParam();
+  static key_reader reader;
+  key_reader_reset(&reader);
+  key_reader_load(&reader);
+  key_reader_feed(&reader, reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                  static_cast<int>(c.bytes.size()));
+  key_reader_decode(&reader, true);
+  std::vector<bios_key> got = all_keys(&reader);
+  ASSERT_EQ(got.size(), c.keys.size()) << c.name;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].scan, c.keys[i].scan) << c.name << " key " << i;
+    EXPECT_EQ(got[i].character, c.keys[i].character) << c.name << " key " << i;
+  }
+}
+
+const key_bytes_case KEY_BYTES_CASES[] = {
+    {"arrows in application mode (the description's strings)", "\x1bOA\x1bOB\x1bOD\x1bOC",
+     {{SCAN_UP, 0}, {SCAN_DOWN, 0}, {SCAN_LEFT, 0}, {SCAN_RIGHT, 0}}},
+    {"arrows in normal mode", "\x1b[A\x1b[B", {{SCAN_UP, 0}, {SCAN_DOWN, 0}}},
+    {"a lone Escape once nothing follows", "\x1b", {{SCAN_ESCAPE, 27}}},
+    {"Escape, then a letter: Alt with the letter", "\x1bx", {{0x2D, 0}}},
+    {"two Escapes", "\x1b\x1b", {{SCAN_ESCAPE, 27}, {SCAN_ESCAPE, 27}}},
+    {"Enter and Backspace", "\r\x7f", {{SCAN_ENTER, 13}, {SCAN_BACKSPACE, 8}}},
+    {"function keys F1 and F5", "\x1bOP\x1b[15~", {{SCAN_F1, 0}, {SCAN_F1 + 4, 0}}},
+    {"Home, End, Delete, Page Down", "\x1bOH\x1bOF\x1b[3~\x1b[6~",
+     {{SCAN_HOME, 0}, {SCAN_END, 0}, {SCAN_DELETE, 0}, {SCAN_PAGE_DOWN, 0}}},
+    {"a letter of the code page in UTF-8", "\xc3\xa9", {{0, 0x82}}},
+    {"plain letters and digits", "a1Z", {{0x1E, 'a'}, {0x02, '1'}, {0x2C, 'Z'}}},
+    {"Ctrl-C as a key", "\x03", {{0x2E, 3}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Xterm, KeyBytes, ::testing::ValuesIn(KEY_BYTES_CASES));
+
+TEST(KeyReader, WaitsForTheRestOfAKeyStringOrACharacter) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  ASSERT_TRUE(load_terminal_description("xterm-256color"));
+  static key_reader reader;
+  key_reader_reset(&reader);
+  key_reader_load(&reader);
+  const struct {
+    const char* first;
+    const char* rest;
+    bios_key key;
+  } cases[] = {
+      {"\x1b", "OB", {SCAN_DOWN, 0}},
+      {"\x1bO", "A", {SCAN_UP, 0}},
+      {"\x1b[1", "5~", {SCAN_F1 + 4, 0}},
+      {"\xc3", "\xa9", {0, 0x82}},
+  };
+  for (const auto& c : cases) {
+    key_reader_feed(&reader, reinterpret_cast<const uint8_t*>(c.first),
+                    static_cast<int>(std::strlen(c.first)));
+    EXPECT_FALSE(key_reader_decode(&reader, false)) << "begun: " << c.first;
+    EXPECT_EQ(reader.key_count, 0) << "no key yet for " << c.first;
+    key_reader_feed(&reader, reinterpret_cast<const uint8_t*>(c.rest),
+                    static_cast<int>(std::strlen(c.rest)));
+    EXPECT_TRUE(key_reader_decode(&reader, false));
+    bios_key key{0xAA, 0xAA};
+    ASSERT_TRUE(key_reader_take(&reader, &key)) << c.first;
+    EXPECT_EQ(key.scan, c.key.scan) << c.first;
+    EXPECT_EQ(key.character, c.key.character) << c.first;
+    EXPECT_EQ(reader.key_count, 0);
+  }
+}
+
+TEST(KeyReader, KeepsEveryKeyOfAFullReadAhead) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  ASSERT_TRUE(load_terminal_description("xterm-256color"));
+  static key_reader reader;
+  key_reader_reset(&reader);
+  key_reader_load(&reader);
+  // Sixty keys in three helpings, taken out between them as the menu does.
+  std::string typed;
+  for (int i = 0; i < 60; ++i) typed += static_cast<char>('a' + i % 26);
+  std::string seen;
+  size_t fed = 0;
+  while (fed < typed.size() || reader.key_count > 0) {
+    int room = KEY_BYTES_SIZE - reader.byte_count;
+    int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(room), typed.size() - fed));
+    if (n > 25) n = 25;
+    key_reader_feed(&reader, reinterpret_cast<const uint8_t*>(typed.data() + fed), n);
+    fed += static_cast<size_t>(n);
+    key_reader_decode(&reader, true);
+    bios_key key;
+    while (key_reader_take(&reader, &key)) seen += static_cast<char>(key.character);
+  }
+  EXPECT_EQ(seen, typed);
+}
+
+// ---- Pacing ----------------------------------------------------------------------
+
+TEST(FramePace, ALineOfNinetySixHundredBaudLeavesOutFramesWhileItIsBusy) {
+  frame_pace pace{};
+  pace_set_baud(&pace, 9600);  // 0.96 bytes a millisecond
+  // The first frame of an animation always goes out.
+  EXPECT_FALSE(pace_should_skip(&pace, 0.0));
+  pace_sent(&pace, 96, 0.0);  // busy for 100 ms
+  double due = pace_pause(&pace, 6, 0.5);
+  EXPECT_DOUBLE_EQ(due, 6.5);
+  EXPECT_TRUE(pace_should_skip(&pace, 7.0)) << "the line still carries the first frame";
+  // Each pause sleeps to its frame's time, and the frame is shown then.
+  while (due < 100) {
+    EXPECT_TRUE(pace_should_skip(&pace, due + 0.1)) << "frame due at " << due;
+    due = pace_pause(&pace, 6, due + 0.2);
+  }
+  EXPECT_FALSE(pace_should_skip(&pace, due + 0.1)) << "the line is free again at " << due;
+  pace_sent(&pace, 48, due + 0.1);
+  EXPECT_TRUE(pace_should_skip(&pace, due + 6.2));
+  // The wait after the animation brings the final screen whatever the line.
+  pace_end_animation(&pace);
+  EXPECT_FALSE(pace_should_skip(&pace, 120.0));
+}
+
+TEST(FramePace, AFastLineSendsEveryFrameThatIsOnTime) {
+  frame_pace pace{};
+  pace_set_baud(&pace, FAST_LINE_BAUD);  // what a pseudo-terminal reports
+  double now = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    EXPECT_FALSE(pace_should_skip(&pace, now + 0.2)) << frame;
+    pace_sent(&pace, 4000, now + 0.2);
+    now = pace_pause(&pace, 6, now + 0.3);
+  }
+  // A frame drawn a whole step after its time is left out.
+  EXPECT_TRUE(pace_should_skip(&pace, now + 7.0));
+}
+
+TEST(FramePace, APauseLongAfterTheLastFrameStartsANewSchedule) {
+  frame_pace pace{};
+  pace_set_baud(&pace, 0);
+  EXPECT_DOUBLE_EQ(pace_pause(&pace, 6, 100.0), 106.0);
+  EXPECT_DOUBLE_EQ(pace_pause(&pace, 6, 103.0), 112.0) << "the schedule, not the clock";
+  EXPECT_DOUBLE_EQ(pace_pause(&pace, 6, 500.0), 506.0) << "a new animation";
+}
+
+}  // namespace
