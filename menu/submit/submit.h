@@ -24,8 +24,13 @@ constexpr const char SUBMIT_FILE_TWO[] = "MENUSUB2.BAT";
 // ends the program with a message on the restored console and exit code 1.
 void submit_entry(submission* submit, const entry_record* entry);
 
-// Creates the file (or empties it) for writing; null when it cannot be
-// created.
+// Makes `name` a new, empty file for writing, whatever stood there before:
+// the file is created beside the name under a name of its own (exclusively,
+// never through a link; mode: read and write for all, less the umask) and
+// then renamed into place, so a link or another user's file of that name is
+// replaced, never written through or into. Null when it cannot be made (the
+// name is a directory, or the directory refuses the new file or the rename;
+// nothing is then left behind).
 submit_file* create_submit_file(submission* submit, const char* name);
 // Stores a byte; a full buffer is written to the file.
 void put_file_byte(submission* submit, uint8_t byte);
