@@ -138,8 +138,9 @@ bool append_text(submission* submit, const char* text) {
 
 // The lengths of the batch lines that the rest of a submit text will give,
 // read item by item as submit_entry reads them. Answers not yet typed count
-// as empty; the answer of `slot` (or, for -1, only the one being inserted
-// now) counts as a variable, `uses` being how often the current line takes it.
+// as empty (with safe answers: as the two quotes of an empty answer); the
+// answer of `slot` (or, for -1, only the one being inserted now) counts as a
+// variable, `uses` being how often the current line takes it.
 struct line_check {
   bool fits;  // no line is longer than LINE_LIMIT with that answer empty
   int room;   // the longest that answer can be with every line fitting
@@ -149,7 +150,8 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
                        bool at_line_start, int uses, int slot) {
   int known[ANSWER_SLOTS];
   for (int i = 0; i < ANSWER_SLOTS; ++i)
-    known[i] = submit->answers[i] ? static_cast<int>(std::strlen(submit->answers[i])) : 0;
+    known[i] = submit->answers[i] ? inserted_length(submit, submit->answers[i]) : 0;
+  int least = answer_frame_bytes(submit);  // an answer still to be typed
   bool variable_live = slot >= 0;
   line_check result = {true, INT_MAX};
   auto finish_line = [&] {
@@ -173,9 +175,10 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
       case submit_item_kind::prompt:
         // That prompt's answer is not known yet: empty for now, and its own
         // prompt limits it when it is asked.
+        length += least;
         if (item.slot >= 0) {
           if (item.slot == slot) variable_live = false;
-          known[item.slot] = 0;
+          known[item.slot] = least;
         }
         break;
       case submit_item_kind::answer:
@@ -269,6 +272,41 @@ bool close_submit_file(submission* submit) {
   return !submit->write_failed;
 }
 
+bool safe_answers_wanted() {
+  const char* value = dos_getenv(SAFE_ANSWERS_VARIABLE);
+  return value && value[0] == '1' && value[1] == 0;
+}
+
+int answer_character_bytes(const submission* submit, char c) {
+  return submit->safe_answers && c == '\'' ? 4 : 1;
+}
+
+int answer_frame_bytes(const submission* submit) { return submit->safe_answers ? 2 : 0; }
+
+int inserted_length(const submission* submit, const char* answer) {
+  int length = answer_frame_bytes(submit);
+  for (const char* p = answer; *p; ++p) length += answer_character_bytes(submit, *p);
+  return length;
+}
+
+bool append_answer(submission* submit, const char* answer) {
+  if (!submit->safe_answers) return append_text(submit, answer);
+  if (inserted_length(submit, answer) > LINE_LIMIT - submit->line_length) return false;
+  // Inside single quotes the shell takes every character as it stands; a
+  // single quote itself ends the quoted part, stands escaped, and opens the
+  // next one.
+  append_byte(submit, '\'');
+  for (const char* p = answer; *p; ++p) {
+    if (*p == '\'') {
+      append_text(submit, "'\\''");
+    } else {
+      append_byte(submit, static_cast<uint8_t>(*p));
+    }
+  }
+  append_byte(submit, '\'');
+  return true;
+}
+
 int answer_room(const submission* submit, const uint8_t* rest, int slot, int length) {
   if (slot < 0 || slot >= ANSWER_SLOTS) slot = -1;
   line_check check = check_lines(submit, rest, length, false, 1, slot);
@@ -280,6 +318,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
   const menu_settings* settings = menus->settings;
   screen_context* screen = menus->screen;
   bool batch_one = settings->batch_one;
+  submit->safe_answers = safe_answers_wanted();
   uint8_t remembered = screen->current_attribute;
   screen->current_attribute = settings->attribute_set[HELP];
 
@@ -338,7 +377,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
         break;
       case submit_item_kind::answer:
         if (item.slot >= 0 && submit->answers[item.slot])
-          fits = append_text(submit, submit->answers[item.slot]);
+          fits = append_answer(submit, submit->answers[item.slot]);
         break;
       case submit_item_kind::literal: fits = append_byte(submit, item.byte); break;
       case submit_item_kind::end: break;
