@@ -4,6 +4,7 @@
 // line limit counting the quotes.
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct hostile_case {
   std::string as_typed;   // the command line without safe answers
   std::string quoted;     // the command line with safe answers
 };
+
+void PrintTo(const hostile_case& c, std::ostream* out) { *out << c.name; }
 
 class HostileAnswerTest : public SafeAnswersTest,
                           public ::testing::WithParamInterface<hostile_case> {};
@@ -119,6 +122,8 @@ struct limit_case {
   std::vector<std::string> quoted;  // the command lines written
   int bells;
 };
+
+void PrintTo(const limit_case& c, std::ostream* out) { *out << c.name; }
 
 class QuotedLimitTest : public SafeAnswersTest, public ::testing::WithParamInterface<limit_case> {};
 
