@@ -1,7 +1,10 @@
 // The submit batch files: what a chosen command entry writes, byte for byte,
 // the restart and chain lines, abandoned submissions and failing files.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -65,6 +68,29 @@ built_data menu_of_submenus(int n) {
   return data;
 }
 
+// From its making to its end, every write that would make a file longer
+// fails (the process's file size limit is 0 and the signal of going past it
+// is ignored), as on a full disk. A batch file is never written through a
+// link, so a link to a device that is always full cannot stand in for one.
+struct failing_writes {
+  rlimit old_limit{};
+  void (*old_handler)(int) = SIG_DFL;
+  bool on = false;
+  failing_writes() {
+    if (getrlimit(RLIMIT_FSIZE, &old_limit) != 0) return;
+    old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit none = old_limit;
+    none.rlim_cur = 0;
+    on = setrlimit(RLIMIT_FSIZE, &none) == 0;
+  }
+  ~failing_writes() {
+    if (on) setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+  }
+  failing_writes(const failing_writes&) = delete;
+  failing_writes& operator=(const failing_writes&) = delete;
+};
+
 class SubmitTest : public MenuTest {
  protected:
   // Runs the menu with the keys typed once the first screen stands.
@@ -113,8 +139,8 @@ TEST_F(SubmitTest, CreatingFailsWhereNoFileCanBe) {
 }
 
 TEST_F(SubmitTest, CloseReportsAFailedWrite) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
-  ASSERT_EQ(symlink("/dev/full", SUBMIT_ONE), 0);
+  failing_writes full;
+  if (!full.on) GTEST_SKIP() << "the file size limit cannot be set here";
   ASSERT_NE(create_submit_file(&prog.submit, SUBMIT_ONE), nullptr);
   write_line(&prog.submit, "anything");
   EXPECT_FALSE(close_submit_file(&prog.submit));
@@ -384,9 +410,9 @@ TEST_F(SubmitTest, ABatchFileThatCannotBeCreatedEndsWithAMessageAndCodeOne) {
 }
 
 TEST_F(SubmitTest, ABatchFileThatCannotBeWrittenEndsWithAMessageAndCodeOne) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
   write_data_file(menu_with_command("dir"));
-  ASSERT_EQ(symlink("/dev/full", SUBMIT_TWO), 0);
+  failing_writes full;
+  if (!full.on) GTEST_SKIP() << "the file size limit cannot be set here";
   EXPECT_EQ(run_with_keys(ENTER, {"-2"}), 1);
   EXPECT_NE(mem_console().find("Can't write MENUSUB2.BAT"), std::string::npos) << mem_console();
 }

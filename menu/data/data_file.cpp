@@ -17,11 +17,18 @@ using namespace datafile;
 namespace {
 
 // Opens a candidate for reading; only a regular file counts as found.
+// Anything else of the name (a directory, a FIFO, a device) is passed over
+// without being waited on: it is looked at before the open, and the open
+// itself does not block (a FIFO put there meanwhile would wait for a writer
+// otherwise) and is looked at again before the file is taken.
 int open_candidate(const char* path) {
-  int handle = open(path, O_RDONLY);
-  if (handle < 0) return -1;
   struct stat info;
-  if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  int handle = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (handle < 0) return -1;
+  int flags = -1;
+  if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
+      (flags = fcntl(handle, F_GETFL)) < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(handle);
     return -1;
   }
@@ -36,21 +43,24 @@ constexpr size_t CANDIDATE_SIZE = 4096;
 #endif
 
 // The candidate entry + separator + name in `candidate`; false when it does
-// not fit, which the host could not have opened either.
+// not fit, which the host could not have opened either. An empty entry
+// names the current directory, as it does for the shell: its candidate is
+// the name alone.
 bool make_candidate(char (&candidate)[CANDIDATE_SIZE], const char* entry, size_t entry_length,
                     const char* name) {
   size_t name_length = std::strlen(name);
-  if (entry_length >= CANDIDATE_SIZE || name_length >= CANDIDATE_SIZE - entry_length - 1)
+  size_t separator = entry_length > 0 ? 1 : 0;
+  if (entry_length >= CANDIDATE_SIZE || name_length >= CANDIDATE_SIZE - entry_length - separator)
     return false;
   std::memcpy(candidate, entry, entry_length);
-  candidate[entry_length] = PATH_DIRECTORY_SEPARATOR;
-  std::memcpy(candidate + entry_length + 1, name, name_length + 1);
+  if (separator) candidate[entry_length] = PATH_DIRECTORY_SEPARATOR;
+  std::memcpy(candidate + entry_length + separator, name, name_length + 1);
   return true;
 }
 
-// The current directory, then each PATH entry + "/" + name, from the left.
-// A candidate longer than the host's longest path is passed over, as the
-// host would refuse it.
+// The current directory, then each PATH entry + "/" + name, from the left
+// (an empty entry: the current directory). A candidate longer than the
+// host's longest path is passed over, as the host would refuse it.
 int find_file(const char* name) {
   int handle = open_candidate(name);
   if (handle >= 0) return handle;

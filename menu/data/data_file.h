@@ -73,8 +73,10 @@ struct data_reader {
 };
 
 // Opens the file by name in the current directory, else in the directories
-// of PATH; null when found nowhere. Ends the program when it is too large
-// or its image cannot be had.
+// of PATH (an empty entry of PATH is the current directory); null when found
+// nowhere. Only a regular file counts: anything else of the name (a FIFO, a
+// device, a directory) is passed over at once, never waited on. Ends the
+// program when the file is too large or its image cannot be had.
 data_file* open_data_file(const data_reader* reader, const char* name);
 // Reads block k from disk into the image (fewer bytes in the last block).
 void load_block(data_file* file, int k);

@@ -37,7 +37,6 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   menu_state* menus = submit->menus;
   int slot = prompt.slot;
   char** slots = submit->answers;
-  char* line = submit->line_buffer;
   char* prompt_buffer = submit->prompt_buffer;
 
   // The prompt: a line feed, then the text (the rest of a text longer than
@@ -59,23 +58,20 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   }
 
   // The answer ends at column 49 at the latest, and every batch line that
-  // takes it must still fit.
+  // takes it must still fit (with safe answers: quoted).
   int room = PROMPT_ROOM_BASE - length;
   int line_length = submit->line_length;
-  int line_room = answer_room(submit, rest, slot, line_length);
-  if (line_room < room) room = line_room;
+  int line_room = answer_room(submit, rest, slot, line_length) - answer_frame_bytes(submit);
   if (room < 0) room = 0;
+  if (line_room < 0) line_room = 0;
 
-  char* answer = read_input_line(submit, room);
+  char* answer = read_answer_line(submit, room, line_room);
   if (!answer) return false;
-  size_t answer_length = std::strlen(answer);
-  if (line_length + answer_length > static_cast<size_t>(LINE_LIMIT)) {
+  if (!append_answer(submit, answer)) {
     // Cannot happen with the room above; a cut command is never written.
     dos_free(answer);
     return false;
   }
-  std::memcpy(line + line_length, answer, answer_length + 1);
-  submit->line_length = line_length + static_cast<int>(answer_length);
   if (slot >= 0)
     slots[slot] = answer;
   else
@@ -84,8 +80,15 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
 }
 
 char* read_input_line(submission* submit, int room) {
+  if (room < 0) room = 0;
+  // No limit but the characters: no character takes more than 4 bytes.
+  return read_answer_line(submit, room, 4 * room);
+}
+
+char* read_answer_line(submission* submit, int room, int line_room) {
   screen_context* screen = submit->menus->screen;
   if (room < 0) room = 0;
+  if (line_room < 0) line_room = 0;
   if (submit->input_line) dos_free(submit->input_line);
   char* input_line = static_cast<char*>(dos_alloc(static_cast<size_t>(room) + 5));
   submit->input_line = input_line;
@@ -108,17 +111,21 @@ char* read_input_line(submission* submit, int room) {
         erase_left(screen);
         --length;
         ++room;
+        line_room += answer_character_bytes(submit, input_line[length]);
       }
     } else if (key == KEY_ERASE_LINE) {
       while (length > 0) {
         erase_left(screen);
         --length;
         ++room;
+        line_room += answer_character_bytes(submit, input_line[length]);
       }
-    } else if (key >= 32 && key <= 126 && room > 0) {
+    } else if (key >= 32 && key <= 126 && room > 0 &&
+               answer_character_bytes(submit, static_cast<char>(key)) <= line_room) {
       input_line[length++] = static_cast<char>(key);
       put_char(screen, key);
       --room;
+      line_room -= answer_character_bytes(submit, static_cast<char>(key));
     } else {
       dos_put_char(BELL);
     }

@@ -16,7 +16,8 @@ constexpr int PROMPT_ROOM_BASE = 47;
 // Shows the prompt item, reads the answer into its slot of the answers,
 // appends it to the batch line (never beyond 79 characters: the answer is
 // limited so that the command lines that take it still fit; `rest` is the
-// submit text after the prompt) and returns true. Returns false when the
+// submit text after the prompt; with safe answers it goes in quoted, and
+// the quotes count) and returns true. Returns false when the
 // user pressed Escape (the slot is then empty).
 bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t* rest);
 
@@ -24,5 +25,9 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
 // Returns the owned (dos_alloc'd) text, possibly empty, on Enter; null on
 // Escape.
 char* read_input_line(submission* submit, int room);
+// The same, for an answer that must also fit `line_room` bytes of a batch
+// line besides its quotes: a character that would not fit (as
+// answer_character_bytes counts it) beeps like one beyond `room`.
+char* read_answer_line(submission* submit, int room, int line_room);
 
 }  // namespace talvern

@@ -39,6 +39,11 @@ struct submission {
   int line_length;
   // The answer slots: null or an owned (dos_alloc'd) text.
   char* answers[ANSWER_SLOTS];
+  // Safe answers (the environment variable TALVERN_SAFE_ANSWERS is "1"):
+  // every answer goes into a batch line as one single-quoted shell word, so
+  // that nothing typed is ever taken as shell syntax. Off, answers go in as
+  // typed. Read when a submission starts.
+  bool safe_answers;
 
   // The batch file, whether it is open, and whether a write or the close
   // failed since it was created.

@@ -1,9 +1,13 @@
 #include "menu/submit/submit.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "common/data_format.h"
@@ -28,6 +32,59 @@ constexpr const char CREATE_FAILED_ONE[] = "\nCan't create MENUSUB1.BAT\n\r\7$";
 constexpr const char CREATE_FAILED_TWO[] = "\nCan't create MENUSUB2.BAT\n\r\7$";
 constexpr const char WRITE_FAILED_ONE[] = "\nCan't write MENUSUB1.BAT\n\r\7$";
 constexpr const char WRITE_FAILED_TWO[] = "\nCan't write MENUSUB2.BAT\n\r\7$";
+
+// The longest path the host opens, with its terminator.
+#ifdef PATH_MAX
+constexpr size_t FILE_NAME_SIZE = PATH_MAX;
+#else
+constexpr size_t FILE_NAME_SIZE = 4096;
+#endif
+
+// The name of a new file in the directory of `name`: ".talvern-" and six
+// random letters and digits. False when it does not fit.
+bool temporary_name(const char* name, char (&temporary)[FILE_NAME_SIZE]) {
+  static constexpr char LETTERS[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char PREFIX[] = ".talvern-";
+  constexpr size_t RANDOM_LETTERS = 6;
+  const char* slash = std::strrchr(name, PATH_DIRECTORY_SEPARATOR);
+  size_t directory = slash ? static_cast<size_t>(slash - name) + 1 : 0;
+  if (directory + sizeof PREFIX + RANDOM_LETTERS > FILE_NAME_SIZE) return false;
+  std::memcpy(temporary, name, directory);
+  std::memcpy(temporary + directory, PREFIX, sizeof PREFIX - 1);
+  char* letters = temporary + directory + sizeof PREFIX - 1;
+  uint8_t noise[RANDOM_LETTERS];
+  if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
+    // No random bytes to be had: the process and the clock still make
+    // names that differ, and the exclusive create below settles the rest.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t mix = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15u ^
+                   static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20);
+    for (uint8_t& byte : noise) {
+      mix = mix * 6364136223846793005u + 1442695040888963407u;
+      byte = static_cast<uint8_t>(mix >> 56);
+    }
+  }
+  for (size_t i = 0; i < RANDOM_LETTERS; ++i) letters[i] = LETTERS[noise[i] % (sizeof LETTERS - 1)];
+  letters[RANDOM_LETTERS] = 0;
+  return true;
+}
+
+// Creates a new file of its own beside `name` for writing: exclusively (an
+// existing file or link of the temporary name is never opened), with the
+// mode that the umask leaves of read and write for all. Its name goes into
+// `temporary`. -1 when no such file can be made.
+int create_beside(const char* name, char (&temporary)[FILE_NAME_SIZE]) {
+  constexpr int ATTEMPTS = 100;
+  for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+    if (!temporary_name(name, temporary)) return -1;
+    int handle = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (handle >= 0) return handle;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
 
 void write_buffer(submission* submit) {
   submit_file& the_file = submit->file;
@@ -81,8 +138,9 @@ bool append_text(submission* submit, const char* text) {
 
 // The lengths of the batch lines that the rest of a submit text will give,
 // read item by item as submit_entry reads them. Answers not yet typed count
-// as empty; the answer of `slot` (or, for -1, only the one being inserted
-// now) counts as a variable, `uses` being how often the current line takes it.
+// as empty (with safe answers: as the two quotes of an empty answer); the
+// answer of `slot` (or, for -1, only the one being inserted now) counts as a
+// variable, `uses` being how often the current line takes it.
 struct line_check {
   bool fits;  // no line is longer than LINE_LIMIT with that answer empty
   int room;   // the longest that answer can be with every line fitting
@@ -92,7 +150,8 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
                        bool at_line_start, int uses, int slot) {
   int known[ANSWER_SLOTS];
   for (int i = 0; i < ANSWER_SLOTS; ++i)
-    known[i] = submit->answers[i] ? static_cast<int>(std::strlen(submit->answers[i])) : 0;
+    known[i] = submit->answers[i] ? inserted_length(submit, submit->answers[i]) : 0;
+  int least = answer_frame_bytes(submit);  // an answer still to be typed
   bool variable_live = slot >= 0;
   line_check result = {true, INT_MAX};
   auto finish_line = [&] {
@@ -116,9 +175,10 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
       case submit_item_kind::prompt:
         // That prompt's answer is not known yet: empty for now, and its own
         // prompt limits it when it is asked.
+        length += least;
         if (item.slot >= 0) {
           if (item.slot == slot) variable_live = false;
-          known[item.slot] = 0;
+          known[item.slot] = least;
         }
         break;
       case submit_item_kind::answer:
@@ -173,8 +233,17 @@ void release_submission(submission* submit) {
 submit_file* create_submit_file(submission* submit, const char* name) {
   discard_submit_file(submit);
   submit->write_failed = false;
-  int handle = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A new file of our own beside the name, then put in its place: whatever
+  // stood under the name (a link, a file of someone else) is replaced, never
+  // written through.
+  char temporary[FILE_NAME_SIZE];
+  int handle = create_beside(name, temporary);
   if (handle < 0) return nullptr;
+  if (rename(temporary, name) != 0) {
+    close(handle);
+    unlink(temporary);
+    return nullptr;
+  }
   submit->file.handle = handle;
   submit->file.count = 0;
   submit->file.next = submit->file.buffer;
@@ -203,6 +272,41 @@ bool close_submit_file(submission* submit) {
   return !submit->write_failed;
 }
 
+bool safe_answers_wanted() {
+  const char* value = dos_getenv(SAFE_ANSWERS_VARIABLE);
+  return value && value[0] == '1' && value[1] == 0;
+}
+
+int answer_character_bytes(const submission* submit, char c) {
+  return submit->safe_answers && c == '\'' ? 4 : 1;
+}
+
+int answer_frame_bytes(const submission* submit) { return submit->safe_answers ? 2 : 0; }
+
+int inserted_length(const submission* submit, const char* answer) {
+  int length = answer_frame_bytes(submit);
+  for (const char* p = answer; *p; ++p) length += answer_character_bytes(submit, *p);
+  return length;
+}
+
+bool append_answer(submission* submit, const char* answer) {
+  if (!submit->safe_answers) return append_text(submit, answer);
+  if (inserted_length(submit, answer) > LINE_LIMIT - submit->line_length) return false;
+  // Inside single quotes the shell takes every character as it stands; a
+  // single quote itself ends the quoted part, stands escaped, and opens the
+  // next one.
+  append_byte(submit, '\'');
+  for (const char* p = answer; *p; ++p) {
+    if (*p == '\'') {
+      append_text(submit, "'\\''");
+    } else {
+      append_byte(submit, static_cast<uint8_t>(*p));
+    }
+  }
+  append_byte(submit, '\'');
+  return true;
+}
+
 int answer_room(const submission* submit, const uint8_t* rest, int slot, int length) {
   if (slot < 0 || slot >= ANSWER_SLOTS) slot = -1;
   line_check check = check_lines(submit, rest, length, false, 1, slot);
@@ -214,6 +318,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
   const menu_settings* settings = menus->settings;
   screen_context* screen = menus->screen;
   bool batch_one = settings->batch_one;
+  submit->safe_answers = safe_answers_wanted();
   uint8_t remembered = screen->current_attribute;
   screen->current_attribute = settings->attribute_set[HELP];
 
@@ -272,7 +377,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
         break;
       case submit_item_kind::answer:
         if (item.slot >= 0 && submit->answers[item.slot])
-          fits = append_text(submit, submit->answers[item.slot]);
+          fits = append_answer(submit, submit->answers[item.slot]);
         break;
       case submit_item_kind::literal: fits = append_byte(submit, item.byte); break;
       case submit_item_kind::end: break;

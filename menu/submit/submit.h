@@ -24,8 +24,13 @@ constexpr const char SUBMIT_FILE_TWO[] = "MENUSUB2.BAT";
 // ends the program with a message on the restored console and exit code 1.
 void submit_entry(submission* submit, const entry_record* entry);
 
-// Creates the file (or empties it) for writing; null when it cannot be
-// created.
+// Makes `name` a new, empty file for writing, whatever stood there before:
+// the file is created beside the name under a name of its own (exclusively,
+// never through a link; mode: read and write for all, less the umask) and
+// then renamed into place, so a link or another user's file of that name is
+// replaced, never written through or into. Null when it cannot be made (the
+// name is a directory, or the directory refuses the new file or the rename;
+// nothing is then left behind).
 submit_file* create_submit_file(submission* submit, const char* name);
 // Stores a byte; a full buffer is written to the file.
 void put_file_byte(submission* submit, uint8_t byte);
@@ -35,9 +40,29 @@ void write_line(submission* submit, const char* text);
 // or the close failed at any time since the file was created.
 bool close_submit_file(submission* submit);
 
-// The most characters an answer for `slot` may have so that every batch
-// line that takes it still fits: `rest` is the submit text after the
-// prompt, `line_length` the length of the line built so far. Never negative.
+// The most bytes that one insertion of an answer for `slot` may take in a
+// batch line so that every line that takes it still fits: `rest` is the
+// submit text after the prompt, `line_length` the length of the line built
+// so far. With answers as typed that is the number of characters; with safe
+// answers it includes the quotes. Never negative.
 int answer_room(const submission* submit, const uint8_t* rest, int slot, int line_length);
+
+// The environment variable that turns safe answers on when it is "1".
+constexpr const char SAFE_ANSWERS_VARIABLE[] = "TALVERN_SAFE_ANSWERS";
+// Whether the environment asks for safe answers.
+bool safe_answers_wanted();
+
+// The bytes that one answer character takes in a batch line, and the bytes
+// that an answer takes besides its characters: 1 and 0 as typed; with safe
+// answers 4 for a single quote (written '\'') and 1 for any other, and 2
+// for the quotes around the answer.
+int answer_character_bytes(const submission* submit, char c);
+int answer_frame_bytes(const submission* submit);
+// The bytes that the answer takes in a batch line.
+int inserted_length(const submission* submit, const char* answer);
+// Appends the answer to the batch line: as typed, or with safe answers as
+// one single-quoted word ('...', each ' written as '\''). False, and
+// nothing appended, when it would not fit.
+bool append_answer(submission* submit, const char* answer);
 
 }  // namespace talvern
