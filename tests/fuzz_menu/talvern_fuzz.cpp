@@ -18,8 +18,9 @@
 //          TALVERN.DAT at all
 //   9      memory budget: bit 7 set gives dos_alloc a budget of the data
 //          file's size + 2048 + (b & 0x7F) * 32 bytes; with bit 7 clear,
-//          bit 0 makes MENUSUB1.BAT and bit 1 MENUSUB2.BAT a link to
-//          /dev/full (so that writing the batch file fails)
+//          bit 0 makes writing MENUSUB1.BAT and bit 1 writing MENUSUB2.BAT
+//          fail (a file size limit of 0 during the run), bit 2 turns safe
+//          answers on (TALVERN_SAFE_ANSWERS=1)
 //   10     clock: bits 0-2 the number of waits at which the clock moves on
 //          (by the wait's timeout, or by an hour with bit 3) before the
 //          run stops; bit 4 pads the data file with zeros to 32767 bytes,
@@ -69,9 +70,12 @@
 // command line, exit code, console, screen and batch file on stderr (for
 // looking at a single input: ./talvern_fuzz seeds/NAME).
 #include <fcntl.h>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +183,19 @@ bool is_regular_file(const char* name) {
 // The directory of PATH that may hold the data file, and the file there.
 const char PATH_DIRECTORY[] = "on_path";
 const char DATA_ON_PATH[] = "on_path/TALVERN.DAT";
+
+// True when a batch file being made (".talvern-" and six characters) was
+// left in the working directory instead of being renamed into place or
+// removed.
+bool temporary_batch_left() {
+  DIR* directory = opendir(".");
+  if (!directory) return false;
+  bool found = false;
+  while (dirent* entry = readdir(directory))
+    if (std::strncmp(entry->d_name, ".talvern-", 9) == 0) found = true;
+  closedir(directory);
+  return found;
+}
 
 void remove_leftovers() {
   for (const char* name : {BATCH_ONE, BATCH_TWO, DATA_NAME}) {
@@ -728,6 +745,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   setup.data_on_path = (prefix[10] & 0x80) != 0;
   setup.full_one = (prefix[9] & 0x81) == 0x01;
   setup.full_two = (prefix[9] & 0x82) == 0x02;
+  bool safe_answers = (prefix[9] & 0x84) == 0x04;
   for (const std::vector<bios_key>& batch : script.batches)
     for (const bios_key& key : batch)
       if (is_escape(key)) setup.escape_typed = true;
@@ -749,9 +767,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   if (!setup.no_data_file) write_all(setup.data_on_path ? DATA_ON_PATH : DATA_NAME, data, data_size, padded);
   if (setup.data_on_path) mkdir(DATA_NAME, 0755);
   if (setup.block_one) mkdir(BATCH_ONE, 0755);
-  else if (setup.full_one && symlink("/dev/full", BATCH_ONE) != 0) fail("cannot link MENUSUB1.BAT");
   if (setup.block_two) mkdir(BATCH_TWO, 0755);
-  else if (setup.full_two && symlink("/dev/full", BATCH_TWO) != 0) fail("cannot link MENUSUB2.BAT");
 
   // The command line.
   std::vector<std::string> words = {"talvern"};
@@ -802,6 +818,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
     std::string path = std::string("/nonexistent-talvern-fuzz:") + work_directory + "/" + PATH_DIRECTORY;
     mem_set_env("PATH", path.c_str());
   }
+  if (safe_answers) mem_set_env("TALVERN_SAFE_ANSWERS", "1");
   for (const bios_key& key : script.early) mem_push_key(key.scan, key.character);
   for (const std::vector<bios_key>& batch : script.batches) mem_add_batch(batch);
   static long waits_seen;
@@ -815,7 +832,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   });
   mem_set_wait_hook(on_wait);
 
+  // Writing the batch file that the run makes fails: nothing else in the
+  // harness writes a file during the run.
+  bool write_fails = (setup.full_one && !setup.batch_two && !setup.block_one) ||
+                     (setup.full_two && setup.batch_two && !setup.block_two);
+  rlimit old_limit{};
+  if (write_fails) {
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit none = old_limit;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
   int code = mem_run([&] { talvern::run_program(&the_run, argc, argv.data()); });
+  if (write_fails) setrlimit(RLIMIT_FSIZE, &old_limit);
   mem_set_poll_hook(nullptr);
   mem_set_wait_hook(nullptr);
 
@@ -849,6 +879,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
     std::abort();
   }
   if (lowest_free_handle() != free_handle) fail("a file handle is left open after the reset");
+  if (temporary_batch_left()) fail("a batch file being made is left behind");
   mem_reset();
   remove_leftovers();
   return 0;
