@@ -1,7 +1,9 @@
 // The compiler's driver: banner, command line, settings lines, usage text,
 // exit codes and the files a run leaves behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -80,14 +82,14 @@ struct CommandCase {
 
 class DriverCommandTest : public DriverTest, public ::testing::WithParamInterface<CommandCase> {};
 
-// Every case starts with TALVERN.TXT and MY.TXT (both complete sources), an
-// old TALVERN.DAT and a stale TALVERN.$$$.
+// Every case starts with TALVERN.TXT and MY.TXT (both complete sources) and
+// an old TALVERN.DAT. (A stale TALVERN.$$$ is left alone by every run:
+// prep_harden_scratch_test.cpp.)
 TEST_P(DriverCommandTest, OutputExitCodeAndFiles) {
   const CommandCase& c = GetParam();
   write_file("TALVERN.TXT", MINIMAL_SOURCE);
   write_file("MY.TXT", MINIMAL_SOURCE);
   write_file("TALVERN.DAT", "old data");
-  write_file("TALVERN.$$$", "stale");
   EXPECT_EQ(run(c.words), c.exit_code);
   EXPECT_EQ(output_, BANNER_TEXT + c.expected_output);
   std::vector<std::string> expected = c.files_left;
@@ -162,10 +164,32 @@ TEST_F(DriverTest, LongPathsAreAccepted) {
   EXPECT_FALSE(fs::exists("TALVERN.$$$"));
 }
 
+// No file can be opened while the limit is the lowest free descriptor.
+class NoFreeDescriptor {
+ public:
+  NoFreeDescriptor() {
+    getrlimit(RLIMIT_NOFILE, &old_);
+    int lowest = open(".", O_RDONLY);
+    close(lowest);
+    rlimit limit = old_;
+    limit.rlim_cur = static_cast<rlim_t>(lowest);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ~NoFreeDescriptor() { setrlimit(RLIMIT_NOFILE, &old_); }
+
+ private:
+  rlimit old_;
+};
+
 TEST_F(DriverTest, ScratchFileCannotBeCreated) {
   write_file("TALVERN.TXT", MINIMAL_SOURCE);
   fs::create_directory("TALVERN.$$$");
-  EXPECT_EQ(run({}), 1);
+  int code;
+  {
+    NoFreeDescriptor no_file;
+    code = run({});
+  }
+  EXPECT_EQ(code, 1);
   EXPECT_EQ(output_, BANNER_TEXT + "\nCan't create temporary file");
   EXPECT_TRUE(fs::is_directory("TALVERN.$$$"));
   EXPECT_FALSE(fs::exists("TALVERN.DAT"));
