@@ -1,8 +1,9 @@
 // The compiler's driver: banner, command line, settings lines, usage text,
 // exit codes and the files a run leaves behind.
 #include <gtest/gtest.h>
-#include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -164,21 +165,24 @@ TEST_F(DriverTest, LongPathsAreAccepted) {
   EXPECT_FALSE(fs::exists("TALVERN.$$$"));
 }
 
-// No file can be opened while the limit is the lowest free descriptor.
-class NoFreeDescriptor {
+// While it lives the current directory takes no new file: it is read-only,
+// and a process of root runs as another user meanwhile.
+class ReadOnlyDirectory {
  public:
-  NoFreeDescriptor() {
-    getrlimit(RLIMIT_NOFILE, &old_);
-    int lowest = open(".", O_RDONLY);
-    close(lowest);
-    rlimit limit = old_;
-    limit.rlim_cur = static_cast<rlim_t>(lowest);
-    setrlimit(RLIMIT_NOFILE, &limit);
+  ReadOnlyDirectory() {
+    chmod(".", 0555);
+    if (geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      switched_ = seteuid(nobody != nullptr ? nobody->pw_uid : 65534) == 0;
+    }
   }
-  ~NoFreeDescriptor() { setrlimit(RLIMIT_NOFILE, &old_); }
+  ~ReadOnlyDirectory() {
+    if (switched_) seteuid(0);
+    chmod(".", 0700);
+  }
 
  private:
-  rlimit old_;
+  bool switched_ = false;
 };
 
 TEST_F(DriverTest, ScratchFileCannotBeCreated) {
@@ -186,7 +190,7 @@ TEST_F(DriverTest, ScratchFileCannotBeCreated) {
   fs::create_directory("TALVERN.$$$");
   int code;
   {
-    NoFreeDescriptor no_file;
+    ReadOnlyDirectory no_new_file;
     code = run({});
   }
   EXPECT_EQ(code, 1);
