@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Counts the system calls of whole compiler runs on the largest legal menu
 # (bench/largest_menu.sh) with `strace -c -f`: the total and the calls that
-# pass 2 makes most (lseek, read, write), for each dreskal binary given.
+# pass 2 makes most (lseek, read, write), for each dreskal binary given; and,
+# from a full `strace -f` trace, the calls of pass 2 alone: from the opening
+# of the temporary data file `.dreskal-XXXXXX` to the end of the process.
 #
 #   bench/pass2_syscalls.sh DRESKAL [DRESKAL...]
 #
@@ -16,7 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$here/largest_menu.sh" >"$work/TALVERN.TXT"
 
-printf '%-40s %7s %7s %7s %7s %7s\n' binary total lseek read write size
+printf '%-40s %7s %7s %7s %7s %7s %7s\n' binary total lseek read write pass2 size
 first=""
 n=0
 for binary in "$@"; do
@@ -30,8 +32,10 @@ for binary in "$@"; do
   # Columns of strace -c: % time, seconds, usecs/call, calls, [errors,] syscall.
   count() { awk -v name="$1" '$NF == name { print $4; found = 1 } END { if (!found) print 0 }' "$dir/count"; }
   total=$(count total)
-  printf '%-40s %7s %7s %7s %7s %7s\n' "$binary" \
-    "$total" "$(count lseek)" "$(count read)" "$(count write)" "$(stat -c %s "$dir/TALVERN.DAT")"
+  (cd "$dir" && strace -f -o "$dir/trace" "$binary" >/dev/null)
+  pass2=$(awk '/openat\(.*\.dreskal-/ { on = 1 } on && !/^[0-9]* *\+\+\+/ { c++ } END { print c + 0 }' "$dir/trace")
+  printf '%-40s %7s %7s %7s %7s %7s %7s\n' "$binary" \
+    "$total" "$(count lseek)" "$(count read)" "$(count write)" "$pass2" "$(stat -c %s "$dir/TALVERN.DAT")"
   if [ -z "$first" ]; then
     first="$dir/TALVERN.DAT"
   elif ! cmp -s "$first" "$dir/TALVERN.DAT"; then
