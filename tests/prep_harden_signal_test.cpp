@@ -57,11 +57,12 @@ class SignalTest : public ::testing::Test {
     return names;
   }
 
-  bool temp_file_exists() {
+  // The temporary data file's name, or "".
+  std::string temp_file() {
     for (const auto& entry : fs::directory_iterator(dir_.dir)) {
-      if (entry.path().filename().string().rfind(".dreskal-", 0) == 0) return true;
+      if (entry.path().filename().string().rfind(".dreskal-", 0) == 0) return entry.path().filename();
     }
-    return false;
+    return "";
   }
 
   // What a whole run in this directory prints up to and including "\n[2]".
@@ -113,15 +114,16 @@ class SignalTest : public ::testing::Test {
   // Waits (at most about ten seconds) for the temporary data file to appear.
   bool wait_for_temp_file() {
     for (int i = 0; i < 10000; ++i) {
-      if (temp_file_exists()) return true;
+      if (!temp_file().empty()) return true;
       usleep(1000);
     }
     return false;
   }
 
-  // Holds the child at `when`.
-  void hold_child_at(moment when, bool ignore_hangup = false) {
+  // Holds the child at `when`; the old data file has the mode `old_mode`.
+  void hold_child_at(moment when, bool ignore_hangup = false, mode_t old_mode = 0644) {
     write_file("TALVERN.DAT", OLD_DATA);
+    chmod("TALVERN.DAT", old_mode);
     if (when == moment::pass_two) {
       std::string through_banner = output_through_pass_two_banner();
       write_file("TALVERN.TXT", SOURCE);
@@ -139,6 +141,13 @@ class SignalTest : public ::testing::Test {
       ASSERT_GE(source_write_, 0);
       const std::string part = SOURCE.substr(0, 20);
       ASSERT_EQ(write(source_write_, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    }
+  }
+
+  // Lets the child write the rest of its output.
+  void drain_output() {
+    char buffer[4096];
+    while (read(out_read_, buffer, sizeof buffer) > 0) {
     }
   }
 
@@ -184,14 +193,28 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalCaseTest,
 TEST_F(SignalTest, IgnoredHangupStaysIgnored) {
   ASSERT_NO_FATAL_FAILURE(hold_child_at(moment::pass_two, true));
   ASSERT_EQ(kill(child_, SIGHUP), 0);
-  // Let the child write the rest of its output.
-  char buffer[4096];
-  while (read(out_read_, buffer, sizeof buffer) > 0) {
-  }
+  drain_output();
   int status = wait_child();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(files(), (std::vector<std::string>{"TALVERN.DAT", "TALVERN.TXT"}));
+  EXPECT_NE(read_file("TALVERN.DAT"), OLD_DATA);
+}
+
+// The temporary data file is the user's alone until it is complete, even
+// when the finished file is to be open to everybody, like the old one.
+TEST_F(SignalTest, TemporaryFileIsPrivateUntilComplete) {
+  ASSERT_NO_FATAL_FAILURE(hold_child_at(moment::pass_two, false, 0666));
+  struct stat held;
+  ASSERT_EQ(stat(temp_file().c_str(), &held), 0);
+  EXPECT_EQ(held.st_mode & 0077, 0u);
+  drain_output();
+  int status = wait_child();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  struct stat done;
+  ASSERT_EQ(stat("TALVERN.DAT", &done), 0);
+  EXPECT_EQ(done.st_mode & 07777, 0666u);
   EXPECT_NE(read_file("TALVERN.DAT"), OLD_DATA);
 }
 

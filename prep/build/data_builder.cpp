@@ -185,7 +185,8 @@ mode_t new_file_mode(const data_build& b) {
   return 0666 & ~mask;
 }
 
-// Creates the temporary data file beside the file it is to replace.
+// Creates the temporary data file beside the file it is to replace, open to
+// the user alone, and chooses the mode it gets once it is complete.
 bool create_temp_file(data_build& b) {
   b.temp_name = directory_part(b.replace_name) + ".dreskal-XXXXXX";
   sigset_t held;
@@ -197,9 +198,9 @@ bool create_temp_file(data_build& b) {
   }
   release_signals(held);
   if (fd < 0) return false;
+  b.new_mode = new_file_mode(b);
   b.run->stop.cleanup = discard_hook;
   b.run->stop.cleanup_data = &b;
-  fchmod(fd, new_file_mode(b));
   return true;
 }
 
@@ -359,6 +360,9 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
   }
   put_le16(&b.image[units_field], file_units_for(static_cast<long>(size)));
   if (!write_image(b)) b.write_failed = true;
+  // Only the complete file gets its final mode: until then nobody else may
+  // open it.
+  if (!b.write_failed) fchmod(b.data_fd, b.new_mode);
   if (b.write_failed) build_failure(b, "\nCan't write data file %s");
   int closed = close(b.data_fd);
   b.data_fd = -1;

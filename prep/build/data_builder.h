@@ -13,6 +13,8 @@
 // directory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -42,6 +44,7 @@ struct data_build {
   int data_fd = -1;            // the temporary data file while it is open
   std::string temp_name{};     // the temporary data file while it exists
   std::string replace_name{};  // the file that the finished build replaces
+  mode_t new_mode = 0600;      // the mode of the finished file
   // Whether the temporary file exists under `temp_name`; read by the
   // termination signals' handler.
   volatile std::sig_atomic_t temp_exists = 0;
