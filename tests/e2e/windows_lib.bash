@@ -15,6 +15,15 @@ require_wine_and_mingw() {
   fi
 }
 
+# Ends the script as skipped (77) where the top-level build does not take in
+# the Windows build yet.
+require_windows_build() {
+  if ! grep -q 'cmake/windows.cmake' "$source_dir/CMakeLists.txt"; then
+    echo "the top-level CMakeLists.txt does not include cmake/windows.cmake: skipped"
+    exit 77
+  fi
+}
+
 # Cross-builds the Windows programs into $build/windows (a no-op when they
 # are up to date) and sets $win_bin to that directory.
 build_windows_programs() {

@@ -16,6 +16,7 @@ dreskal="$build/dreskal"
 . "$source_dir/tests/e2e/windows_lib.bash"
 
 require_wine_and_mingw
+require_windows_build
 require_tmux_and_programs "$dreskal"
 start_private_tmux talvern-e2e-windows talvern-windows
 work=$(cd "$work" && pwd -P)
@@ -42,7 +43,9 @@ MENU_TITLE = "Main Menu"
 {
 "Make a file"
 "Writes the word you give into a file."
-** echo \$1"Word? ">answer.txt **
+**
+echo \$1"Word? ">answer.txt
+**
 }
 SOURCE
 }
