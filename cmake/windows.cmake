@@ -52,3 +52,41 @@ if(win32_tests)
   set_tests_properties(win32_tests_under_wine PROPERTIES
     ENVIRONMENT "${TALVERN_WINE_ENVIRONMENT}" TIMEOUT 300 RESOURCE_LOCK wineprefix)
 endif()
+
+# The menu program's tests on the in-memory backend, but for the ones that
+# make directories and links with POSIX calls (the data file search and the
+# batch file tests; the search along PATH is checked under wine by
+# tests/e2e/windows_smoke.sh instead). Their fixture runs the cross-built
+# dreskal.exe through cmd.exe.
+file(GLOB menu_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/menu_*.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+list(FILTER menu_tests EXCLUDE REGEX "/menu_(data_file|submit)_test\\.cpp$")
+if(menu_tests AND TARGET dreskal)
+  add_executable(talvern_tests ${menu_tests})
+  target_include_directories(talvern_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # -Wno-restrict: the cross compiler's GCC 12 library warns falsely about
+  # the tests' string building at -O2 (GCC bug 105329).
+  target_compile_options(talvern_tests PRIVATE
+    -include ${PROJECT_SOURCE_DIR}/tests/win32_posix_shim.h -Wno-restrict)
+  target_link_libraries(talvern_tests PRIVATE talvern_lib platform_memory gtest_main)
+  # Wine's drive Z: is the root of this machine.
+  string(REPLACE "/" "\\\\" windows_dreskal "Z:${CMAKE_BINARY_DIR}/dreskal.exe")
+  target_compile_definitions(talvern_tests PRIVATE
+    DRESKAL_BINARY="${windows_dreskal}"
+    EXAMPLES_DIR="Z:${PROJECT_SOURCE_DIR}/examples")
+  add_dependencies(talvern_tests dreskal)
+  # The search along PATH of this test is written with the Linux separators.
+  add_test(NAME talvern_tests_under_wine
+    COMMAND talvern_tests --gtest_filter=-StartupTest.ADataFileInAPathDirectoryIsUsed)
+  # The fixture removes its directory before the data file in it is closed,
+  # which Windows refuses; the directories left in the prefix go afterwards.
+  file(WRITE ${CMAKE_BINARY_DIR}/remove_test_directories.cmake
+    "file(GLOB left \"${CMAKE_BINARY_DIR}/wineprefix/drive_c/users/*/Temp/talvern-test-*\")\n"
+    "if(left)\n  file(REMOVE_RECURSE \${left})\nendif()\n")
+  add_test(NAME wine_test_directories_removed
+    COMMAND ${CMAKE_COMMAND} -P ${CMAKE_BINARY_DIR}/remove_test_directories.cmake)
+  set_tests_properties(wine_test_directories_removed PROPERTIES FIXTURES_CLEANUP wine_menu_tests)
+  set_tests_properties(talvern_tests_under_wine PROPERTIES
+    ENVIRONMENT "${TALVERN_WINE_ENVIRONMENT}" TIMEOUT 600 RESOURCE_LOCK wineprefix
+    FIXTURES_REQUIRED wine_menu_tests)
+endif()
