@@ -53,6 +53,10 @@ if(win32_tests)
     ENVIRONMENT "${TALVERN_WINE_ENVIRONMENT}" TIMEOUT 300 RESOURCE_LOCK wineprefix)
 endif()
 
+# The tests run the cross-built compiler by its Windows name (wine's drive Z:
+# is the root of this machine).
+string(REPLACE "/" "\\\\" windows_dreskal "Z:${CMAKE_BINARY_DIR}/dreskal.exe")
+
 # The menu program's tests on the in-memory backend, but for the ones that
 # make directories and links with POSIX calls (the data file search and the
 # batch file tests; the search along PATH is checked under wine by
@@ -69,8 +73,6 @@ if(menu_tests AND TARGET dreskal)
   target_compile_options(talvern_tests PRIVATE
     -include ${PROJECT_SOURCE_DIR}/tests/win32_posix_shim.h -Wno-restrict)
   target_link_libraries(talvern_tests PRIVATE talvern_lib platform_memory gtest_main)
-  # Wine's drive Z: is the root of this machine.
-  string(REPLACE "/" "\\\\" windows_dreskal "Z:${CMAKE_BINARY_DIR}/dreskal.exe")
   target_compile_definitions(talvern_tests PRIVATE
     DRESKAL_BINARY="${windows_dreskal}"
     EXAMPLES_DIR="Z:${PROJECT_SOURCE_DIR}/examples")
@@ -89,4 +91,24 @@ if(menu_tests AND TARGET dreskal)
   set_tests_properties(talvern_tests_under_wine PROPERTIES
     ENVIRONMENT "${TALVERN_WINE_ENVIRONMENT}" TIMEOUT 600 RESOURCE_LOCK wineprefix
     FIXTURES_REQUIRED wine_menu_tests)
+endif()
+
+# The menu compiler's tests of its formatter, header, lexer and parser. The
+# build, driver and run tests stay out: they take paths and process limits
+# the POSIX way; the compiler's whole runs under wine are checked by
+# tests/e2e/windows_smoke.sh (the same data file as the Linux build's).
+file(GLOB prep_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/prep_*.cpp)
+list(FILTER prep_tests EXCLUDE REGEX "/prep_(build|driver|run)_test\\.cpp$")
+if(prep_tests AND TARGET dreskal)
+  add_executable(dreskal_tests ${prep_tests})
+  target_include_directories(dreskal_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(dreskal_tests PRIVATE
+    -include ${PROJECT_SOURCE_DIR}/tests/win32_posix_shim.h -Wno-restrict)
+  target_compile_definitions(dreskal_tests PRIVATE
+    DRESKAL_BINARY="${windows_dreskal}"
+    EXAMPLES_DIR="Z:${PROJECT_SOURCE_DIR}/examples")
+  target_link_libraries(dreskal_tests PRIVATE dreskal_lib gtest_main)
+  add_test(NAME dreskal_tests_under_wine COMMAND dreskal_tests)
+  set_tests_properties(dreskal_tests_under_wine PROPERTIES
+    ENVIRONMENT "${TALVERN_WINE_ENVIRONMENT}" TIMEOUT 600 RESOURCE_LOCK wineprefix)
 endif()
