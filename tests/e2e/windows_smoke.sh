@@ -4,8 +4,8 @@
 # lines with CR LF; talvern.exe says that TALVERN.DAT is missing in CR LF
 # lines with exit code 1, finds it along a PATH of ";"-separated entries,
 # draws the menu in a console, takes the date form from the user's locale,
-# leaves on Escape with exit code 1, and refuses a console narrower than 80
-# columns. Skipped where wine or mingw-w64 is missing.
+# takes Ctrl-C as a key, leaves on Escape with exit code 1, and refuses a
+# console narrower than 80 columns. Skipped where wine or mingw-w64 is missing.
 # Arguments: the build directory and the source directory.
 set -u
 
@@ -108,6 +108,24 @@ tmux_ send-keys -t menu Escape
 wait_for_pane menu -F "EXIT=1" 10 || fail "Escape did not end the menu with exit code 1"
 wait_for_pane menu -F "SHELL=1" 10 || fail "cmd.exe did not end with the batch file's exit code"
 [ -e "$elsewhere/MENUSUB1.BAT" ] && fail "Escape wrote a batch file"
+
+# ---- Ctrl-C -----------------------------------------------------------------------
+# Ctrl-Break checking is off while the menu runs, so Ctrl-C ends nothing.
+# (Under wine in a terminal Ctrl-C reaches the program as a control event
+# whatever the console mode, so this is the control handler's doing; a
+# cmd.exe in between would take the event for itself.)
+start_wine_shell direct "$menus" 80 25
+tmux_ send-keys -t direct "wine '$win_bin/talvern.exe'; echo EXIT=\$?" Enter
+if wait_for_pane direct -F "Main Menu" 20; then
+  sleep 0.5
+  tmux_ send-keys -t direct C-c
+  sleep 1
+  pane_shows direct -F "Main Menu" || fail "Ctrl-C ended the menu"
+  tmux_ send-keys -t direct Escape
+  wait_for_pane direct -F "EXIT=1" 10 || fail "Escape after Ctrl-C did not end the menu with 1"
+else
+  fail "the menu did not come up from its own directory"
+fi
 
 # ---- A console too small ----------------------------------------------------------
 start_wine_shell narrow "$elsewhere" 79 25
