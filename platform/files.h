@@ -1,14 +1,15 @@
-// The host's file services that both programs need beyond the C library's
-// streams: handles that never translate line ends, the search along a PATH
-// value, and the safe replacing of the compiler's data file. One
-// implementation per host: files_posix.cpp (Linux) and files_win32.cpp
-// (the Windows console build); the program links exactly one of them.
+// The host's file services that the menu program needs beyond the C
+// library's streams: handles that never translate line ends, and the search
+// along a PATH value. One implementation per host: files_posix.cpp (Linux)
+// and files_win32.cpp (the Windows console build); the program links exactly
+// one of them. Nothing here allocates.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 // ---- Handles ---------------------------------------------------------------
 
@@ -34,6 +35,13 @@ bool file_close(int handle);
 
 // ---- The data file search ----------------------------------------------------
 
+// The longest path name the host opens, with its terminator.
+#ifdef PATH_MAX
+constexpr size_t FILE_PATH_SIZE = PATH_MAX;
+#else
+constexpr size_t FILE_PATH_SIZE = 4096;
+#endif
+
 // Walks the entries of a PATH value from the left. Each entry runs up to the
 // next `list_separator` or the end; its candidate is the entry's text, then
 // `directory_separator` (always added, even after one the entry ends with,
@@ -41,45 +49,27 @@ bool file_close(int handle);
 struct path_walk {
   const char* next;  // the start of the next entry; null when none is left
 };
+
 inline path_walk path_walk_start(const char* path_value) { return path_walk{path_value}; }
-// The next candidate into *candidate; false when no entry is left.
+
+// Takes the next entry: false when none is left. Its candidate goes to
+// `candidate` (room for `size` bytes with the terminator) and *fits tells
+// whether it fitted; one that does not fit is passed over, as the host
+// could not have opened it either.
 inline bool path_walk_next(path_walk* walk, const char* name, char list_separator,
-                           char directory_separator, std::string* candidate) {
+                           char directory_separator, char* candidate, size_t size, bool* fits) {
   if (!walk->next) return false;
   const char* entry = walk->next;
   const char* end = entry;
   while (*end && *end != list_separator) ++end;
-  candidate->assign(entry, static_cast<size_t>(end - entry));
-  *candidate += directory_separator;
-  *candidate += name;
   walk->next = *end ? end + 1 : nullptr;
+  size_t entry_length = static_cast<size_t>(end - entry);
+  size_t name_length = std::strlen(name);
+  *fits = size > 0 && entry_length < size && name_length < size - entry_length - 1;
+  if (*fits) {
+    std::memcpy(candidate, entry, entry_length);
+    candidate[entry_length] = directory_separator;
+    std::memcpy(candidate + entry_length + 1, name, name_length + 1);
+  }
   return true;
 }
-
-// ---- Replacing the compiler's data file --------------------------------------
-
-// The file that writing to `name` would change: `name` itself, or the file a
-// symbolic link of that name leads to.
-std::string file_write_target(const char* name);
-// Creates a new empty file with a unique name that begins with `prefix`, in
-// the directory of `beside` (so that replacing `beside` by it is one step on
-// one file system), opened for reading and writing as a binary stream. It
-// gets the permissions of `beside` when that is a regular file, else those
-// of a newly created file. Its name goes to *temp_name. Null on failure.
-std::FILE* file_create_temp_beside(const char* beside, const char* prefix, std::string* temp_name);
-// Brings the stream's buffered bytes and the file's data to the disk; false
-// on failure.
-bool file_sync(std::FILE* stream);
-// Puts the file `from` in the place of `to` in one step, replacing `to` when
-// it exists; `from` no longer exists afterwards. False on failure, with both
-// files as they were.
-bool file_replace(const char* from, const char* to);
-// True when `name` names the very file that the open stream reads or writes
-// (not just one with the same contents).
-bool file_is_same(const char* name, std::FILE* stream);
-
-// ---- Consoles ----------------------------------------------------------------
-
-// True when the stream goes to a terminal or console window rather than to a
-// file, a pipe or a null device.
-bool file_is_terminal(std::FILE* stream);

@@ -11,16 +11,24 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/host_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> candidates(const char* path, char list, char directory) {
+// The candidates of a walk, with "<too long>" for one passed over.
+std::vector<std::string> candidates(const char* path, char list, char directory,
+                                    size_t size = FILE_PATH_SIZE) {
   std::vector<std::string> out;
   path_walk walk = path_walk_start(path);
-  std::string candidate;
-  while (path_walk_next(&walk, "TALVERN.DAT", list, directory, &candidate)) out.push_back(candidate);
+  std::vector<char> candidate(size + 1, '#');
+  bool fits = false;
+  while (path_walk_next(&walk, "TALVERN.DAT", list, directory, candidate.data(), size, &fits)) {
+    out.push_back(fits ? std::string(candidate.data()) : "<too long>");
+    // Nothing is written past the room given.
+    EXPECT_EQ(candidate[size], '#');
+  }
   return out;
 }
 
@@ -37,6 +45,14 @@ TEST(PathWalk, WindowsEntriesAreSeparatedBySemicolonsAndJoinedWithBackslashes) {
   EXPECT_EQ(candidates("", ';', '\\'), (names{"\\TALVERN.DAT"}));
   // A slash is no separator of entries.
   EXPECT_EQ(candidates("Z:/tmp/a", ';', '\\'), (names{"Z:/tmp/a\\TALVERN.DAT"}));
+}
+
+// "C:\A\TALVERN.DAT" needs 17 bytes with its terminator.
+TEST(PathWalk, ACandidateTooLongForItsRoomIsPassedOver) {
+  EXPECT_EQ(candidates("C:\\A;C:\\AB;D:", ';', '\\', 17),
+            (names{"C:\\A\\TALVERN.DAT", "<too long>", "D:\\TALVERN.DAT"}));
+  EXPECT_EQ(candidates("C:\\A", ';', '\\', 16), (names{"<too long>"}));
+  EXPECT_EQ(candidates("", ';', '\\', 0), (names{"<too long>"}));
 }
 
 TEST(PathWalk, PosixEntriesAreSeparatedByColonsAndJoinedWithSlashes) {

@@ -17,6 +17,10 @@
 #define WEXITSTATUS(status) (status)
 #endif
 
+// The working directory by a path's own characters (std::filesystem::path
+// holds wide ones here).
+inline int chdir(const wchar_t* path) { return _wchdir(path); }
+
 // A new directory of a unique name made from a template ending in XXXXXX.
 // (The C runtime's _mktemp has 26 names per process, and a directory that
 // still holds an open file cannot be removed here, so names are not reused.)
