@@ -20,8 +20,8 @@ std::string file_write_target(const char* name) {
 std::FILE* file_create_temp_beside(const char* beside, const char* prefix, std::string* temp_name) {
   std::string place = beside;
   size_t slash = place.rfind('/');
-  *temp_name = (slash == std::string::npos ? std::string() : place.substr(0, slash + 1)) + prefix +
-               "XXXXXX";
+  *temp_name =
+      (slash == std::string::npos ? std::string() : place.substr(0, slash + 1)) + prefix + "XXXXXX";
   int fd = mkstemp(temp_name->data());
   if (fd < 0) return nullptr;
   struct stat old_file;
@@ -42,9 +42,7 @@ std::FILE* file_create_temp_beside(const char* beside, const char* prefix, std::
   return stream;
 }
 
-bool file_sync(std::FILE* stream) {
-  return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
-}
+bool file_sync(std::FILE* stream) { return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0; }
 
 bool file_replace(const char* from, const char* to) { return std::rename(from, to) == 0; }
 

@@ -21,19 +21,19 @@ TEST(ConsoleColours, MonochromeScreensShowWhatTheMonochromeAdapterShows) {
     uint8_t attribute;
     uint16_t shown;
   } cases[] = {
-      {0x07, 0x07},                             // normal
-      {0x0F, 0x0F},                             // bright
-      {0x17, 0x07},                             // grey on blue: normal
-      {0x1F, 0x0F},                             // white on blue: bright
-      {0x70, 0x70},                             // reverse
-      {0x30, 0x70},                             // black on cyan: reverse
-      {0x78, 0x78},                             // reverse with the bright bit
-      {0x00, 0x00},                             // black on black: nothing shown
-      {0x80, 0x00},                             // the bright background bit alone too
-      {0x08, 0x0F},                             // dark grey on black is shown bright
-      {0x01, CONSOLE_UNDERSCORE | 0x07},        // foreground 1: underlined
-      {0x09, CONSOLE_UNDERSCORE | 0x0F},        // bright and underlined
-      {0x71, 0x07},                             // blue on grey: normal
+      {0x07, 0x07},                       // normal
+      {0x0F, 0x0F},                       // bright
+      {0x17, 0x07},                       // grey on blue: normal
+      {0x1F, 0x0F},                       // white on blue: bright
+      {0x70, 0x70},                       // reverse
+      {0x30, 0x70},                       // black on cyan: reverse
+      {0x78, 0x78},                       // reverse with the bright bit
+      {0x00, 0x00},                       // black on black: nothing shown
+      {0x80, 0x00},                       // the bright background bit alone too
+      {0x08, 0x0F},                       // dark grey on black is shown bright
+      {0x01, CONSOLE_UNDERSCORE | 0x07},  // foreground 1: underlined
+      {0x09, CONSOLE_UNDERSCORE | 0x0F},  // bright and underlined
+      {0x71, 0x07},                       // blue on grey: normal
   };
   for (const auto& c : cases)
     EXPECT_EQ(console_attribute(c.attribute, true), c.shown) << std::hex << int(c.attribute);

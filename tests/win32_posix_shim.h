@@ -6,10 +6,10 @@
 #include <direct.h>
 #include <errno.h>
 #include <io.h>
+#include <process.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
-#include <process.h>
 
 // std::system gives the command's exit code itself.
 #ifndef WIFEXITED
@@ -28,7 +28,8 @@ inline char* mkdtemp(char* name_template) {
   static unsigned counter = 0;
   size_t length = strlen(name_template);
   if (length < 6) return nullptr;
-  unsigned seed = static_cast<unsigned>(_getpid()) * 2654435761u ^ static_cast<unsigned>(time(nullptr));
+  unsigned seed =
+      static_cast<unsigned>(_getpid()) * 2654435761u ^ static_cast<unsigned>(time(nullptr));
   for (int attempt = 0; attempt < 1000; ++attempt) {
     unsigned value = seed + ++counter * 7919u;
     for (size_t i = length - 6; i < length; ++i) {

@@ -19,10 +19,9 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -108,8 +107,9 @@ bool monochrome() { return bios_video_mode() == VIDEO_MODE_MONOCHROME; }
 // ---- The console and its modes ----
 
 HANDLE open_console(const wchar_t* name) {
-  HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE handle =
+      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
   return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
@@ -199,9 +199,9 @@ void flush_output() {
   if (state.mode == SCREEN_ON && !cursor_hidden() && state.cursor_row >= 0 &&
       state.cursor_row < SCREEN_ROWS && state.cursor_column >= 0 &&
       state.cursor_column < SCREEN_COLUMNS) {
-    SetConsoleCursorPosition(
-        state.output, COORD{static_cast<SHORT>(state.origin_column + state.cursor_column),
-                            static_cast<SHORT>(state.origin_row + state.cursor_row)});
+    SetConsoleCursorPosition(state.output,
+                             COORD{static_cast<SHORT>(state.origin_column + state.cursor_column),
+                                   static_cast<SHORT>(state.origin_row + state.cursor_row)});
   }
   LeaveCriticalSection(&console_lock);
 }
@@ -304,7 +304,8 @@ void save_console(const CONSOLE_SCREEN_BUFFER_INFO& info) {
   COORD size{static_cast<SHORT>(area.Right - area.Left + 1),
              static_cast<SHORT>(area.Bottom - area.Top + 1)};
   state.saved_cells.assign(static_cast<size_t>(size.X) * static_cast<size_t>(size.Y), CHAR_INFO{});
-  state.saved = ReadConsoleOutputW(state.output, state.saved_cells.data(), size, COORD{0, 0}, &area);
+  state.saved =
+      ReadConsoleOutputW(state.output, state.saved_cells.data(), size, COORD{0, 0}, &area);
   state.saved_area = area;
   if (!GetConsoleCursorInfo(state.output, &state.saved_cursor))
     state.saved_cursor = CONSOLE_CURSOR_INFO{25, TRUE};
@@ -375,9 +376,8 @@ void read_events() {
       }
       if (records[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
-      console_key_event event{k.bKeyDown != 0,    k.wRepeatCount,
-                              k.wVirtualKeyCode,  k.wVirtualScanCode,
-                              k.uChar.UnicodeChar, k.dwControlKeyState};
+      console_key_event event{k.bKeyDown != 0,    k.wRepeatCount,      k.wVirtualKeyCode,
+                              k.wVirtualScanCode, k.uChar.UnicodeChar, k.dwControlKeyState};
       bios_key key{0, 0};
       int times = decode_console_key(event, &key);
       for (int t = 0; t < times; ++t) push_key(key);

@@ -146,7 +146,7 @@ int decode_console_key(const console_key_event& event, bios_key* key) {
     return 1;
   }
   if (is_modifier(event.virtual_key, event.scan_code)) return 0;
-  if (event.virtual_key == 0x03) return 0;  // Ctrl-Break: the control handler's
+  if (event.virtual_key == 0x03) return 0;                   // Ctrl-Break: the control handler's
   if (character >= 0xDC00 && character <= 0xDFFF) return 0;  // the second half of a pair
 
   uint8_t scan = static_cast<uint8_t>(event.scan_code & 0xFF);
