@@ -82,6 +82,8 @@ sleep 0.3
 tmux_ send-keys -t cycle "wine cmd /c MENU.BAT; echo \"EXIT=\$?\"" Enter
 wait_for "Main Menu" 20 || give_up "MENU.BAT did not bring the menu up"
 sleep 0.5
+cursor() { tmux_ display -p -t cycle "$1"; }
+[ "$(cursor '#{cursor_flag}')" = 0 ] || fail "the cursor shows over the menu"
 
 # Into the submenu, choose "Make a file" and answer its prompt.
 tmux_ send-keys -t cycle Down
@@ -92,6 +94,11 @@ sleep 0.5
 tmux_ send-keys -t cycle Enter
 wait_for "Word?" || give_up "the prompt did not appear"
 sleep 0.2
+# The cursor shows at the prompt's line, after its text.
+prompt_row=$(screen | grep -n 'Word?' | head -n1 | cut -d: -f1)
+[ "$(cursor '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden at the prompt"
+[ "$(cursor '#{cursor_y}')" = "$((prompt_row - 1))" ] ||
+  fail "the cursor is on row $(cursor '#{cursor_y}'), not on the prompt's row $((prompt_row - 1))"
 tmux_ send-keys -t cycle -l "typed-in-the-menu"
 sleep 0.2
 tmux_ send-keys -t cycle Enter
