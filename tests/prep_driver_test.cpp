@@ -1,7 +1,10 @@
 // The compiler's driver: banner, command line, settings lines, usage text,
 // exit codes and the files a run leaves behind.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -80,14 +83,14 @@ struct CommandCase {
 
 class DriverCommandTest : public DriverTest, public ::testing::WithParamInterface<CommandCase> {};
 
-// Every case starts with TALVERN.TXT and MY.TXT (both complete sources), an
-// old TALVERN.DAT and a stale TALVERN.$$$.
+// Every case starts with TALVERN.TXT and MY.TXT (both complete sources) and
+// an old TALVERN.DAT. (A stale TALVERN.$$$ is left alone by every run:
+// prep_harden_scratch_test.cpp.)
 TEST_P(DriverCommandTest, OutputExitCodeAndFiles) {
   const CommandCase& c = GetParam();
   write_file("TALVERN.TXT", MINIMAL_SOURCE);
   write_file("MY.TXT", MINIMAL_SOURCE);
   write_file("TALVERN.DAT", "old data");
-  write_file("TALVERN.$$$", "stale");
   EXPECT_EQ(run(c.words), c.exit_code);
   EXPECT_EQ(output_, BANNER_TEXT + c.expected_output);
   std::vector<std::string> expected = c.files_left;
@@ -162,10 +165,35 @@ TEST_F(DriverTest, LongPathsAreAccepted) {
   EXPECT_FALSE(fs::exists("TALVERN.$$$"));
 }
 
+// While it lives the current directory takes no new file: it is read-only,
+// and a process of root runs as another user meanwhile.
+class ReadOnlyDirectory {
+ public:
+  ReadOnlyDirectory() {
+    chmod(".", 0555);
+    if (geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      switched_ = seteuid(nobody != nullptr ? nobody->pw_uid : 65534) == 0;
+    }
+  }
+  ~ReadOnlyDirectory() {
+    if (switched_) seteuid(0);
+    chmod(".", 0700);
+  }
+
+ private:
+  bool switched_ = false;
+};
+
 TEST_F(DriverTest, ScratchFileCannotBeCreated) {
   write_file("TALVERN.TXT", MINIMAL_SOURCE);
   fs::create_directory("TALVERN.$$$");
-  EXPECT_EQ(run({}), 1);
+  int code;
+  {
+    ReadOnlyDirectory no_new_file;
+    code = run({});
+  }
+  EXPECT_EQ(code, 1);
   EXPECT_EQ(output_, BANNER_TEXT + "\nCan't create temporary file");
   EXPECT_TRUE(fs::is_directory("TALVERN.$$$"));
   EXPECT_FALSE(fs::exists("TALVERN.DAT"));

@@ -1,15 +1,19 @@
 // Pass 2: the menu data file from the menu tree, the header values and the
 // scratch file.
 //
-// The file is written in one forward sweep with short seeks back to fill in
-// position fields. It goes to a temporary file beside `object_name` and
-// replaces that name only when it is complete and sound, so a failed build
-// never destroys the previous data file.
+// The scratch file is read into memory once, and the data file is put
+// together in memory in one forward sweep, going back only to fill in
+// position fields. It is then written with one write to a temporary file
+// beside the file it replaces, and renamed over that name only when it is
+// complete and sound, so a failed build never destroys the previous data
+// file.
 #include "prep/build/data_builder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +28,15 @@ using namespace datafile;
 
 namespace {
 
+constexpr uint32_t IMAGE_LIMIT = static_cast<uint32_t>(MAX_DATA_FILE_SIZE);
+
 void put_byte(data_build& b, int value) {
-  if (std::fputc(value & 0xFF, b.data_file) == EOF) b.write_failed = true;
+  if (b.length < IMAGE_LIMIT) b.image[b.length] = static_cast<uint8_t>(value & 0xFF);
+  if (b.length < UINT32_MAX) ++b.length;
 }
 
 void put_bytes(data_build& b, const uint8_t* bytes, size_t count) {
-  if (count > 0 && std::fwrite(bytes, 1, count, b.data_file) != count) b.write_failed = true;
+  for (size_t i = 0; i < count; ++i) put_byte(b, bytes[i]);
 }
 
 void put_word(data_build& b, uint16_t value) {
@@ -38,33 +45,43 @@ void put_word(data_build& b, uint16_t value) {
   put_bytes(b, bytes, 2);
 }
 
-void put_position(data_build& b, uint32_t value) {
-  uint8_t bytes[4];
-  put_le32(bytes, value);
-  put_bytes(b, bytes, 4);
+uint32_t data_position(const data_build& b) { return b.length; }
+
+// Stores the 4-byte `value` at `field`, which lies before the end of what was
+// written. A field beyond the kept bytes belongs to a file too large to be
+// written at all.
+void store_position(data_build& b, uint32_t field, uint32_t value) {
+  if (field > IMAGE_LIMIT - 4) return;
+  put_le32(&b.image[field], value);
 }
 
-uint32_t data_position(data_build& b) {
-  long position = std::ftell(b.data_file);
-  if (position < 0 || position > 0x7FFFFFFFL) {
-    b.write_failed = true;
-    return 0;
-  }
-  return static_cast<uint32_t>(position);
-}
-
-void seek_data(data_build& b, uint32_t position) {
-  if (std::fseek(b.data_file, static_cast<long>(position), SEEK_SET) != 0) b.write_failed = true;
-}
-
-// Writes `value` into the 4-byte field at `field`, then goes back to the end
-// of what was written.
+// Fills in the 4-byte position field at `field` with `value`.
 void fill_position(data_build& b, uint32_t field, uint32_t value) {
-  uint32_t reached = data_position(b);
-  seek_data(b, field);
-  put_position(b, value);
+  store_position(b, field, value);
   progress_tick(*b.run);
-  seek_data(b, reached);
+}
+
+// Reads the whole scratch file into `scratch`; a failed read sets `read_failed`.
+void read_scratch_file(data_build& b) {
+  FILE* scratch = b.run->scratch_file;
+  b.scratch.clear();
+  if (std::fseek(scratch, 0, SEEK_SET) != 0) {
+    b.read_failed = true;
+    return;
+  }
+  struct stat info;
+  size_t expected = 0;
+  if (fstat(fileno(scratch), &info) == 0 && info.st_size > 0) expected = static_cast<size_t>(info.st_size);
+  b.scratch.resize(expected + 1);
+  size_t got = 0;
+  for (;;) {
+    if (got == b.scratch.size()) b.scratch.resize(got * 2 + 4096);
+    size_t n = std::fread(b.scratch.data() + got, 1, b.scratch.size() - got, scratch);
+    got += n;
+    if (n == 0) break;
+  }
+  if (std::ferror(scratch)) b.read_failed = true;
+  b.scratch.resize(got);
 }
 
 // Index of an order letter in "mdy"; 3 (the end of that string) for the 0 of
@@ -95,54 +112,95 @@ uint8_t flags_byte(const data_build& b, const header_values& header) {
   abort_run(run, 1);
 }
 
-// The file that the build replaces: `object_name`, or, when that is a
-// symbolic link, the file it leads to (as writing to the name would).
-void choose_replace_name(data_build& b) {
-  const std::string& object_name = b.run->object_name;
-  b.replace_name = object_name;
-  struct stat link;
-  if (lstat(object_name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return;
-  char* target = realpath(object_name.c_str(), nullptr);
-  if (target == nullptr) return;
-  b.replace_name = target;
-  std::free(target);
+// The directory part of `name`, with its trailing "/", or "".
+std::string directory_part(const std::string& name) {
+  size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// The directory part of `replace_name`, with its trailing "/", or "".
-std::string replace_directory(const data_build& b) {
-  size_t slash = b.replace_name.rfind('/');
-  return slash == std::string::npos ? std::string() : b.replace_name.substr(0, slash + 1);
+// True when a link in the directory `link_name` lies in may be followed: in a
+// sticky directory that everybody may write to, only a link of the user or of
+// the directory's owner is (the rule the kernel applies when it is asked to).
+bool link_may_be_followed(const std::string& link_name, const struct stat& link) {
+  std::string directory = directory_part(link_name);
+  struct stat dir;
+  if (stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return false;
+  bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  if (!shared) return true;
+  return link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+}
+
+// The target of the link `name` whose size `link` gives, or false.
+bool read_link(const std::string& name, const struct stat& link, std::string& target) {
+  size_t size = link.st_size > 0 ? static_cast<size_t>(link.st_size) + 1 : 4096;
+  target.assign(size, '\0');
+  ssize_t got = readlink(name.c_str(), target.data(), target.size());
+  if (got < 0 || static_cast<size_t>(got) >= target.size()) return false;
+  target.resize(static_cast<size_t>(got));
+  return true;
+}
+
+enum class target_kind { usable, foreign_link, not_regular };
+
+// The file that the build replaces: `object_name`, or, when that is a
+// symbolic link, the file it leads to (as writing to the name would). Every
+// link on the way must be one that may be followed; a name that ends at
+// something other than a regular file or a directory is not replaced. A link
+// that leads nowhere (or round in a loop) is itself replaced.
+target_kind choose_replace_name(data_build& b) {
+  const std::string& object_name = b.run->object_name;
+  b.replace_name = object_name;
+  std::string name = object_name;
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat info;
+    // Not there (yet): made under this name; a dangling link is replaced.
+    if (lstat(name.c_str(), &info) != 0) return target_kind::usable;
+    if (!S_ISLNK(info.st_mode)) {
+      if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return target_kind::not_regular;
+      b.replace_name = name;
+      return target_kind::usable;
+    }
+    if (!link_may_be_followed(name, info)) return target_kind::foreign_link;
+    std::string target;
+    if (!read_link(name, info, target)) return target_kind::usable;
+    name = target.rfind('/', 0) == 0 ? target : directory_part(name) + target;
+  }
+  return target_kind::usable;
 }
 
 // The run's cleanup hook while the temporary file exists.
 void discard_hook(void* data) { discard_data_file(*static_cast<data_build*>(data)); }
 
-// Creates the temporary data file beside the file it is to replace.
+// The mode of the new data file: that of the file it replaces when the user
+// owns that file, without its set-user-ID, set-group-ID and sticky bits;
+// otherwise the usual mode of a newly created file.
+mode_t new_file_mode(const data_build& b) {
+  struct stat old_file;
+  if (stat(b.replace_name.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode) &&
+      old_file.st_uid == geteuid()) {
+    return old_file.st_mode & 0777;
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Creates the temporary data file beside the file it is to replace, open to
+// the user alone, and chooses the mode it gets once it is complete.
 bool create_temp_file(data_build& b) {
-  choose_replace_name(b);
-  b.temp_name = replace_directory(b) + ".dreskal-XXXXXX";
-  int fd = mkstemp(b.temp_name.data());
+  b.temp_name = directory_part(b.replace_name) + ".dreskal-XXXXXX";
+  sigset_t held;
+  hold_signals(held);
+  int fd = mkostemp(b.temp_name.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    b.data_fd = fd;
+    b.temp_exists = 1;
+  }
+  release_signals(held);
   if (fd < 0) return false;
-  b.temp_exists = true;
+  b.new_mode = new_file_mode(b);
   b.run->stop.cleanup = discard_hook;
   b.run->stop.cleanup_data = &b;
-  // The new file gets the mode of the file it replaces, or the usual mode of
-  // a newly created file.
-  struct stat old_file;
-  mode_t mode;
-  if (stat(b.replace_name.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode)) {
-    mode = old_file.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  b.data_file = fdopen(fd, "w+b");
-  if (b.data_file == nullptr) {
-    close(fd);
-    return false;
-  }
   return true;
 }
 
@@ -157,20 +215,40 @@ bool object_is_source(const data_build& b) {
   return object_stat.st_dev == source_stat.st_dev && object_stat.st_ino == source_stat.st_ino;
 }
 
+// Writes the first `length` bytes of the image to the temporary file and
+// makes them durable; false on any failure.
+bool write_image(data_build& b) {
+  const uint8_t* bytes = b.image.data();
+  size_t left = b.length;
+  while (left > 0) {
+    ssize_t n = write(b.data_fd, bytes, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    left -= static_cast<size_t>(n);
+  }
+  return fsync(b.data_fd) == 0;
+}
+
 }  // namespace
 
+void hold_signals(sigset_t& held) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : TERMINATION_SIGNALS) sigaddset(&set, signal_number);
+  sigprocmask(SIG_BLOCK, &set, &held);
+}
+
+void release_signals(const sigset_t& held) { sigprocmask(SIG_SETMASK, &held, nullptr); }
+
 void copy_scratch_text(data_build& b, uint32_t scratch_position) {
-  FILE* scratch = b.run->scratch_file;
-  if (std::fseek(scratch, static_cast<long>(scratch_position), SEEK_SET) != 0) {
-    b.read_failed = true;
-  }
+  size_t at = scratch_position;
   for (;;) {
-    int c = std::fgetc(scratch);
-    if (c == EOF) {
-      if (std::ferror(scratch)) b.read_failed = true;
+    if (at >= b.scratch.size()) {
       console_text(*b.run, "\nBizarre end of file!");
       break;
     }
+    uint8_t c = b.scratch[at++];
     if (c == 0) break;
     put_byte(b, c);
   }
@@ -186,8 +264,7 @@ void write_entry_blocks(data_build& b, menu_node* first) {
     put_byte(b, node->submit_pos != 0 ? KIND_COMMAND : KIND_SUBMENU);
     put_byte(b, node->user_number);
     node->slot_pos = data_position(b);
-    put_position(b, 0);  // description_position
-    put_position(b, 0);  // target_position
+    for (int i = 0; i < 8; ++i) put_byte(b, 0);  // description_position, target_position
     progress_tick(*b.run);
   }
   put_byte(b, 0);
@@ -237,20 +314,25 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
                   " for %s");
   }
   if (object_is_source(b)) build_failure(b, "\nData file %s is the source file");
+  switch (choose_replace_name(b)) {
+    case target_kind::usable: break;
+    case target_kind::foreign_link:
+      build_failure(b, "\nData file %s is another user's link in a shared directory");
+    case target_kind::not_regular: build_failure(b, "\nData file %s is not a regular file");
+  }
   if (!create_temp_file(b)) build_failure(b, "\nCan't create data file %s");
 
+  read_scratch_file(b);
+  b.image.assign(IMAGE_LIMIT, 0);
+  b.length = 0;
+
   // The two fixed texts and the four header texts.
-  FILE* scratch = run.scratch_file;
-  if (std::fseek(scratch, 0, SEEK_SET) != 0) b.read_failed = true;
+  size_t at = 0;
   for (int text = 0; text < 6; ++text) {
-    for (;;) {
-      int c = std::fgetc(scratch);
-      if (c == EOF || c == 0) break;
-      put_byte(b, c);
-    }
+    while (at < b.scratch.size() && b.scratch[at] != 0) put_byte(b, b.scratch[at++]);
+    if (at < b.scratch.size()) ++at;
     put_byte(b, 0);
   }
-  if (std::ferror(scratch)) b.read_failed = true;
 
   put_byte(b, flags_byte(b, header));
   put_byte(b, header.date_format[0]);
@@ -270,30 +352,29 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
                   "\nCan't read temporary file "
                   "TALVERN.$$$"
                   " for %s");
-  if (size > static_cast<uint32_t>(MAX_DATA_FILE_SIZE)) {
+  if (size > IMAGE_LIMIT) {
     console_printf(run, "\nData file %s would be %lu bytes; the limit is %ld bytes",
                    run.object_name.c_str(), static_cast<unsigned long>(size), MAX_DATA_FILE_SIZE);
     console_printf(run, "\n%s file unchanged.", run.object_name.c_str());
     abort_run(run, 1);
   }
-  seek_data(b, units_field);
-  put_word(b, file_units_for(static_cast<long>(size)));
-  if (std::fflush(b.data_file) != 0 || std::ferror(b.data_file) ||
-      fsync(fileno(b.data_file)) != 0) {
-    b.write_failed = true;
-  }
+  put_le16(&b.image[units_field], file_units_for(static_cast<long>(size)));
+  if (!write_image(b)) b.write_failed = true;
+  // Only the complete file gets its final mode: until then nobody else may
+  // open it.
+  if (!b.write_failed) fchmod(b.data_fd, b.new_mode);
   if (b.write_failed) build_failure(b, "\nCan't write data file %s");
-  int closed = std::fclose(b.data_file);
-  b.data_file = nullptr;
+  int closed = close(b.data_fd);
+  b.data_fd = -1;
   if (closed != 0) build_failure(b, "\nCan't write data file %s");
 
-  std::fclose(run.scratch_file);
-  run.scratch_file = nullptr;
-  std::remove(SCRATCH_NAME);
-  if (std::rename(b.temp_name.c_str(), b.replace_name.c_str()) != 0) {
-    build_failure(b, "\nCan't replace data file %s");
-  }
-  b.temp_exists = false;
+  close_scratch_file(run);
+  sigset_t held;
+  hold_signals(held);
+  bool replaced = std::rename(b.temp_name.c_str(), b.replace_name.c_str()) == 0;
+  if (replaced) b.temp_exists = 0;
+  release_signals(held);
+  if (!replaced) build_failure(b, "\nCan't replace data file %s");
   if (run.stop.cleanup_data == &b) {
     run.stop.cleanup = nullptr;
     run.stop.cleanup_data = nullptr;
@@ -306,18 +387,25 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
 }
 
 void discard_data_file(data_build& b) {
-  if (b.data_file != nullptr) {
-    std::fclose(b.data_file);
-    b.data_file = nullptr;
+  sigset_t held;
+  hold_signals(held);
+  if (b.data_fd >= 0) {
+    close(b.data_fd);
+    b.data_fd = -1;
   }
   if (b.temp_exists) {
-    std::remove(b.temp_name.c_str());
-    b.temp_exists = false;
+    unlink(b.temp_name.c_str());
+    b.temp_exists = 0;
   }
+  release_signals(held);
   if (b.run != nullptr && b.run->stop.cleanup_data == &b) {
     b.run->stop.cleanup = nullptr;
     b.run->stop.cleanup_data = nullptr;
   }
+}
+
+void remove_temp_in_signal(const data_build& b) {
+  if (b.temp_exists) unlink(b.temp_name.c_str());
 }
 
 }  // namespace dreskal

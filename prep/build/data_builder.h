@@ -3,15 +3,22 @@
 // layer includes prep/header, prep/parse, prep/core and common/; only the
 // driver includes it.
 //
-// The new data file is written under a temporary name in the directory of
-// `object_name` and renamed over it only when it is complete, every write
-// succeeded and it is within the size that the menu program accepts; any
-// failure leaves the old data file as it was.
+// The new data file is put together in memory (it holds at most 32,767
+// bytes), written once under a temporary name in the directory of the file
+// it replaces and renamed over that file only when it is complete, every
+// write succeeded and it is within the size that the menu program accepts;
+// any failure leaves the old data file as it was. A data file name that is
+// something other than a regular file, a directory or a link to one of them
+// is refused, and so is a link that another user planted in a shared sticky
+// directory.
 #pragma once
 
+#include <sys/types.h>
+
+#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "prep/core/run_state.h"
 #include "prep/header/header.h"
@@ -19,15 +26,30 @@
 
 namespace dreskal {
 
+// The signals after which a run removes its temporary data file before it
+// ends: they are held while that file is created, renamed or removed, so that
+// `temp_exists` always tells whether it is there.
+constexpr int TERMINATION_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM};
+
 // The state of pass 2 in one run. `run` is the run it builds for.
 struct data_build {
   run_state* run = nullptr;
-  FILE* data_file = nullptr;
+  // The data file being put together: `image` holds its first bytes, up to
+  // the largest size the menu program accepts; `length` counts every byte
+  // written, also those beyond that size, which are not kept.
+  std::vector<uint8_t> image{};
+  uint32_t length = 0;
+  // The whole scratch file, read once when pass 2 starts.
+  std::vector<uint8_t> scratch{};
+  int data_fd = -1;            // the temporary data file while it is open
   std::string temp_name{};     // the temporary data file while it exists
   std::string replace_name{};  // the file that the finished build replaces
-  bool temp_exists = false;
-  bool write_failed = false;  // a write, seek or position failed on the data file
-  bool read_failed = false;   // a read or seek failed on the scratch file
+  mode_t new_mode = 0600;      // the mode of the finished file
+  // Whether the temporary file exists under `temp_name`; read by the
+  // termination signals' handler.
+  volatile std::sig_atomic_t temp_exists = 0;
+  bool write_failed = false;  // a write of the data file failed
+  bool read_failed = false;   // the scratch file could not be read
 };
 
 // Runs all of pass 2 for `menu_root` and `header`. On any failure prints a
@@ -44,5 +66,14 @@ void copy_scratch_text(data_build& build, uint32_t scratch_position);
 
 // Closes and deletes the temporary data file of a pass 2 in progress, if any.
 void discard_data_file(data_build& build);
+
+// For a termination signal's handler: deletes the temporary data file if it
+// exists, using only calls that are safe in a signal handler.
+void remove_temp_in_signal(const data_build& build);
+
+// Blocks the termination signals; `held` receives the mask to give back to
+// `release_signals`.
+void hold_signals(sigset_t& held);
+void release_signals(const sigset_t& held);
 
 }  // namespace dreskal

@@ -1,6 +1,9 @@
 // The console, the scratch file's texts and the error exit of one run.
 #include "prep/core/run_state.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -69,6 +72,19 @@ void close_run_files(run_state& run) {
   run.scratch_file = nullptr;
 }
 
+void close_scratch_file(run_state& run) {
+  if (run.scratch_file == nullptr) return;
+  struct stat own;
+  struct stat named;
+  if (fstat(fileno(run.scratch_file), &own) == 0 && own.st_nlink > 0 &&
+      lstat(SCRATCH_NAME, &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == own.st_dev &&
+      named.st_ino == own.st_ino) {
+    unlink(SCRATCH_NAME);
+  }
+  std::fclose(run.scratch_file);
+  run.scratch_file = nullptr;
+}
+
 void exit_run(run_state& run, int exit_code) {
   if (run.source_file != nullptr) {
     std::fclose(run.source_file);
@@ -84,12 +100,7 @@ void exit_run(run_state& run, int exit_code) {
 }
 
 void abort_run(run_state& run, int exit_code) {
-  if (run.scratch_file != nullptr) {
-    std::fclose(run.scratch_file);
-    run.scratch_file = nullptr;
-  }
-  // Whether or not this run created it; a missing file is no error.
-  std::remove(SCRATCH_NAME);
+  close_scratch_file(run);
   // A half-written data file of pass 2 never replaces the old one.
   if (run.stop.cleanup != nullptr) {
     void (*cleanup)(void*) = run.stop.cleanup;

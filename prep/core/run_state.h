@@ -21,7 +21,10 @@
 
 namespace dreskal {
 
-// The scratch file's fixed name.
+// The scratch file's name in messages. The scratch file itself has no name:
+// it is a file of the run alone (see `scratch_file`), and a file of this name
+// in the current directory is left alone unless it is the run's own scratch
+// file.
 constexpr const char SCRATCH_NAME[] = "TALVERN.$$$";
 
 // Where the messages of a run go.
@@ -53,7 +56,9 @@ struct run_state {
   // The menu source file, open for reading from the end of the command line
   // to the end of the run (read only by the lexer).
   FILE* source_file = nullptr;
-  // The scratch file, created empty in the current directory, read and written.
+  // The scratch file, read and written: created empty in the current
+  // directory without a name, so that no other process can open, replace or
+  // share it, and it goes with the run however the run ends.
   FILE* scratch_file = nullptr;
   bool scratch_failed = false;  // a write to the scratch file has failed
 
@@ -90,6 +95,11 @@ bool scratch_write_failed(const run_state& run);
 // Closes the source and the scratch file, if open.
 void close_run_files(run_state& run);
 
+// Closes the scratch file, if open. Should it have been given the name
+// "TALVERN.$$$" in the current directory, that name is deleted; a file of
+// that name that is not this run's scratch file is left as it is.
+void close_scratch_file(run_state& run);
+
 // ---------------------------------------------------------------------------
 // The error exit.
 
@@ -98,9 +108,9 @@ void close_run_files(run_state& run);
 // does not delete the scratch file (use `abort_run` for that).
 [[noreturn]] void exit_run(run_state& run, int exit_code);
 
-// Closes the scratch file if open, deletes "TALVERN.$$$" in the current
-// directory, runs the cleanup hook (which removes a half-written data file of
-// pass 2) and ends the run with the exit code.
+// Closes the scratch file if open (`close_scratch_file`), runs the cleanup
+// hook (which removes a half-written data file of pass 2) and ends the run
+// with the exit code.
 [[noreturn]] void abort_run(run_state& run, int exit_code);
 
 // Runs `body(data)` so that a stop inside it returns here: gives the stop's

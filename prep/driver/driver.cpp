@@ -1,7 +1,13 @@
 // The top of the menu compiler: banner, command line, files and the passes.
 #include "prep/driver/driver.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include "prep/parse/menu_parser.h"
 
@@ -26,6 +32,85 @@ const char* const USAGE_LINES[] = {
 // left its line open. Standard output belongs to the process, not to a run:
 // this is the one thing a run leaves behind, and no run reads it.
 bool stdout_line_open = false;
+
+// The run that a termination signal cleans up after, while `run` is in
+// progress; only `run` (below) sets it.
+compile_run* volatile signalled_record = nullptr;
+
+// A termination signal during a run: the temporary data file goes (the
+// scratch file has no name and goes with the process, and the old data file
+// was never touched), then the process ends through the signal itself, so
+// that its parent sees it (a shell shows 128 + the signal's number).
+extern "C" void on_termination_signal(int signal_number) {
+  compile_run* record = signalled_record;
+  if (record != nullptr) remove_temp_in_signal(record->build);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
+}
+
+// The actions of the termination signals before a run, given back after it.
+struct signal_actions {
+  struct sigaction old[std::size(TERMINATION_SIGNALS)];
+  bool installed[std::size(TERMINATION_SIGNALS)];
+};
+
+// Catches the termination signals for the run in `record`. A signal that the
+// caller ignores (as for a command run with nohup, or in the background) stays
+// ignored.
+void catch_termination_signals(compile_run& record, signal_actions& saved) {
+  signalled_record = &record;
+  for (size_t i = 0; i < std::size(TERMINATION_SIGNALS); ++i) {
+    saved.installed[i] = false;
+    if (sigaction(TERMINATION_SIGNALS[i], nullptr, &saved.old[i]) != 0) continue;
+    if (saved.old[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    for (int other : TERMINATION_SIGNALS) sigaddset(&action.sa_mask, other);
+    saved.installed[i] = sigaction(TERMINATION_SIGNALS[i], &action, nullptr) == 0;
+  }
+}
+
+void restore_termination_signals(compile_run* previous, const signal_actions& saved) {
+  for (size_t i = 0; i < std::size(TERMINATION_SIGNALS); ++i) {
+    if (saved.installed[i]) sigaction(TERMINATION_SIGNALS[i], &saved.old[i], nullptr);
+  }
+  signalled_record = previous;
+}
+
+// Creates the scratch file: a file of this run alone, in the current
+// directory, open for reading and writing. It is made without a name (or, on
+// a file system that cannot do that, under a fresh unique name that is
+// removed at once), so it is never shared with another run, never reached
+// through a link, never opened by anybody else, and vanishes when it is
+// closed or the process ends, however it ends. A file named "TALVERN.$$$"
+// is not looked at.
+FILE* create_scratch_file() {
+  int fd = open(".", O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    char name[] = "./.dreskal-scratch-XXXXXX";
+    sigset_t held;
+    hold_signals(held);
+    fd = mkostemp(name, O_CLOEXEC);
+    if (fd >= 0 && unlink(name) != 0) {
+      close(fd);
+      fd = -1;
+    }
+    release_signals(held);
+  }
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "w+b");
+  if (file == nullptr) close(fd);
+  return file;
+}
 
 // Prints the usage text and stops.
 [[noreturn]] void usage_stop(run_state& run) {
@@ -108,7 +193,7 @@ void parse_command_line(run_state& run, int count, char** words) {
     usage_stop(run);
   }
 
-  run.scratch_file = std::fopen(SCRATCH_NAME, "w+b");
+  run.scratch_file = create_scratch_file();
   if (run.scratch_file == nullptr) {
     console_text(run, "\nCan't create temporary file");
     exit_run(run, 1);
@@ -144,11 +229,15 @@ int run(compile_run& record, int argc, char** argv) {
   start_compile_run(record);
   int count = argc > 1 ? argc - 1 : 0;
   char** words = argc > 1 ? argv + 1 : nullptr;
+  compile_run* previous = signalled_record;
+  signal_actions saved;
+  catch_termination_signals(record, saved);
   int code = run_guarded(record.run, [&] { run_body(record, count, words); });
   if (code < 0) code = 0;  // the normal end after pass 2
   // Nothing stays open between runs.
   discard_data_file(record.build);
   close_run_files(record.run);
+  restore_termination_signals(previous, saved);
   if (record.run.console.capture == nullptr) std::fflush(stdout);
   return code;
 }
