@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/files.h"
 
@@ -20,7 +21,9 @@ int file_open_read(const char* path) {
   return handle;
 }
 
-int file_create(const char* path) {
+// Links that someone else could plant need a right that users do not have
+// on Windows: the name itself is created or emptied.
+int file_create_new(const char* path) {
   return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
                _S_IREAD | _S_IWRITE);
 }
