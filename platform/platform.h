@@ -3,9 +3,10 @@
 // a keyboard that is polled and never waited on, the console, the clock and
 // date, the country settings, memory, the environment and the exit code.
 //
-// Two backends implement this interface: the terminal one (ncursesw, used by
-// the real program) and the in-memory one (used by the tests, see memory.h).
-// The program is linked with exactly one of them.
+// Three backends implement this interface: the terminal one (ncursesw, used
+// by the program on Linux), the Windows console one (platform/win32/, used by
+// the program built for Windows) and the in-memory one (used by the tests,
+// see memory.h). The program is linked with exactly one of them.
 //
 // Positions here are 0-based, as the video service counts them: row 0 to 24,
 // column 0 to 79. The callers above add 1 where they count from 1.
@@ -125,9 +126,18 @@ void dos_free(void* block);
 // The value of an environment variable, or null.
 const char* dos_getenv(const char* name);
 // The separator between the entries of PATH and the one between a directory
-// and a file name on this host.
+// and a file name on this host. An empty entry of PATH names the current
+// directory on a POSIX host, as it does for the shell; on Windows it gives
+// the separator and the name, as it always did there.
+#ifdef _WIN32
+constexpr char PATH_LIST_SEPARATOR = ';';
+constexpr char PATH_DIRECTORY_SEPARATOR = '\\';
+constexpr bool PATH_EMPTY_ENTRY_IS_CURRENT = false;
+#else
 constexpr char PATH_LIST_SEPARATOR = ':';
 constexpr char PATH_DIRECTORY_SEPARATOR = '/';
+constexpr bool PATH_EMPTY_ENTRY_IS_CURRENT = true;
+#endif
 
 // Ends the program with the exit code. The terminal backend gives the
 // terminal back as it found it first. The in-memory backend returns to the

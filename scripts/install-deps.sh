@@ -9,15 +9,26 @@ if [ "${1:-}" = "--tests" ]; then
   # fuzzer, the manual page checkers, and dpkg-dev for the Debian package's
   # library dependencies.
   packages="$packages libgtest-dev tmux clang libclang-rt-dev mandoc groff-base dpkg-dev"
+  # The Windows build and its tests: mingw-w64, GoogleTest's sources for it,
+  # and wine to run its programs (without wine's many recommended packages).
+  windows_packages="g++-mingw-w64-x86-64-posix googletest wine64 wine"
 fi
 
-missing=""
-for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-[ -z "$missing" ] && exit 0
+missing_of() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || printf ' %s' "$p"
+  done
+}
+missing=$(missing_of $packages)
+missing_windows=$(missing_of ${windows_packages:-})
+[ -z "$missing" ] && [ -z "$missing_windows" ] && exit 0
 
-echo "Installing:$missing"
+echo "Installing:$missing$missing_windows"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+if [ -n "$missing" ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+fi
+if [ -n "$missing_windows" ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing_windows
+fi

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds everything and runs every test: the same tests under the address and
 # undefined-behaviour sanitizers, a short fuzzing run of the menu compiler and
-# one of the menu program, then the normal build, whose test summary closes
-# the output. Installs what is missing first. The tests are built only here
-# (-DTALVERN_TESTS=ON); a plain build makes the programs alone.
+# one of the menu program, the Windows cross build with its tests under wine,
+# then the normal build, whose test summary closes the output. Installs what
+# is missing first. The tests are built only here (-DTALVERN_TESTS=ON); a
+# plain build makes the programs alone.
 # JOBS sets the number of parallel jobs (default: all cores).
 set -eu
 cd "$(dirname "$0")/.."
@@ -33,6 +34,9 @@ fuzz() {
 }
 fuzz tests/fuzz/run.sh "the menu compiler" build-logs/fuzz-compiler.log
 fuzz tests/fuzz_menu/run.sh "the menu program on bad data files" build-logs/fuzz-menu.log
+
+echo "== Windows cross build and its tests under wine =="
+scripts/build-windows.sh build/windows --test
 
 echo "== build and test =="
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERN_TESTS=ON

@@ -1,13 +1,8 @@
 #include "menu/data/data_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace talvern {
@@ -16,63 +11,23 @@ using namespace datafile;
 
 namespace {
 
-// Opens a candidate for reading; only a regular file counts as found.
-// Anything else of the name (a directory, a FIFO, a device) is passed over
-// without being waited on: it is looked at before the open, and the open
-// itself does not block (a FIFO put there meanwhile would wait for a writer
-// otherwise) and is looked at again before the file is taken.
-int open_candidate(const char* path) {
-  struct stat info;
-  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  int handle = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (handle < 0) return -1;
-  int flags = -1;
-  if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
-      (flags = fcntl(handle, F_GETFL)) < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(handle);
-    return -1;
-  }
-  return handle;
-}
-
-// The longest path the host opens, with its terminator.
-#ifdef PATH_MAX
-constexpr size_t CANDIDATE_SIZE = PATH_MAX;
-#else
-constexpr size_t CANDIDATE_SIZE = 4096;
-#endif
-
-// The candidate entry + separator + name in `candidate`; false when it does
-// not fit, which the host could not have opened either. An empty entry
-// names the current directory, as it does for the shell: its candidate is
-// the name alone.
-bool make_candidate(char (&candidate)[CANDIDATE_SIZE], const char* entry, size_t entry_length,
-                    const char* name) {
-  size_t name_length = std::strlen(name);
-  size_t separator = entry_length > 0 ? 1 : 0;
-  if (entry_length >= CANDIDATE_SIZE || name_length >= CANDIDATE_SIZE - entry_length - separator)
-    return false;
-  std::memcpy(candidate, entry, entry_length);
-  if (separator) candidate[entry_length] = PATH_DIRECTORY_SEPARATOR;
-  std::memcpy(candidate + entry_length + separator, name, name_length + 1);
-  return true;
-}
-
 // The current directory, then each PATH entry + "/" + name, from the left
-// (an empty entry: the current directory). A candidate longer than the
-// host's longest path is passed over, as the host would refuse it.
+// (an empty entry: the current directory on a POSIX host). A candidate
+// longer than the host's longest path is passed over, as the host would
+// refuse it. Only a regular file counts as found.
 int find_file(const char* name) {
-  int handle = open_candidate(name);
+  int handle = file_open_read(name);
   if (handle >= 0) return handle;
   const char* path = dos_getenv("PATH");
   if (!path) return -1;
-  char candidate[CANDIDATE_SIZE];
+  char candidate[FILE_PATH_SIZE];
   const char* entry = path;
   for (;;) {
     const char* end = entry;
     while (*end && *end != PATH_LIST_SEPARATOR) ++end;
-    if (make_candidate(candidate, entry, static_cast<size_t>(end - entry), name)) {
-      handle = open_candidate(candidate);
+    if (path_candidate(candidate, sizeof candidate, entry, static_cast<size_t>(end - entry), name,
+                       PATH_DIRECTORY_SEPARATOR, PATH_EMPTY_ENTRY_IS_CURRENT)) {
+      handle = file_open_read(candidate);
       if (handle >= 0) return handle;
     }
     if (!*end) return -1;
@@ -106,10 +61,10 @@ void out_of_memory(const data_reader* reader) {
 data_file* open_data_file(const data_reader* reader, const char* name) {
   int handle = find_file(name);
   if (handle < 0) return nullptr;
-  struct stat info;
-  long size = fstat(handle, &info) == 0 ? static_cast<long>(info.st_size) : 0;
+  long size = file_size(handle);
+  if (size < 0) size = 0;
   if (size > MAX_DATA_FILE_SIZE) {
-    close(handle);
+    file_close(handle);
     dos_put_text("TALVERN.DAT file is too large\n\r\a$");
     dos_set_break(reader->settings->break_state);
     dos_exit(1);
@@ -120,7 +75,7 @@ data_file* open_data_file(const data_reader* reader, const char* name) {
   uint8_t* image = file ? static_cast<uint8_t*>(dos_alloc(area)) : nullptr;
   if (!file || !image) {
     dos_free(file);
-    close(handle);
+    file_close(handle);
     out_of_memory(reader);
   }
   std::memset(file, 0, sizeof *file);
@@ -143,12 +98,11 @@ void load_block(data_file* file, int k) {
   if (block_start(k) >= file->size) return;
   size_t wanted = file->size - block_start(k);
   if (wanted > DATA_BLOCK_SIZE) wanted = DATA_BLOCK_SIZE;
-  if (lseek(file->handle, static_cast<off_t>(block_start(k)), SEEK_SET) < 0) return;
+  if (!file_seek(file->handle, block_start(k))) return;
   // A short read or a read error leaves the rest of the block zero.
   size_t got = 0;
   while (got < wanted) {
-    ssize_t n = read(file->handle, place + got, wanted - got);
-    if (n < 0 && errno == EINTR) continue;
+    long n = file_read(file->handle, place + got, wanted - got);
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
@@ -323,7 +277,7 @@ menu_record* load_menu(data_reader* reader, menu_record** place) {
 
 void close_data_reader(data_reader* reader) {
   if (reader->file) {
-    close(reader->file->handle);
+    file_close(reader->file->handle);
     dos_free(reader->file->image);
     dos_free(reader->file);
     reader->file = nullptr;

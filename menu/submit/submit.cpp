@@ -1,12 +1,5 @@
 #include "menu/submit/submit.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +9,7 @@
 #include "menu/screen/video.h"
 #include "menu/submit/prompt.h"
 #include "menu/submit/submit_text.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace talvern {
@@ -33,64 +27,11 @@ constexpr const char CREATE_FAILED_TWO[] = "\nCan't create MENUSUB2.BAT\n\r\7$";
 constexpr const char WRITE_FAILED_ONE[] = "\nCan't write MENUSUB1.BAT\n\r\7$";
 constexpr const char WRITE_FAILED_TWO[] = "\nCan't write MENUSUB2.BAT\n\r\7$";
 
-// The longest path the host opens, with its terminator.
-#ifdef PATH_MAX
-constexpr size_t FILE_NAME_SIZE = PATH_MAX;
-#else
-constexpr size_t FILE_NAME_SIZE = 4096;
-#endif
-
-// The name of a new file in the directory of `name`: ".talvern-" and six
-// random letters and digits. False when it does not fit.
-bool temporary_name(const char* name, char (&temporary)[FILE_NAME_SIZE]) {
-  static constexpr char LETTERS[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static constexpr char PREFIX[] = ".talvern-";
-  constexpr size_t RANDOM_LETTERS = 6;
-  const char* slash = std::strrchr(name, PATH_DIRECTORY_SEPARATOR);
-  size_t directory = slash ? static_cast<size_t>(slash - name) + 1 : 0;
-  if (directory + sizeof PREFIX + RANDOM_LETTERS > FILE_NAME_SIZE) return false;
-  std::memcpy(temporary, name, directory);
-  std::memcpy(temporary + directory, PREFIX, sizeof PREFIX - 1);
-  char* letters = temporary + directory + sizeof PREFIX - 1;
-  uint8_t noise[RANDOM_LETTERS];
-  if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
-    // No random bytes to be had: the process and the clock still make
-    // names that differ, and the exclusive create below settles the rest.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    uint64_t mix = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15u ^
-                   static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20);
-    for (uint8_t& byte : noise) {
-      mix = mix * 6364136223846793005u + 1442695040888963407u;
-      byte = static_cast<uint8_t>(mix >> 56);
-    }
-  }
-  for (size_t i = 0; i < RANDOM_LETTERS; ++i) letters[i] = LETTERS[noise[i] % (sizeof LETTERS - 1)];
-  letters[RANDOM_LETTERS] = 0;
-  return true;
-}
-
-// Creates a new file of its own beside `name` for writing: exclusively (an
-// existing file or link of the temporary name is never opened), with the
-// mode that the umask leaves of read and write for all. Its name goes into
-// `temporary`. -1 when no such file can be made.
-int create_beside(const char* name, char (&temporary)[FILE_NAME_SIZE]) {
-  constexpr int ATTEMPTS = 100;
-  for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-    if (!temporary_name(name, temporary)) return -1;
-    int handle = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (handle >= 0) return handle;
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
 void write_buffer(submission* submit) {
   submit_file& the_file = submit->file;
   size_t done = 0;
   while (done < the_file.count && !submit->write_failed) {
-    ssize_t n = write(the_file.handle, the_file.buffer + done, the_file.count - done);
+    long n = file_write(the_file.handle, the_file.buffer + done, the_file.count - done);
     if (n <= 0)
       submit->write_failed = true;
     else
@@ -102,7 +43,7 @@ void write_buffer(submission* submit) {
 
 // Closes the file without writing what waits in the buffer.
 void discard_submit_file(submission* submit) {
-  if (submit->file_open) close(submit->file.handle);
+  if (submit->file_open) file_close(submit->file.handle);
   submit->file_open = false;
   submit->file.count = 0;
   submit->file.next = submit->file.buffer;
@@ -233,17 +174,10 @@ void release_submission(submission* submit) {
 submit_file* create_submit_file(submission* submit, const char* name) {
   discard_submit_file(submit);
   submit->write_failed = false;
-  // A new file of our own beside the name, then put in its place: whatever
-  // stood under the name (a link, a file of someone else) is replaced, never
-  // written through.
-  char temporary[FILE_NAME_SIZE];
-  int handle = create_beside(name, temporary);
+  // Made anew: whatever stood under the name (a link, a file of someone
+  // else) is replaced, never written through.
+  int handle = file_create_new(name);
   if (handle < 0) return nullptr;
-  if (rename(temporary, name) != 0) {
-    close(handle);
-    unlink(temporary);
-    return nullptr;
-  }
   submit->file.handle = handle;
   submit->file.count = 0;
   submit->file.next = submit->file.buffer;
@@ -267,7 +201,7 @@ void write_line(submission* submit, const char* text) {
 bool close_submit_file(submission* submit) {
   if (!submit->file_open) return false;
   if (submit->file.count > 0) write_buffer(submit);
-  if (close(submit->file.handle) != 0) submit->write_failed = true;
+  if (!file_close(submit->file.handle)) submit->write_failed = true;
   submit->file_open = false;
   return !submit->write_failed;
 }

@@ -9,11 +9,6 @@
 // file.
 #include "prep/build/data_builder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +16,7 @@
 
 #include "common/data_format.h"
 #include "prep/core/diagnostics.h"
+#include "prep/core/host_files.h"
 
 namespace dreskal {
 
@@ -69,9 +65,8 @@ void read_scratch_file(data_build& b) {
     b.read_failed = true;
     return;
   }
-  struct stat info;
-  size_t expected = 0;
-  if (fstat(fileno(scratch), &info) == 0 && info.st_size > 0) expected = static_cast<size_t>(info.st_size);
+  long size = stream_size(scratch);
+  size_t expected = size > 0 ? static_cast<size_t>(size) : 0;
   b.scratch.resize(expected + 1);
   size_t got = 0;
   for (;;) {
@@ -112,93 +107,22 @@ uint8_t flags_byte(const data_build& b, const header_values& header) {
   abort_run(run, 1);
 }
 
-// The directory part of `name`, with its trailing "/", or "".
-std::string directory_part(const std::string& name) {
-  size_t slash = name.rfind('/');
-  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-// True when a link in the directory `link_name` lies in may be followed: in a
-// sticky directory that everybody may write to, only a link of the user or of
-// the directory's owner is (the rule the kernel applies when it is asked to).
-bool link_may_be_followed(const std::string& link_name, const struct stat& link) {
-  std::string directory = directory_part(link_name);
-  struct stat dir;
-  if (stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return false;
-  bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-  if (!shared) return true;
-  return link.st_uid == geteuid() || link.st_uid == dir.st_uid;
-}
-
-// The target of the link `name` whose size `link` gives, or false.
-bool read_link(const std::string& name, const struct stat& link, std::string& target) {
-  size_t size = link.st_size > 0 ? static_cast<size_t>(link.st_size) + 1 : 4096;
-  target.assign(size, '\0');
-  ssize_t got = readlink(name.c_str(), target.data(), target.size());
-  if (got < 0 || static_cast<size_t>(got) >= target.size()) return false;
-  target.resize(static_cast<size_t>(got));
-  return true;
-}
-
-enum class target_kind { usable, foreign_link, not_regular };
-
-// The file that the build replaces: `object_name`, or, when that is a
-// symbolic link, the file it leads to (as writing to the name would). Every
-// link on the way must be one that may be followed; a name that ends at
-// something other than a regular file or a directory is not replaced. A link
-// that leads nowhere (or round in a loop) is itself replaced.
-target_kind choose_replace_name(data_build& b) {
-  const std::string& object_name = b.run->object_name;
-  b.replace_name = object_name;
-  std::string name = object_name;
-  for (int hops = 0; hops <= 40; ++hops) {
-    struct stat info;
-    // Not there (yet): made under this name; a dangling link is replaced.
-    if (lstat(name.c_str(), &info) != 0) return target_kind::usable;
-    if (!S_ISLNK(info.st_mode)) {
-      if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return target_kind::not_regular;
-      b.replace_name = name;
-      return target_kind::usable;
-    }
-    if (!link_may_be_followed(name, info)) return target_kind::foreign_link;
-    std::string target;
-    if (!read_link(name, info, target)) return target_kind::usable;
-    name = target.rfind('/', 0) == 0 ? target : directory_part(name) + target;
-  }
-  return target_kind::usable;
-}
-
 // The run's cleanup hook while the temporary file exists.
 void discard_hook(void* data) { discard_data_file(*static_cast<data_build*>(data)); }
-
-// The mode of the new data file: that of the file it replaces when the user
-// owns that file, without its set-user-ID, set-group-ID and sticky bits;
-// otherwise the usual mode of a newly created file.
-mode_t new_file_mode(const data_build& b) {
-  struct stat old_file;
-  if (stat(b.replace_name.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode) &&
-      old_file.st_uid == geteuid()) {
-    return old_file.st_mode & 0777;
-  }
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
 
 // Creates the temporary data file beside the file it is to replace, open to
 // the user alone, and chooses the mode it gets once it is complete.
 bool create_temp_file(data_build& b) {
-  b.temp_name = directory_part(b.replace_name) + ".dreskal-XXXXXX";
-  sigset_t held;
+  held_signals held;
   hold_signals(held);
-  int fd = mkostemp(b.temp_name.data(), O_CLOEXEC);
+  int fd = create_temp_beside(b.replace_name, ".dreskal-", b.temp_name);
   if (fd >= 0) {
     b.data_fd = fd;
     b.temp_exists = 1;
   }
   release_signals(held);
   if (fd < 0) return false;
-  b.new_mode = new_file_mode(b);
+  b.new_mode = new_file_mode(b.replace_name);
   b.run->stop.cleanup = discard_hook;
   b.run->stop.cleanup_data = &b;
   return true;
@@ -207,39 +131,11 @@ bool create_temp_file(data_build& b) {
 // True when `object_name` names the menu source file itself.
 bool object_is_source(const data_build& b) {
   const run_state& run = *b.run;
-  struct stat object_stat;
-  struct stat source_stat;
   if (run.source_file == nullptr) return false;
-  if (stat(run.object_name.c_str(), &object_stat) != 0) return false;
-  if (fstat(fileno(run.source_file), &source_stat) != 0) return false;
-  return object_stat.st_dev == source_stat.st_dev && object_stat.st_ino == source_stat.st_ino;
-}
-
-// Writes the first `length` bytes of the image to the temporary file and
-// makes them durable; false on any failure.
-bool write_image(data_build& b) {
-  const uint8_t* bytes = b.image.data();
-  size_t left = b.length;
-  while (left > 0) {
-    ssize_t n = write(b.data_fd, bytes, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    left -= static_cast<size_t>(n);
-  }
-  return fsync(b.data_fd) == 0;
+  return is_same_file(run.object_name.c_str(), run.source_file);
 }
 
 }  // namespace
-
-void hold_signals(sigset_t& held) {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number : TERMINATION_SIGNALS) sigaddset(&set, signal_number);
-  sigprocmask(SIG_BLOCK, &set, &held);
-}
-
-void release_signals(const sigset_t& held) { sigprocmask(SIG_SETMASK, &held, nullptr); }
 
 void copy_scratch_text(data_build& b, uint32_t scratch_position) {
   size_t at = scratch_position;
@@ -314,7 +210,7 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
                   " for %s");
   }
   if (object_is_source(b)) build_failure(b, "\nData file %s is the source file");
-  switch (choose_replace_name(b)) {
+  switch (choose_replace_name(run.object_name, b.replace_name)) {
     case target_kind::usable: break;
     case target_kind::foreign_link:
       build_failure(b, "\nData file %s is another user's link in a shared directory");
@@ -359,19 +255,19 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
     abort_run(run, 1);
   }
   put_le16(&b.image[units_field], file_units_for(static_cast<long>(size)));
-  if (!write_image(b)) b.write_failed = true;
+  if (!write_durable(b.data_fd, b.image.data(), b.length)) b.write_failed = true;
   // Only the complete file gets its final mode: until then nobody else may
   // open it.
-  if (!b.write_failed) fchmod(b.data_fd, b.new_mode);
+  if (!b.write_failed) set_file_mode(b.data_fd, b.new_mode);
   if (b.write_failed) build_failure(b, "\nCan't write data file %s");
-  int closed = close(b.data_fd);
+  bool closed = close_file(b.data_fd);
   b.data_fd = -1;
-  if (closed != 0) build_failure(b, "\nCan't write data file %s");
+  if (!closed) build_failure(b, "\nCan't write data file %s");
 
   close_scratch_file(run);
-  sigset_t held;
+  held_signals held;
   hold_signals(held);
-  bool replaced = std::rename(b.temp_name.c_str(), b.replace_name.c_str()) == 0;
+  bool replaced = replace_file(b.temp_name.c_str(), b.replace_name.c_str());
   if (replaced) b.temp_exists = 0;
   release_signals(held);
   if (!replaced) build_failure(b, "\nCan't replace data file %s");
@@ -387,14 +283,14 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
 }
 
 void discard_data_file(data_build& b) {
-  sigset_t held;
+  held_signals held;
   hold_signals(held);
   if (b.data_fd >= 0) {
-    close(b.data_fd);
+    close_file(b.data_fd);
     b.data_fd = -1;
   }
   if (b.temp_exists) {
-    unlink(b.temp_name.c_str());
+    remove_file(b.temp_name.c_str());
     b.temp_exists = 0;
   }
   release_signals(held);
@@ -405,7 +301,7 @@ void discard_data_file(data_build& b) {
 }
 
 void remove_temp_in_signal(const data_build& b) {
-  if (b.temp_exists) unlink(b.temp_name.c_str());
+  if (b.temp_exists) remove_file(b.temp_name.c_str());
 }
 
 }  // namespace dreskal

@@ -13,23 +13,17 @@
 // directory.
 #pragma once
 
-#include <sys/types.h>
-
 #include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "prep/core/host_files.h"
 #include "prep/core/run_state.h"
 #include "prep/header/header.h"
 #include "prep/parse/menu_tree.h"
 
 namespace dreskal {
-
-// The signals after which a run removes its temporary data file before it
-// ends: they are held while that file is created, renamed or removed, so that
-// `temp_exists` always tells whether it is there.
-constexpr int TERMINATION_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM};
 
 // The state of pass 2 in one run. `run` is the run it builds for.
 struct data_build {
@@ -44,7 +38,7 @@ struct data_build {
   int data_fd = -1;            // the temporary data file while it is open
   std::string temp_name{};     // the temporary data file while it exists
   std::string replace_name{};  // the file that the finished build replaces
-  mode_t new_mode = 0600;      // the mode of the finished file
+  unsigned new_mode = 0600;    // the mode of the finished file
   // Whether the temporary file exists under `temp_name`; read by the
   // termination signals' handler.
   volatile std::sig_atomic_t temp_exists = 0;
@@ -70,10 +64,5 @@ void discard_data_file(data_build& build);
 // For a termination signal's handler: deletes the temporary data file if it
 // exists, using only calls that are safe in a signal handler.
 void remove_temp_in_signal(const data_build& build);
-
-// Blocks the termination signals; `held` receives the mask to give back to
-// `release_signals`.
-void hold_signals(sigset_t& held);
-void release_signals(const sigset_t& held);
 
 }  // namespace dreskal

@@ -1,12 +1,11 @@
 // The console, the scratch file's texts and the error exit of one run.
 #include "prep/core/run_state.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "prep/core/host_files.h"
 
 namespace dreskal {
 
@@ -74,14 +73,7 @@ void close_run_files(run_state& run) {
 
 void close_scratch_file(run_state& run) {
   if (run.scratch_file == nullptr) return;
-  struct stat own;
-  struct stat named;
-  if (fstat(fileno(run.scratch_file), &own) == 0 && own.st_nlink > 0 &&
-      lstat(SCRATCH_NAME, &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == own.st_dev &&
-      named.st_ino == own.st_ino) {
-    unlink(SCRATCH_NAME);
-  }
-  std::fclose(run.scratch_file);
+  close_and_remove_if_named(SCRATCH_NAME, run.scratch_file);
   run.scratch_file = nullptr;
 }
 

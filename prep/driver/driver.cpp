@@ -1,14 +1,10 @@
 // The top of the menu compiler: banner, command line, files and the passes.
 #include "prep/driver/driver.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <iterator>
 
+#include "prep/core/host_files.h"
 #include "prep/parse/menu_parser.h"
 
 namespace dreskal {
@@ -44,72 +40,7 @@ compile_run* volatile signalled_record = nullptr;
 extern "C" void on_termination_signal(int signal_number) {
   compile_run* record = signalled_record;
   if (record != nullptr) remove_temp_in_signal(record->build);
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal_number, &default_action, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal_number);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(signal_number);
-  _exit(128 + signal_number);
-}
-
-// The actions of the termination signals before a run, given back after it.
-struct signal_actions {
-  struct sigaction old[std::size(TERMINATION_SIGNALS)];
-  bool installed[std::size(TERMINATION_SIGNALS)];
-};
-
-// Catches the termination signals for the run in `record`. A signal that the
-// caller ignores (as for a command run with nohup, or in the background) stays
-// ignored.
-void catch_termination_signals(compile_run& record, signal_actions& saved) {
-  signalled_record = &record;
-  for (size_t i = 0; i < std::size(TERMINATION_SIGNALS); ++i) {
-    saved.installed[i] = false;
-    if (sigaction(TERMINATION_SIGNALS[i], nullptr, &saved.old[i]) != 0) continue;
-    if (saved.old[i].sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = on_termination_signal;
-    sigemptyset(&action.sa_mask);
-    for (int other : TERMINATION_SIGNALS) sigaddset(&action.sa_mask, other);
-    saved.installed[i] = sigaction(TERMINATION_SIGNALS[i], &action, nullptr) == 0;
-  }
-}
-
-void restore_termination_signals(compile_run* previous, const signal_actions& saved) {
-  for (size_t i = 0; i < std::size(TERMINATION_SIGNALS); ++i) {
-    if (saved.installed[i]) sigaction(TERMINATION_SIGNALS[i], &saved.old[i], nullptr);
-  }
-  signalled_record = previous;
-}
-
-// Creates the scratch file: a file of this run alone, in the current
-// directory, open for reading and writing. It is made without a name (or, on
-// a file system that cannot do that, under a fresh unique name that is
-// removed at once), so it is never shared with another run, never reached
-// through a link, never opened by anybody else, and vanishes when it is
-// closed or the process ends, however it ends. A file named "TALVERN.$$$"
-// is not looked at.
-FILE* create_scratch_file() {
-  int fd = open(".", O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    char name[] = "./.dreskal-scratch-XXXXXX";
-    sigset_t held;
-    hold_signals(held);
-    fd = mkostemp(name, O_CLOEXEC);
-    if (fd >= 0 && unlink(name) != 0) {
-      close(fd);
-      fd = -1;
-    }
-    release_signals(held);
-  }
-  if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, "w+b");
-  if (file == nullptr) close(fd);
-  return file;
+  end_through_signal(signal_number);
 }
 
 // Prints the usage text and stops.
@@ -231,13 +162,15 @@ int run(compile_run& record, int argc, char** argv) {
   char** words = argc > 1 ? argv + 1 : nullptr;
   compile_run* previous = signalled_record;
   signal_actions saved;
-  catch_termination_signals(record, saved);
+  signalled_record = &record;
+  catch_termination_signals(on_termination_signal, saved);
   int code = run_guarded(record.run, [&] { run_body(record, count, words); });
   if (code < 0) code = 0;  // the normal end after pass 2
   // Nothing stays open between runs.
   discard_data_file(record.build);
   close_run_files(record.run);
-  restore_termination_signals(previous, saved);
+  restore_termination_signals(saved);
+  signalled_record = previous;
   if (record.run.console.capture == nullptr) std::fflush(stdout);
   return code;
 }

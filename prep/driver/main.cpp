@@ -1,10 +1,9 @@
 // The menu compiler's program entry.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "common/data_format.h"
+#include "prep/core/host_files.h"
 #include "prep/driver/driver.h"
 
 namespace {
@@ -41,6 +40,6 @@ int main(int argc, char** argv) {
   int code = dreskal::run(argc, argv);
   // The messages end without a line break; on a terminal the shell's prompt
   // should still start on a line of its own. Redirected output stays as is.
-  if (dreskal::console_line_unfinished() && isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+  if (dreskal::console_line_unfinished() && dreskal::is_terminal(stdout)) std::fputc('\n', stdout);
   return code;
 }
