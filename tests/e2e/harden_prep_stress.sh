@@ -81,7 +81,7 @@ bad=0
 for ((i = 0; i < kills; i++)); do
   cp "$work/B.expected" "$dir/T.DAT"
   k=$((i % 3))
-  (cd "$dir" && exec "$dreskal" A.TXT -O T.DAT >/dev/null) &
+  (cd "$dir" && exec "$dreskal" A.TXT -O T.DAT >"$work/run.out") &
   pid=$!
   printf -v delay '%d.%06d' $((run_us * 3 / 2 / 1000000)) $(((RANDOM * 32768 + RANDOM) % (run_us * 3 / 2) % 1000000))
   read -r -t "$delay" -u 4
@@ -104,6 +104,16 @@ for ((i = 0; i < kills; i++)); do
     bad=$((bad + 1))
     [ "$bad" -le 3 ] && fail "kill $i (${signals[$k]}): left $left"
     rm -f "$dir"/.dreskal-* "$dir"/'TALVERN.$$$'
+  fi
+  # The first run that went wrong, in full: what the compiler said, the
+  # directory and the room left on its file system.
+  if [ "$bad" -gt 0 ] && [ -z "${shown:-}" ]; then
+    shown=yes
+    echo "-- the compiler's output in kill $i:"
+    sed 's/^/   /' "$work/run.out"
+    echo
+    ls -la "$dir" | sed 's/^/   /'
+    df -h "$dir" | sed 's/^/   /'
   fi
 done 2>/dev/null
 echo "runs of about $run_us us: $killed killed, $finished finished before the signal"
