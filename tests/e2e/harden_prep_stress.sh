@@ -19,7 +19,9 @@ kills=${KILLS:-300}
 [ -x "$dreskal" ] || { echo "FAIL: $dreskal has not been built"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/harden_prep_stress.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# Only this shell removes it: a signal that reaches a subshell just forked,
+# before it has dropped the traps it copied, runs this EXIT trap there too.
+trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

@@ -18,7 +18,7 @@ group=nogroup
 getent group nogroup >/dev/null || group=$(id -g nobody)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/harden_prep_users.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT  # not in a subshell that a signal ends
 chmod 0711 "$work"  # the other user may pass through to the shared directory
 mkdir -m 0755 "$work/bin"
 cp "$build/dreskal" "$work/bin/"
