@@ -59,9 +59,9 @@ mkdir -p "$work/source/eight" "$work/source/example"
 cp "$source_dir/examples/TALVERN.TXT" "$work/source/example/TALVERN.TXT"
 
 labels=()
-for spec in "$@"; do
-  label=${spec%%=*}
-  build=$(cd "${spec#*=}" && pwd)
+for pair in "$@"; do
+  label=${pair%%=*}
+  build=$(cd "${pair#*=}" && pwd)
   labels+=("$label")
   for menu in eight example; do
     mkdir -p "$work/$label/$menu"
