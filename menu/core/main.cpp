@@ -1,7 +1,4 @@
-#include <cstdio>
-#include <cstring>
-
-#include "common/data_format.h"
+#include "common/program_words.h"
 #include "menu/core/startup.h"
 
 namespace {
@@ -26,15 +23,6 @@ const char USAGE[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(USAGE, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("talvern %s\n", datafile::PROGRAM_VERSION);
-      return 0;
-    }
-  }
+  if (datafile::answer_help_or_version(argc, argv, "talvern", USAGE)) return 0;
   return talvern::talvern_main(argc, argv);
 }

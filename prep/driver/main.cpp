@@ -1,8 +1,7 @@
 // The menu compiler's program entry.
 #include <cstdio>
-#include <cstring>
 
-#include "common/data_format.h"
+#include "common/program_words.h"
 #include "prep/core/host_files.h"
 #include "prep/driver/driver.h"
 
@@ -27,16 +26,7 @@ const char USAGE[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(USAGE, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("dreskal %s\n", datafile::PROGRAM_VERSION);
-      return 0;
-    }
-  }
+  if (datafile::answer_help_or_version(argc, argv, "dreskal", USAGE)) return 0;
   int code = dreskal::run(argc, argv);
   // The messages end without a line break; on a terminal the shell's prompt
   // should still start on a line of its own. Redirected output stays as is.

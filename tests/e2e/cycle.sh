@@ -7,15 +7,8 @@
 # Arguments: the build directory and the source directory.
 set -u
 
-build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "${2:?source directory}" && pwd)
-launcher="$build/talvern-run"
-dreskal="$build/dreskal"
-. "$source_dir/tests/e2e/lib/tmux.bash"
-
-require_tmux_and_programs "$build/talvern" "$dreskal" "$launcher"
-start_private_tmux talvern-e2e-cycle talvern-cycle
-work=$(cd "$work" && pwd -P)
+. "$(dirname "$0")/lib/tmux.bash"
+start_check cycle "$1" "$2" talvern dreskal talvern-run
 
 target="$work/target"      # where the commands make their files
 private="$work/tmp"        # TMPDIR of the cycles: their private directories

@@ -8,14 +8,8 @@
 set -u
 export LC_ALL=C.UTF-8  # character columns, not bytes, in the checks below
 
-build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "${2:?source directory}" && pwd)
-talvern="$build/talvern"
-dreskal="$build/dreskal"
-. "$source_dir/tests/e2e/lib/tmux.bash"
-
-require_tmux_and_programs "$talvern" "$dreskal"
-start_private_tmux talvern-e2e-frame talvern-frame
+. "$(dirname "$0")/lib/tmux.bash"
+start_check frame "$1" "$2" talvern dreskal
 
 # ---- A small menu with colours chosen to show the colour order ------------
 # BORDER white on red, TITLE brown on cyan, BACKGROUND grey on blue:
@@ -48,11 +42,7 @@ echo first
 echo second
 **
 SOURCE
-if ! compile_menu "$work" || [ ! -f "$work/TALVERN.DAT" ]; then
-  cat "$work/dreskal.out"
-  echo "FAIL: dreskal did not build the menu"
-  exit 1
-fi
+compile_menu_or_stop "$work"
 
 # Starts talvern in a fresh window of the given size, through a shell that
 # records the terminal settings before and after, the exit code and stderr.

@@ -9,14 +9,8 @@
 set -u
 export LC_ALL=C.UTF-8
 
-build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "${2:?source directory}" && pwd)
-talvern="$build/talvern"
-dreskal="$build/dreskal"
-. "$source_dir/tests/e2e/lib/tmux.bash"
-
-require_tmux_and_programs "$talvern" "$dreskal"
-start_private_tmux talvern-e2e-answers talvern-answers
+. "$(dirname "$0")/lib/tmux.bash"
+start_check answers "$1" "$2" talvern dreskal
 
 cat >"$work/TALVERN.TXT" <<'SOURCE'
 CURSOR_TXT = "Arrows move, RETURN chooses, ESC leaves"
@@ -31,11 +25,7 @@ printf '%s\n' $1"Text? " >>out.txt
 printf '%s\n' $1 >>again.txt
 **
 SOURCE
-if ! compile_menu "$work" || [ ! -f "$work/TALVERN.DAT" ]; then
-  cat "$work/dreskal.out"
-  echo "FAIL: dreskal did not build the menu"
-  exit 1
-fi
+compile_menu_or_stop "$work"
 
 # The menu run in a fresh directory $run, with the answer typed at the
 # prompt; $rc is its exit code ("" when it never ended). The environment

@@ -10,14 +10,8 @@
 set -u
 export LC_ALL=C.UTF-8
 
-build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "${2:?source directory}" && pwd)
-talvern="$build/talvern"
-dreskal="$build/dreskal"
-. "$source_dir/tests/e2e/lib/tmux.bash"
-
-require_tmux_and_programs "$talvern" "$dreskal"
-start_private_tmux talvern-e2e-files talvern-files
+. "$(dirname "$0")/lib/tmux.bash"
+start_check files "$1" "$2" talvern dreskal
 
 cat >"$work/TALVERN.TXT" <<'SOURCE'
 CURSOR_TXT = "Arrows move, RETURN chooses, ESC leaves"
@@ -31,11 +25,7 @@ HOUR_FLAG = 24
 ls
 **
 SOURCE
-if ! compile_menu "$work" || [ ! -f "$work/TALVERN.DAT" ]; then
-  cat "$work/dreskal.out"
-  echo "FAIL: dreskal did not build the menu"
-  exit 1
-fi
+compile_menu_or_stop "$work"
 
 # The menu program started in a directory with the environment words given;
 # its exit code goes into rc.txt there.

@@ -112,16 +112,7 @@ mkdir -p "$work/menu" "$work/tmp"
 cp "$root/usr/share/doc/talvern/examples/TALVERN.TXT" "$work/menu/"
 start_shell deb "$work/menu" "TMPDIR='$work/tmp' HOME='$work' XDG_CONFIG_HOME='$work' XDG_CONFIG_DIRS='$work'"
 sleep 0.3
-tmux_ send-keys -t deb "'$root/usr/bin/talvern-run'; echo \"EXIT=\$?\"" Enter
-if wait_for_pane deb -F "Main Menu" 8; then
-  pass "the packaged programs compile and show the example menu"
-  sleep 0.5
-  tmux_ send-keys -t deb Escape
-  wait_for_pane deb -E 'EXIT=[0-9]' 5 || fail "Escape did not end the packaged cycle"
-else
-  fail "the packaged launcher did not show the example menu"
-  tmux_ capture-pane -p -J -t deb | grep -v '^$' | tail -n 10
-fi
+expect_menu deb "the packaged launcher compiles the example" "Main Menu" "'$root/usr/bin/talvern-run'"
 
 # ---- Removed cleanly ---------------------------------------------------------
 if dpkg_root --purge talvern >"$work/purge.log" 2>&1; then

@@ -8,13 +8,8 @@
 # Arguments: the build directory and the source directory.
 set -u
 
-build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "${2:?source directory}" && pwd)
-. "$source_dir/tests/e2e/lib/tmux.bash"
-
-require_tmux_and_programs "$build/talvern" "$build/dreskal" "$build/talvern-run"
-start_private_tmux talvern-e2e-install talvern-install
-work=$(cd "$work" && pwd -P)
+. "$(dirname "$0")/lib/tmux.bash"
+start_check install "$1" "$2" talvern dreskal talvern-run
 root="$work/root"
 
 if ! DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1; then
@@ -74,16 +69,8 @@ ln -s "$root/usr/bin/talvern-run" "$work/bin/talvern-run"
 cp "$root/usr/share/doc/talvern/examples/TALVERN.TXT" "$work/menu/"
 start_shell installed "$work" "TMPDIR='$work/tmp' HOME='$work' XDG_CONFIG_HOME='$work' XDG_CONFIG_DIRS='$work'"
 sleep 0.3
-tmux_ send-keys -t installed "'$work/bin/talvern-run' --menu-dir='$work/menu'; echo \"EXIT=\$?\"" Enter
-if wait_for_pane installed -F "Main Menu" 8; then
-  pass "the installed launcher compiles the installed example and shows it"
-  sleep 0.5
-  tmux_ send-keys -t installed Escape
-  wait_for_pane installed -E 'EXIT=[0-9]' 5 || fail "Escape did not end the installed cycle"
-else
-  fail "the installed launcher did not show the example menu"
-  tmux_ capture-pane -p -J -t installed | grep -v '^$' | tail -n 10
-fi
+expect_menu installed "the installed launcher compiles the installed example" "Main Menu" \
+  "'$work/bin/talvern-run' --menu-dir='$work/menu'"
 [ -f "$work/menu/TALVERN.DAT" ] || fail "the installed dreskal did not compile the example"
 
 [ "$failures" -eq 0 ] || exit 1

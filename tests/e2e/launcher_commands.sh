@@ -9,15 +9,8 @@
 # Arguments: the build directory and the source directory.
 set -u
 
-build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "${2:?source directory}" && pwd)
-launcher="$build/talvern-run"
-dreskal="$build/dreskal"
-. "$source_dir/tests/e2e/lib/tmux.bash"
-
-require_tmux_and_programs "$build/talvern" "$dreskal" "$launcher"
-start_private_tmux talvern-e2e-commands talvern-commands
-work=$(cd "$work" && pwd -P)
+. "$(dirname "$0")/lib/tmux.bash"
+start_check commands "$1" "$2" talvern dreskal talvern-run
 menu="$work/menu"
 target="$work/target"
 mkdir -p "$menu" "$target" "$work/tmp" "$work/nowhere"

@@ -10,15 +10,8 @@
 # Arguments: the build directory and the source directory.
 set -u
 
-build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "${2:?source directory}" && pwd)
-launcher="$build/talvern-run"
-dreskal="$build/dreskal"
-. "$source_dir/tests/e2e/lib/tmux.bash"
-
-require_tmux_and_programs "$build/talvern" "$dreskal" "$launcher"
-start_private_tmux talvern-e2e-compile talvern-compile
-work=$(cd "$work" && pwd -P)
+. "$(dirname "$0")/lib/tmux.bash"
+start_check compile "$1" "$2" talvern dreskal talvern-run
 menu="$work/menu"
 mkdir -p "$menu" "$work/tmp" "$work/nowhere"
 
@@ -60,57 +53,39 @@ start_line() {
 ended() { wait_for_pane compile -E "EXIT-$line_count=[0-9]" "$1"; }
 exit_code() { screen | grep -o "EXIT-$line_count=[0-9]*" | tail -n1 | cut -d= -f2; }
 
-# Starts the launcher with the given words, expects the menu with the given
-# title, leaves it with Escape; fails with the screen otherwise.
-expect_menu() {  # what title launcher-command-line
-  start_line "$3"
-  if wait_for_pane compile -F "$2" 8; then
-    pass "$1"
-    sleep 0.3
-    tmux_ send-keys -t compile Escape
-    ended 5 || fail "$1: Escape did not end the cycle"
-  else
-    fail "$1: the menu \"$2\" did not come up"
-    screen | grep -v '^$' | head -n 12
-    tmux_ send-keys -t compile Escape
-    ended 5 || tmux_ send-keys -t compile C-c
-  fi
-  sleep 0.2
-}
-
 # ---- An older source is not compiled -------------------------------------
 write_source "OLD MENU"
 source_older
 old_sum=$(data_sum)
-expect_menu "an older source leaves the data file alone" "OLD MENU" "'$launcher' --menu-dir '$menu'"
+expect_menu compile "an older source leaves the data file alone" "OLD MENU" "'$launcher' --menu-dir '$menu'"
 [ "$(data_sum)" = "$old_sum" ] || fail "the data file changed although its source is older"
 
 # ---- A newer source is compiled, its messages shown ---------------------
 write_source "NEW MENU"
 source_newer
-expect_menu "a newer source is compiled before the menu" "NEW MENU" "'$launcher' --menu-dir '$menu'"
+expect_menu compile "a newer source is compiled before the menu" "NEW MENU" "'$launcher' --menu-dir '$menu'"
 screen | grep -qF "Final file size" || fail "dreskal's messages are not shown"
 
 # ---- Without a data file --------------------------------------------------
 rm -f "$menu/TALVERN.DAT"
-expect_menu "a source without a data file is compiled" "NEW MENU" "'$launcher' --menu-dir '$menu'"
+expect_menu compile "a source without a data file is compiled" "NEW MENU" "'$launcher' --menu-dir '$menu'"
 [ -f "$menu/TALVERN.DAT" ] || fail "no TALVERN.DAT was written into the menu directory"
 
 # ---- --no-compile and the conf line -----------------------------------------
 write_source "NEWER MENU"
 source_newer
 old_sum=$(data_sum)
-expect_menu "--no-compile shows the older data file" "NEW MENU" "'$launcher' --no-compile --menu-dir '$menu'"
+expect_menu compile "--no-compile shows the older data file" "NEW MENU" "'$launcher' --no-compile --menu-dir '$menu'"
 [ "$(data_sum)" = "$old_sum" ] || fail "--no-compile still compiled"
 printf 'no-compile\n' >"$menu/talvern-run.conf"
-expect_menu "no-compile in talvern-run.conf shows the older data file" "NEW MENU" "cd '$menu' && '$launcher'"
+expect_menu compile "no-compile in talvern-run.conf shows the older data file" "NEW MENU" "cd '$menu' && '$launcher'"
 [ "$(data_sum)" = "$old_sum" ] || fail "no-compile in talvern-run.conf still compiled"
 rm -f "$menu/talvern-run.conf"
 
 # ---- A counted error below the limit still builds -------------------------
 write_source "COUNTED MENU" one-error
 source_newer
-expect_menu "a source with one counted error still builds" "COUNTED MENU" "'$launcher' --menu-dir '$menu'"
+expect_menu compile "a source with one counted error still builds" "COUNTED MENU" "'$launcher' --menu-dir '$menu'"
 screen | grep -qF "Expected a string at line" || fail "the counted error's message is not shown"
 
 # ---- A fatal error stops before any menu -----------------------------------
@@ -140,7 +115,7 @@ if unshare -m --propagation private sh -c "mount --bind '$menu' '$menu' && mount
   write_source "READ ONLY MENU"
   source_newer
   old_sum=$(data_sum)
-  expect_menu "a directory that cannot be written keeps its older menu" "COUNTED MENU" \
+  expect_menu compile "a directory that cannot be written keeps its older menu" "COUNTED MENU" \
     "$(read_only "'$launcher' --menu-dir '$menu'")"
   screen | grep -qF "TALVERN.DAT is older than its source" || fail "no message that the data file is older than its source"
   [ "$(data_sum)" = "$old_sum" ] || fail "the read-only menu's data file changed"

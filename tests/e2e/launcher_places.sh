@@ -9,15 +9,8 @@
 # Arguments: the build directory and the source directory.
 set -u
 
-build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "${2:?source directory}" && pwd)
-launcher="$build/talvern-run"
-dreskal="$build/dreskal"
-. "$source_dir/tests/e2e/lib/tmux.bash"
-
-require_tmux_and_programs "$build/talvern" "$dreskal" "$launcher"
-start_private_tmux talvern-e2e-places talvern-places
-work=$(cd "$work" && pwd -P)
+. "$(dirname "$0")/lib/tmux.bash"
+start_check places "$1" "$2" talvern dreskal talvern-run
 
 # A menu source with the given screen title in a directory; compiled there
 # unless "source-only" is given.
@@ -54,48 +47,36 @@ sleep 0.3
 
 # Starts the launcher in a directory with the given environment and words,
 # waits for the screen title, leaves with Escape and checks the exit code.
-expect_menu() {  # what directory title environment launcher-words...
+expect_places_menu() {  # what directory title environment launcher-words...
   local what=$1 dir=$2 title=$3 environment=$4
   shift 4
-  tmux_ send-keys -t places "clear; cd '$dir' && env $environment $* ; echo \"EXIT=\$?\"" Enter
-  if wait_for_pane places -F "$title" 8; then
-    pass "$what: $title"
-    sleep 0.3
-    tmux_ send-keys -t places Escape
-    wait_for_pane places -E 'EXIT=[0-9]' 5 || fail "$what: Escape did not end the cycle"
-  else
-    fail "$what: the screen does not show \"$title\""
-    tmux_ capture-pane -p -t places | grep -v '^$' | head -n 8
-    tmux_ send-keys -t places Escape
-    wait_for_pane places -E 'EXIT=[0-9]' 5 || tmux_ send-keys -t places C-c
-  fi
-  sleep 0.2
+  expect_menu places "$what" "$title" "cd '$dir' && env $environment $* "
 }
 
 isolated="HOME='$work/nowhere' XDG_CONFIG_HOME='$work/nowhere' XDG_CONFIG_DIRS='$work/nowhere'"
 all_set="HOME='$work/home' XDG_CONFIG_HOME='$work/config' XDG_CONFIG_DIRS='$work/xdg1:$work/xdg2'"
 
-expect_menu "--menu-dir before the current directory" "$work/here" "MENU FROM OPTION" "$all_set" \
+expect_places_menu "--menu-dir before the current directory" "$work/here" "MENU FROM OPTION" "$all_set" \
   "'$launcher'" --menu-dir "'$work/option'"
-expect_menu "--menu-dir=DIR" "$work/here" "MENU FROM OPTION" "$all_set" \
+expect_places_menu "--menu-dir=DIR" "$work/here" "MENU FROM OPTION" "$all_set" \
   "'$launcher'" "--menu-dir='$work/option'"
-expect_menu "the current directory with TALVERN.DAT before the configuration" "$work/here" \
+expect_places_menu "the current directory with TALVERN.DAT before the configuration" "$work/here" \
   "MENU FROM HERE" "$all_set" "'$launcher'"
-expect_menu "the current directory with only TALVERN.TXT before the configuration" "$work/here-source" \
+expect_places_menu "the current directory with only TALVERN.TXT before the configuration" "$work/here-source" \
   "MENU FROM HERE SOURCE" "$all_set" "'$launcher'"
-expect_menu "\$XDG_CONFIG_HOME/talvern before ~/.config and \$XDG_CONFIG_DIRS" "$work/empty" \
+expect_places_menu "\$XDG_CONFIG_HOME/talvern before ~/.config and \$XDG_CONFIG_DIRS" "$work/empty" \
   "MENU FROM CONFIG HOME" "$all_set" "'$launcher'"
-expect_menu "~/.config/talvern when XDG_CONFIG_HOME is unset" "$work/empty" "MENU FROM HOME" \
+expect_places_menu "~/.config/talvern when XDG_CONFIG_HOME is unset" "$work/empty" "MENU FROM HOME" \
   "-u XDG_CONFIG_HOME HOME='$work/home' XDG_CONFIG_DIRS='$work/xdg1:$work/xdg2'" "'$launcher'"
-expect_menu "the first directory of XDG_CONFIG_DIRS that holds a menu" "$work/empty" "MENU FROM FIRST XDG" \
+expect_places_menu "the first directory of XDG_CONFIG_DIRS that holds a menu" "$work/empty" "MENU FROM FIRST XDG" \
   "HOME='$work/nowhere' XDG_CONFIG_HOME='$work/nowhere' XDG_CONFIG_DIRS='$work/nowhere:$work/xdg1:$work/xdg2'" \
   "'$launcher'"
-expect_menu "a later directory of XDG_CONFIG_DIRS" "$work/empty" "MENU FROM SECOND XDG" \
+expect_places_menu "a later directory of XDG_CONFIG_DIRS" "$work/empty" "MENU FROM SECOND XDG" \
   "HOME='$work/nowhere' XDG_CONFIG_HOME='$work/nowhere' XDG_CONFIG_DIRS='$work/nowhere:$work/xdg2:$work/xdg1'" \
   "'$launcher'"
-expect_menu "talvern's PATH search last" "$work/empty" "MENU FROM PATH" \
+expect_places_menu "talvern's PATH search last" "$work/empty" "MENU FROM PATH" \
   "$isolated PATH='$work/pathdir':\"\$PATH\"" "'$launcher'"
-expect_menu "a launcher called through a symbolic link elsewhere" "$work/empty" "MENU FROM OPTION" \
+expect_places_menu "a launcher called through a symbolic link elsewhere" "$work/empty" "MENU FROM OPTION" \
   "$isolated" "'$work/bin/menu-link'" --menu-dir "'$work/option'"
 
 # The menu compiled from a source-only current directory stays there.

@@ -7,15 +7,8 @@
 # Arguments: the build directory and the source directory.
 set -u
 
-build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "${2:?source directory}" && pwd)
-launcher="$build/talvern-run"
-dreskal="$build/dreskal"
-. "$source_dir/tests/e2e/lib/tmux.bash"
-
-require_tmux_and_programs "$build/talvern" "$dreskal" "$launcher"
-start_private_tmux talvern-e2e-terminal talvern-terminal
-work=$(cd "$work" && pwd -P)
+. "$(dirname "$0")/lib/tmux.bash"
+start_check terminal "$1" "$2" talvern dreskal talvern-run
 mkdir -p "$work/menu" "$work/tmp" "$work/nowhere"
 cat >"$work/menu/TALVERN.TXT" <<'SOURCE'
 CURSOR_TXT = "Arrows move, RETURN chooses, ESC leaves"

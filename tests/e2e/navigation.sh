@@ -5,14 +5,8 @@
 set -u
 export LC_ALL=C.UTF-8  # character columns, not bytes, in the checks below
 
-build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "${2:?source directory}" && pwd)
-talvern="$build/talvern"
-dreskal="$build/dreskal"
-. "$source_dir/tests/e2e/lib/tmux.bash"
-
-require_tmux_and_programs "$talvern" "$dreskal"
-start_private_tmux talvern-e2e-nav talvern-nav
+. "$(dirname "$0")/lib/tmux.bash"
+start_check nav "$1" "$2" talvern dreskal
 
 # ---- The menu source -----------------------------------------------------
 # The example menu when it is there; otherwise a small menu of our own with

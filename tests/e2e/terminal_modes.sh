@@ -7,14 +7,8 @@
 set -u
 export LC_ALL=C.UTF-8
 
-build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "${2:?source directory}" && pwd)
-talvern="$build/talvern"
-dreskal="$build/dreskal"
-. "$source_dir/tests/e2e/lib/tmux.bash"
-
-require_tmux_and_programs "$talvern" "$dreskal"
-start_private_tmux talvern-e2e-modes talvern-modes
+. "$(dirname "$0")/lib/tmux.bash"
+start_check modes "$1" "$2" talvern dreskal
 
 # TITLE brown on blue; the version text ends in blanks that reach the
 # right border of the title row and beyond.
@@ -42,11 +36,7 @@ echo first
 echo second
 **
 SOURCE
-if ! compile_menu "$work" || [ ! -f "$work/TALVERN.DAT" ]; then
-  cat "$work/dreskal.out"
-  echo "FAIL: dreskal did not build the menu"
-  exit 1
-fi
+compile_menu_or_stop "$work"
 
 screen() { tmux_ capture-pane -p -t "$1"; }
 screen_colours() { tmux_ capture-pane -p -e -t "$1"; }

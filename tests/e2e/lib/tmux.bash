@@ -20,6 +20,23 @@ require_tmux_and_programs() {  # program...
   done
 }
 
+# The start of a terminal check, from its two arguments (the build directory
+# and the source directory): $build, $source_dir, the programs' paths
+# ($talvern, $dreskal, $launcher), tmux and the named programs required, and
+# a private tmux server with its work directory ($work, as its physical path).
+start_check() {  # name build-directory source-directory [program...]
+  local name=$1 program
+  build=$(cd "${2:?build directory}" && pwd)
+  source_dir=$(cd "${3:?source directory}" && pwd)
+  shift 3
+  talvern="$build/talvern" dreskal="$build/dreskal" launcher="$build/talvern-run"
+  local programs=()
+  for program in "$@"; do programs+=("$build/$program"); done
+  require_tmux_and_programs "${programs[@]}"
+  start_private_tmux "talvern-e2e-$name" "talvern-$name"
+  work=$(cd "$work" && pwd -P)
+}
+
 # A fresh work directory ($work) and a private tmux server on the socket
 # $socket, both gone when the script ends.
 start_private_tmux() {  # directory prefix, socket prefix
@@ -76,6 +93,26 @@ start_shell() {  # session directory [NAME=value...]
   tmux_ resize-window -t "$name" -x 80 -y 25 >/dev/null 2>&1
 }
 
+# Clears the screen of a session and runs a command line in its shell, waits
+# for a menu that shows the title, leaves it with Escape and waits for the command's end: a pass
+# "WHAT: TITLE", or a failure that shows the pane (the menu is then left as
+# well as it can be, so that the session takes the next command).
+expect_menu() {  # session what title command-line
+  tmux_ send-keys -t "$1" "clear; $4; echo \"EXIT=\$?\"" Enter
+  if wait_for_pane "$1" -F "$3" 8; then
+    pass "$2: $3"
+    sleep 0.5
+    tmux_ send-keys -t "$1" Escape
+    wait_for_pane "$1" -E 'EXIT=[0-9]' 5 || fail "$2: Escape did not end the cycle"
+  else
+    fail "$2: the screen does not show \"$3\""
+    tmux_ capture-pane -p -J -t "$1" | grep -v '^$' | tail -n 10
+    tmux_ send-keys -t "$1" Escape
+    wait_for_pane "$1" -E 'EXIT=[0-9]' 5 || tmux_ send-keys -t "$1" C-c
+  fi
+  sleep 0.2
+}
+
 # Copies the example menu source of $source_dir into a directory as
 # TALVERN.TXT; fails, copying nothing, where there is no example.
 copy_example_menu() {  # directory
@@ -88,6 +125,16 @@ compile_menu() {  # directory [argument...]
   local dir=$1
   shift
   (cd "$dir" && "$dreskal" "$@" >dreskal.out 2>&1)
+}
+
+# The same, for a menu a check cannot do without: when no TALVERN.DAT comes
+# of it, the compiler's messages are shown and the check fails at once.
+compile_menu_or_stop() {  # directory
+  if ! compile_menu "$1" || [ ! -f "$1/TALVERN.DAT" ]; then
+    cat "$1/dreskal.out"
+    echo "FAIL: dreskal did not build the menu"
+    exit 1
+  fi
 }
 
 # After the menu has ended in the shell of a session: the normal screen,
