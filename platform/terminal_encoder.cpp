@@ -12,17 +12,20 @@ namespace {
 constexpr int ROWS = SCREEN_ROWS;
 constexpr int COLUMNS = SCREEN_COLUMNS;
 
+// The last character of a padding mark ("$<5>", a delay that the line
+// itself never carries) that starts at `p`, or null when none starts there.
+const char* padding_end(const char* p) {
+  return p[0] == '$' && p[1] == '<' ? std::strchr(p, '>') : nullptr;
+}
+
 // The length a capability string has on the line (without its padding).
 size_t cap_length(const char* cap) {
   if (!cap) return 0;
   size_t n = 0;
   for (const char* p = cap; *p; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end) {
-        p = end;
-        continue;
-      }
+    if (const char* end = padding_end(p)) {
+      p = end;
+      continue;
     }
     ++n;
   }
@@ -251,12 +254,9 @@ void buffer_put(term_buffer* buffer, const char* text, size_t length) {
 void buffer_put_cap(term_buffer* buffer, const char* cap) {
   if (!cap) return;
   for (const char* p = cap; *p; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end) {
-        p = end;
-        continue;
-      }
+    if (const char* end = padding_end(p)) {
+      p = end;
+      continue;
     }
     buffer_put(buffer, p, 1);
   }
