@@ -46,8 +46,7 @@ void start_menu_screen(program* run) {
   draw_frame(screen);
   show_bottom_text(menus, &menus->cursor_text_pane);
 
-  load_menu(data, &menus->main_menu);
-  menu_record* main_menu = menus->main_menu;
+  menu_record* main_menu = load_menu(data, &menus->main_menu);
   draw_menu(menus, main_menu, MENU_STYLE_ACTIVE);
 
   // The first highlight (none in a menu without entries: its description

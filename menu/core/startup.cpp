@@ -120,34 +120,34 @@ void read_header(menu_settings* settings, data_reader* data) {
 
 void start_up(program* run, int argc, char** argv) {
   menu_settings* settings = &run->settings;
-  // 1. The display.
+  // The display.
   detect_display(settings);
-  // 2. Ctrl-Break checking off; the state found is put back at every exit.
+  // Ctrl-Break checking off; the state found is put back at every exit.
   settings->break_state = dos_get_break();
   dos_set_break(0);
-  // 3.
+  // The switches at their defaults.
   settings->expert_mode = false;
   settings->expert_off = false;
   settings->start_number = 0;
-  // 4. Country settings; a failure leaves the block zero.
+  // Country settings; a failure leaves the block zero.
   std::memset(settings->country_info, 0, sizeof settings->country_info);
   dos_country_info(settings->country_info);
-  // 5.
+  // The command line.
   read_command_line(settings, argc, argv);
-  // 6.
+  // The data file, in the current directory or along PATH.
   run->data.file = open_data_file(&run->data, "TALVERN.DAT");
   if (!run->data.file) {
     dos_set_break(settings->break_state);
     dos_put_text("\nCan't find TALVERN.DAT\n\r\a$");
     dos_exit(1);
   }
-  // 7.
+  // Its header.
   read_header(settings, &run->data);
 }
 
 int run_program(program* run, int argc, char** argv) {
   start_up(run, argc, argv);
-  // 8. The first screen and the navigation loop; they do not return.
+  // The first screen and the navigation loop; they do not return.
   start_menu_screen(run);
 }
 

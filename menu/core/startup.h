@@ -18,15 +18,16 @@ int run_program(program* run, int argc, char** argv);
 
 // ---- Pieces of start-up, in the order run_program runs them ----
 
-// Steps 1 to 7: display, Ctrl-Break, command line, data file, header. Ends
-// the program when the data file is missing or too large.
+// Display, Ctrl-Break, switches, country settings, command line, data
+// file, header. Ends the program when the data file is missing or too
+// large.
 void start_up(program* run, int argc, char** argv);
 
-// Step 1: the display type from the video mode.
+// The display type from the video mode.
 void detect_display(menu_settings* settings);
-// Step 5: the start number and the switches (argv[0] is the program name).
+// The start number and the switches (argv[0] is the program name).
 void read_command_line(menu_settings* settings, int argc, char** argv);
-// Step 7: the header of the menu data file at its read position 0.
+// The header of the menu data file at its read position 0.
 void read_header(menu_settings* settings, data_reader* data);
 
 }  // namespace talvern

@@ -183,6 +183,12 @@ char* read_text(data_reader* reader) {
   return length == 0 ? nullptr : string_buffer;
 }
 
+void load_description(data_reader* reader, entry_record* entry) {
+  if (entry->description) return;
+  seek_data(reader->file, entry->description_position);
+  entry->description = copy_text(reader, read_text(reader));
+}
+
 char* copy_text(const data_reader* reader, const char* text) {
   size_t length = text ? std::strlen(text) : 0;
   char* copy = static_cast<char*>(dos_alloc(length + 2));

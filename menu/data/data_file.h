@@ -99,6 +99,8 @@ size_t read_bytes(data_file* file, void* destination, size_t size, size_t count)
 char* read_text(data_reader* reader);
 // An owned copy of the text (length + 2 bytes); null gives an owned empty text.
 char* copy_text(const data_reader* reader, const char* text);
+// Loads the entry's description from the reader's file unless it is there.
+void load_description(data_reader* reader, entry_record* entry);
 // An empty menu with the column.
 menu_record* new_menu_record(const data_reader* reader, int column);
 // Reads the entry block at the read position of the reader's file into a

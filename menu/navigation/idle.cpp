@@ -40,13 +40,12 @@ bool draw_step(menu_state* menus) {
 bool preload_step(menu_state* menus) {
   data_reader* data = menus->data;
   data_file* file = data->file;
-  menu_record* menu = menus->current_level == 2 ? menus->submenu : menus->main_menu;
+  menu_record* menu = active_menu(menus);
   if (menu) {
     for (int i = 0; i < menu->count; ++i) {
       entry_record* entry = menu->entries[i];
       if (!entry || entry->description) continue;
-      seek_data(file, entry->description_position);
-      entry->description = copy_text(data, read_text(data));
+      load_description(data, entry);
       return true;
     }
   }

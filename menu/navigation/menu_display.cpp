@@ -37,10 +37,6 @@ void animation_frame() {
 
 int text_length(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
-bool has_entry(const menu_record* menu, int index) {
-  return menu && index >= 0 && index < menu->count && menu->entries[index];
-}
-
 }  // namespace
 
 void draw_menu(menu_state* menus, menu_record* menu, int style) {

@@ -15,7 +15,9 @@ void init_menu_state(menu_state* menus, menu_settings* settings, data_reader* da
   menus->screen = screen;
   menus->current_level = 1;
   menus->idle_phase = PHASE_DRAWING;
-  release_text_panes(menus);  // the blank line
+  // The row that blanks a description line: as wide as the pane.
+  std::memset(menus->blank_line, ' ', datafile::DESCRIPTION_WIDTH);
+  menus->blank_line[datafile::DESCRIPTION_WIDTH] = '\0';
 }
 
 void release_menu_state(menu_state* menus) {

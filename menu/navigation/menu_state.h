@@ -81,4 +81,14 @@ void init_menu_state(menu_state* menus, menu_settings* settings, data_reader* da
 // init_menu_state, hooks kept).
 void release_menu_state(menu_state* menus);
 
+// The menu the user is in: the submenu at level 2, else the main menu.
+inline menu_record* active_menu(const menu_state* menus) {
+  return menus->current_level == 2 ? menus->submenu : menus->main_menu;
+}
+
+// Whether the menu has an entry at the 0-based index.
+inline bool has_entry(const menu_record* menu, int index) {
+  return menu && index >= 0 && index < menu->count && menu->entries[index];
+}
+
 }  // namespace talvern

@@ -19,14 +19,6 @@ constexpr int KEY_CTRL_E = 5;
 constexpr int KEY_CTRL_X = 24;
 constexpr int KEY_CTRL_S = 19;
 
-menu_record* active_menu(const menu_state* menus) {
-  return menus->current_level == 2 ? menus->submenu : menus->main_menu;
-}
-
-bool has_entry(const menu_record* menu, int index) {
-  return menu && index >= 0 && index < menu->count && menu->entries[index];
-}
-
 int fold(int character) {
   return character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character;
 }
@@ -52,9 +44,8 @@ void move_up(menu_state* menus, menu_record* menu) {
 }
 
 void move_down(menu_state* menus, menu_record* menu) {
-  int current_index = menus->current_index;
-  if (!menu || current_index >= menu->count - 1 || !has_entry(menu, current_index + 1)) return;
-  move_to(menus, menu, current_index + 1);
+  if (!has_entry(menu, menus->current_index + 1)) return;
+  move_to(menus, menu, menus->current_index + 1);
 }
 
 // The next entry after the highlighted one, wrapping, whose name starts

@@ -38,11 +38,6 @@ const char* next_line(const char* line) {
   return *p == LINE_END ? p + 1 : nullptr;
 }
 
-void set_blank_line(menu_state* menus) {
-  std::memset(menus->blank_line, ' ', DESCRIPTION_WIDTH);
-  menus->blank_line[DESCRIPTION_WIDTH] = '\0';
-}
-
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 void free_pane_text(text_pane* pane) {
@@ -123,16 +118,13 @@ void show_description(menu_state* menus, menu_record* menu, int index) {
   text_pane* description_source = &menus->description_source;
   // A menu without that entry (an empty menu) describes nothing: the pane
   // is blanked.
-  if (!menu || index < 0 || index >= menu->count || !menu->entries[index]) {
+  if (!has_entry(menu, index)) {
     set_pane_text(menus, description_source, "");
     schedule_description(menus, description_source);
     return;
   }
   entry_record* entry = menu->entries[index];
-  if (!entry->description) {
-    seek_data(menus->data->file, entry->description_position);
-    entry->description = copy_text(menus->data, read_text(menus->data));
-  }
+  load_description(menus->data, entry);
   set_pane_text(menus, description_source, entry->description);
   schedule_description(menus, description_source);
 }
@@ -140,7 +132,6 @@ void show_description(menu_state* menus, menu_record* menu, int index) {
 void schedule_description(menu_state* menus, text_pane* source) {
   text_pane& description_pane = menus->description_pane;
   const char** line_slots = menus->line_slots;
-  set_blank_line(menus);
   // The pane has 18 rows: lines beyond them are neither shown nor recorded.
   int new_lines = clamp(source->line_count, 0, LINE_SLOT_COUNT);
   int old_lines = clamp(description_pane.line_count, 0, LINE_SLOT_COUNT);
@@ -166,7 +157,6 @@ void release_text_panes(menu_state* menus) {
     std::memset(pane, 0, sizeof *pane);
   }
   for (const char*& slot : menus->line_slots) slot = nullptr;
-  set_blank_line(menus);
   menus->next_slot = 0;
 }
 

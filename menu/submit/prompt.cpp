@@ -37,7 +37,8 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   menu_state* menus = submit->menus;
   int slot = prompt.slot;
   char** slots = submit->answers;
-  char* prompt_buffer = submit->prompt_buffer;
+  // A line feed, the prompt text and a terminator.
+  char prompt_buffer[PROMPT_TEXT_LIMIT + 2];
 
   // The prompt: a line feed, then the text (the rest of a text longer than
   // the buffer is not shown).
@@ -60,10 +61,7 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   // The answer ends at column 49 at the latest, and every batch line that
   // takes it must still fit (with safe answers: quoted).
   int room = PROMPT_ROOM_BASE - length;
-  int line_length = submit->line_length;
-  int line_room = answer_room(submit, rest, slot, line_length) - answer_frame_bytes(submit);
-  if (room < 0) room = 0;
-  if (line_room < 0) line_room = 0;
+  int line_room = answer_room(submit, rest, slot, submit->line_length) - answer_frame_bytes(submit);
 
   char* answer = read_answer_line(submit, room, line_room);
   if (!answer) return false;
@@ -77,12 +75,6 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   else
     dos_free(answer);
   return true;
-}
-
-char* read_input_line(submission* submit, int room) {
-  if (room < 0) room = 0;
-  // No limit but the characters: no character takes more than 4 bytes.
-  return read_answer_line(submit, room, 4 * room);
 }
 
 char* read_answer_line(submission* submit, int room, int line_room) {

@@ -21,13 +21,11 @@ constexpr int PROMPT_ROOM_BASE = 47;
 // user pressed Escape (the slot is then empty).
 bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t* rest);
 
-// Lets the user type a line of at most `room` characters at the cursor.
-// Returns the owned (dos_alloc'd) text, possibly empty, on Enter; null on
-// Escape.
-char* read_input_line(submission* submit, int room);
-// The same, for an answer that must also fit `line_room` bytes of a batch
-// line besides its quotes: a character that would not fit (as
-// answer_character_bytes counts it) beeps like one beyond `room`.
+// Lets the user type an answer of at most `room` characters at the cursor
+// that must also fit `line_room` bytes of a batch line besides its quotes:
+// a character that would not fit (as answer_character_bytes counts it)
+// beeps like one beyond `room`. Returns the owned (dos_alloc'd) text,
+// possibly empty, on Enter; null on Escape.
 char* read_answer_line(submission* submit, int room, int line_room);
 
 }  // namespace talvern

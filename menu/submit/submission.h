@@ -55,8 +55,6 @@ struct submission {
   // that nothing read meanwhile can change it under the walk.
   uint8_t submit_text[datafile::TEXT_BUFFER_SIZE];
 
-  // A line feed, the prompt text and a terminator.
-  char prompt_buffer[PROMPT_TEXT_LIMIT + 2];
   // The line being typed (owned until it is handed out or given up).
   char* input_line;
 };

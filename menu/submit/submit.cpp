@@ -1,5 +1,6 @@
 #include "menu/submit/submit.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
