@@ -268,21 +268,14 @@ void finish_caps(term_caps* caps) {
   caps->ansi_sgr = false;
   std::memset(caps->fg_param, 0, sizeof caps->fg_param);
   std::memset(caps->bg_param, 0, sizeof caps->bg_param);
-  // All off must be ESC [ m or ESC [ 0 m (after a character set reset,
-  // which the encoder then sends itself where needed), and the attributes
-  // the plain SGR numbers.
-  // (The character set is kept apart, so a reset of it before or after is
-  // left out here.)
+  // All off must be ESC [ m or ESC [ 0 m, and the attributes the plain SGR
+  // numbers. The character set is kept apart (the encoder sends its reset
+  // itself where needed), so a reset of it before or after is left out here.
   if (!caps->sgr0) return;
   char off[32];
-  size_t length = 0;
-  for (const char* p = caps->sgr0; *p && length + 1 < sizeof off; ++p) {
-    if (p[0] == '$' && p[1] == '<' && std::strchr(p, '>')) {
-      p = std::strchr(p, '>');
-      continue;
-    }
-    off[length++] = *p;
-  }
+  term_buffer without_padding{off, sizeof off - 1, 0, nullptr};
+  buffer_put_cap(&without_padding, caps->sgr0);
+  size_t length = without_padding.length;
   off[length] = 0;
   if (caps->rmacs) {
     size_t n = std::strlen(caps->rmacs);

@@ -178,7 +178,8 @@ void flush_output() {
   if (state.mode == SCREEN_ON && state.dirty) {
     int width = state.dirty_right - state.dirty_left + 1;
     int height = state.dirty_bottom - state.dirty_top + 1;
-    std::vector<CHAR_INFO> out(static_cast<size_t>(width * height));
+    // The changed rectangle, row by row (at most the whole screen).
+    static CHAR_INFO out[SCREEN_ROWS * SCREEN_COLUMNS];
     bool mono = monochrome();
     for (int r = 0; r < height; ++r)
       for (int c = 0; c < width; ++c) {
@@ -191,7 +192,7 @@ void flush_output() {
                     static_cast<SHORT>(state.origin_row + state.dirty_top),
                     static_cast<SHORT>(state.origin_column + state.dirty_right),
                     static_cast<SHORT>(state.origin_row + state.dirty_bottom)};
-    WriteConsoleOutputW(state.output, out.data(),
+    WriteConsoleOutputW(state.output, out,
                         COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0},
                         &area);
     state.dirty = false;
@@ -315,10 +316,8 @@ void save_console(const CONSOLE_SCREEN_BUFFER_INFO& info) {
 void start_screen() {
   if (state.mode == SCREEN_ON) return;
   contact_console();
-  if (!state.input || !state.output)
-    fail_early("The menu needs a console window; this program has none.\n");
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(state.output, &info))
+  if (!state.input || !state.output || !GetConsoleScreenBufferInfo(state.output, &info))
     fail_early("The menu needs a console window; this program has none.\n");
   int columns = info.srWindow.Right - info.srWindow.Left + 1;
   int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
