@@ -134,7 +134,10 @@ TEST_P(QuotedLimitTest, TheQuotedAnswerKeepsEveryLineWithin79Characters) {
   std::string written = read_file(SUBMIT_ONE);
   EXPECT_EQ(written, batch(c.quoted));
   EXPECT_EQ(mem_bell_count(), c.bells);
-  for (const std::string& line : c.quoted) EXPECT_LE(line.size(), 79u) << line;
+  // Every line written, without its CR LF.
+  for (size_t start = 0, end; (end = written.find("\r\n", start)) != std::string::npos;
+       start = end + 2)
+    EXPECT_LE(end - start, 79u) << written.substr(start, end - start);
 }
 
 const std::string K70 = std::string(70, 'k');

@@ -360,9 +360,10 @@ INSTANTIATE_TEST_SUITE_P(
         odd_case{"DeviceHere", odd_kind::device, {"."}, {"menus"}, {"menus"}, "menus"}),
     [](const ::testing::TestParamInfo<odd_case>& info) { return info.param.name; });
 
-// An empty PATH entry: the current directory, never the root directory.
-// The child's root directory is the test's directory, which holds a
-// TALVERN.DAT of its own; the search starts in /here, which holds none.
+// An empty PATH entry is never the root directory. The child's root
+// directory is the test's directory, which holds a TALVERN.DAT of its own;
+// the search starts in /here, which holds none. (That an empty entry names
+// the current directory, "TALVERN.DAT" alone, PathCandidates checks.)
 struct empty_entry_case {
   const char* name;
   std::string path;
@@ -373,7 +374,7 @@ void PrintTo(const empty_entry_case& c, std::ostream* out) { *out << c.name; }
 
 class EmptyPathEntryTest : public MenuTest, public ::testing::WithParamInterface<empty_entry_case> {};
 
-TEST_P(EmptyPathEntryTest, IsTheCurrentDirectory) {
+TEST_P(EmptyPathEntryTest, IsNeverTheRootDirectory) {
   const empty_entry_case& c = GetParam();
   if (geteuid() != 0) GTEST_SKIP() << "changing the root directory needs root";
   write_file("TALVERN.DAT", "root directory");

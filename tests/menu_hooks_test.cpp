@@ -83,7 +83,7 @@ TEST_F(HooksTest, AReaderWithoutHooksStillLoadsAndExits) {
   release_entry_texts(menu);
   mem_set_alloc_budget(0);
   EXPECT_EQ(mem_run([this] { copy_text(&reader, "x"); }), 1);
-  EXPECT_TRUE(log.calls.empty());
+  EXPECT_EQ(mem_console(), "\nOut of memory");
 }
 
 TEST_F(HooksTest, TheKeyboardLoopRunsTheIdleHookAndWaitsOnlyWhenItHasNoWork) {

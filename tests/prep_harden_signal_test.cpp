@@ -65,15 +65,23 @@ class SignalTest : public ::testing::Test {
     return "";
   }
 
-  // What a whole run in this directory prints up to and including "\n[2]".
-  std::string output_through_pass_two_banner() {
+  // A whole undisturbed run of SOURCE in a directory of its own: what it
+  // prints, and (in *data) the data file it writes.
+  std::string probe_run(std::string* data = nullptr) {
     fs::create_directory("probe");
     fs::current_path("probe");
     write_file("TALVERN.TXT", SOURCE);
     std::string output;
     EXPECT_EQ(run_compiler({}, output), 0) << output;
+    if (data) *data = read_file("TALVERN.DAT");
     fs::current_path(dir_.dir);
     fs::remove_all("probe");
+    return output;
+  }
+
+  // What a whole run in this directory prints up to and including "\n[2]".
+  std::string output_through_pass_two_banner() {
+    std::string output = probe_run();
     size_t banner = output.find("\n[2]");
     EXPECT_NE(banner, std::string::npos) << output;
     return output.substr(0, banner + 4);
@@ -198,7 +206,9 @@ TEST_F(SignalTest, IgnoredHangupStaysIgnored) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(files(), (std::vector<std::string>{"TALVERN.DAT", "TALVERN.TXT"}));
-  EXPECT_NE(read_file("TALVERN.DAT"), OLD_DATA);
+  std::string complete;
+  probe_run(&complete);
+  EXPECT_EQ(read_file("TALVERN.DAT"), complete);
 }
 
 // The temporary data file is the user's alone until it is complete, even
@@ -215,7 +225,9 @@ TEST_F(SignalTest, TemporaryFileIsPrivateUntilComplete) {
   struct stat done;
   ASSERT_EQ(stat("TALVERN.DAT", &done), 0);
   EXPECT_EQ(done.st_mode & 07777, 0666u);
-  EXPECT_NE(read_file("TALVERN.DAT"), OLD_DATA);
+  std::string complete;
+  probe_run(&complete);
+  EXPECT_EQ(read_file("TALVERN.DAT"), complete);
 }
 
 }  // namespace

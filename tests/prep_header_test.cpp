@@ -182,7 +182,7 @@ TEST_F(HeaderTest, ReportMissing) {
   report_missing(ls_, header_, "menu title");
   EXPECT_EQ(output_, "error: missing menu title from header\n");
   EXPECT_TRUE(header_.header_incomplete);
-  header_ = header_values{};
+  dreskal::start_compile_run(record_);  // a new run starts with a complete header
   EXPECT_FALSE(header_.header_incomplete);
 }
 
@@ -410,7 +410,7 @@ TEST_F(HeaderTest, ResetPutsEveryValueBack) {
   EXPECT_EQ(run_header("CURSOR_TXT=\"c\" THE_TITLE=\"t\" VERSION=\"v\" MENU_TITLE=\"m\" HOUR_FLAG=24 "
                        "DATE_FORMAT=\":/mdy\" BORDER(1,1)"),
             -1);
-  header_ = header_values{};
+  dreskal::start_compile_run(record_);  // what a new run starts from
   EXPECT_EQ(header_.hour_indicator, 0);
   for (int i = 0; i < DATE_GROUP_SIZE; ++i) EXPECT_EQ(header_.date_format[i], 0);
   for (int i = 0; i < ATTRIBUTE_COUNT; ++i) EXPECT_EQ(header_.attribute_bytes[i], DEFAULT_ATTRIBUTES[i]);

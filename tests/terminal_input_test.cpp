@@ -107,21 +107,33 @@ TEST(KeyReader, KeepsEveryKeyOfAFullReadAhead) {
   static key_reader reader;
   key_reader_reset(&reader);
   key_reader_load(&reader);
-  // Sixty keys in three helpings, taken out between them as the menu does.
+  // More keys than the read-ahead and the queue hold, fed as fast as there
+  // is room: the read-ahead full at once, decoded twice before the keys are
+  // taken out, so that keys wait in the queue while bytes wait behind them.
   std::string typed;
-  for (int i = 0; i < 60; ++i) typed += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 3 * KEY_QUEUE_SIZE; ++i) typed += static_cast<char>('a' + i % 26);
   std::string seen;
   size_t fed = 0;
-  while (fed < typed.size() || reader.key_count > 0) {
+  bool filled = false;
+  int most_waiting = 0;
+  auto feed = [&] {
     int room = KEY_BYTES_SIZE - reader.byte_count;
     int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(room), typed.size() - fed));
-    if (n > 25) n = 25;
     key_reader_feed(&reader, reinterpret_cast<const uint8_t*>(typed.data() + fed), n);
     fed += static_cast<size_t>(n);
+    if (reader.byte_count == KEY_BYTES_SIZE) filled = true;
+  };
+  while (fed < typed.size() || reader.key_count > 0 || reader.byte_count > 0) {
+    feed();
     key_reader_decode(&reader, true);
+    feed();
+    key_reader_decode(&reader, true);
+    if (reader.key_count > most_waiting) most_waiting = reader.key_count;
     bios_key key;
     while (key_reader_take(&reader, &key)) seen += static_cast<char>(key.character);
   }
+  EXPECT_TRUE(filled) << "the read-ahead was never full";
+  EXPECT_GT(most_waiting, KEY_BYTES_SIZE / 2) << "the queue never held more than a helping";
   EXPECT_EQ(seen, typed);
 }
 

@@ -29,7 +29,7 @@ printf '[%s]\n' $1"Answer? " >out
 touch done
 **
 SOURCE
-compile_menu "$menu" || { echo "FAIL: dreskal did not compile the menu"; cat "$menu/dreskal.out"; exit 1; }
+compile_menu_or_stop "$menu"
 
 start_shell answers "$target" "TMPDIR='$work/tmp' HOME='$work/nowhere' XDG_CONFIG_HOME='$work/nowhere' XDG_CONFIG_DIRS='$work/nowhere'"
 sleep 0.3

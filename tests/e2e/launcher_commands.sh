@@ -36,7 +36,7 @@ no-such-command-xyz
 "Succeeds."
 ** touch $target/works **
 SOURCE
-compile_menu "$menu" || { echo "FAIL: dreskal did not compile the menu"; cat "$menu/dreskal.out"; exit 1; }
+compile_menu_or_stop "$menu"
 
 environment="TMPDIR='$work/tmp' HOME='$work/nowhere' XDG_CONFIG_HOME='$work/nowhere' XDG_CONFIG_DIRS='$work/nowhere'"
 start_shell commands "$menu" "$environment"

@@ -35,7 +35,7 @@ source_newer() { touch -d '2 hours ago' "$menu/TALVERN.DAT"; touch -d '1 hour ag
 data_sum() { cksum <"$menu/TALVERN.DAT" 2>/dev/null; }
 
 write_source "OLD MENU"
-compile_menu "$menu" || { echo "FAIL: dreskal did not compile the first menu"; exit 1; }
+compile_menu_or_stop "$menu"
 rm -f "$menu/dreskal.out"
 old_sum=$(data_sum)
 
@@ -54,7 +54,8 @@ ended() { wait_for_pane compile -E "EXIT-$line_count=[0-9]" "$1"; }
 exit_code() { screen | grep -o "EXIT-$line_count=[0-9]*" | tail -n1 | cut -d= -f2; }
 
 # ---- An older source is not compiled -------------------------------------
-write_source "OLD MENU"
+# (A source of another title: compiled, it would show that title.)
+write_source "CHANGED MENU"
 source_older
 old_sum=$(data_sum)
 expect_menu compile "an older source leaves the data file alone" "OLD MENU" "'$launcher' --menu-dir '$menu'"

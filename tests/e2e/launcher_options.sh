@@ -75,13 +75,14 @@ run_fake() {  # [env words...] -- [launcher words...]
     shift
   done
   shift
-  rm -f "$work/state-safe"
+  : >"$work/state/safe"  # what this run's talvern notes, and nothing older
   out=$(cd "$fake/menu" && env -u TALVERN_SAFE_ANSWERS -u TALVERN_ALLOW_COMMAND STATE="$work/state" \
     TMPDIR="$fake/tmp" "${environment[@]}" "$fake/bin/talvern-run" "$@" 2>&1 </dev/null)
   code=$?
 }
 mkdir -p "$work/state"
-safe_seen() { tail -n1 "$work/state/safe" 2>/dev/null; }
+# What talvern saw in this run; nothing unless it was started exactly once.
+safe_seen() { [ "$(wc -l <"$work/state/safe")" = 1 ] && cat "$work/state/safe"; }
 
 # ---- -c COMMAND ------------------------------------------------------------
 rm -f "$work/ran"

@@ -19,7 +19,7 @@ MENU_TITLE = "Main Menu"
 "Says hello."
 ** echo hello **
 SOURCE
-compile_menu "$work/menu" || { echo "FAIL: dreskal did not compile the menu"; exit 1; }
+compile_menu_or_stop "$work/menu"
 
 start_shell kill "$work/menu" "TMPDIR='$work/tmp' HOME='$work/nowhere' XDG_CONFIG_HOME='$work/nowhere' XDG_CONFIG_DIRS='$work/nowhere'"
 sleep 0.3

@@ -101,7 +101,7 @@ wait_for_pane menu -F "SECOND BUILD" 2 || fail "the menu does not show the data 
 screen | head -n1 | grep -q '^╔═*╗$' || fail "the top row is not the double frame line: $(screen | head -n1)"
 today=$(date +%d.%m.%y)
 yesterday=$(date -d '1 minute ago' +%d.%m.%y)
-screen | sed -n 2p | grep -qE "($today|$yesterday)" ||
+screen | sed -n 2p | grep -qF -e "$today" -e "$yesterday" ||
   fail "the date is not in the locale's form $today: $(screen | sed -n 2p)"
 sleep 0.3
 tmux_ send-keys -t menu Escape
