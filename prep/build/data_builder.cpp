@@ -103,12 +103,19 @@ uint8_t flags_byte(const data_build& b, const header_values& header) {
 [[noreturn]] void build_failure(data_build& b, const char* message) {
   run_state& run = *b.run;
   console_printf(run, message, run.object_name.c_str());
-  console_printf(run, "\n%s file unchanged.", run.object_name.c_str());
-  abort_run(run, 1);
+  stop_unchanged(run);
 }
 
 // The run's cleanup hook while the temporary file exists.
 void discard_hook(void* data) { discard_data_file(*static_cast<data_build*>(data)); }
+
+// Takes that hook off the run once the temporary file is gone.
+void detach_cleanup(data_build& b) {
+  if (b.run != nullptr && b.run->stop.cleanup_data == &b) {
+    b.run->stop.cleanup = nullptr;
+    b.run->stop.cleanup_data = nullptr;
+  }
+}
 
 // Creates the temporary data file beside the file it is to replace, open to
 // the user alone, and chooses the mode it gets once it is complete.
@@ -251,8 +258,7 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
   if (size > IMAGE_LIMIT) {
     console_printf(run, "\nData file %s would be %lu bytes; the limit is %ld bytes",
                    run.object_name.c_str(), static_cast<unsigned long>(size), MAX_DATA_FILE_SIZE);
-    console_printf(run, "\n%s file unchanged.", run.object_name.c_str());
-    abort_run(run, 1);
+    stop_unchanged(run);
   }
   put_le16(&b.image[units_field], file_units_for(static_cast<long>(size)));
   if (!write_durable(b.data_fd, b.image.data(), b.length)) b.write_failed = true;
@@ -271,10 +277,7 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
   if (replaced) b.temp_exists = 0;
   release_signals(held);
   if (!replaced) build_failure(b, "\nCan't replace data file %s");
-  if (run.stop.cleanup_data == &b) {
-    run.stop.cleanup = nullptr;
-    run.stop.cleanup_data = nullptr;
-  }
+  detach_cleanup(b);
   if (run.source_file != nullptr) {
     std::fclose(run.source_file);
     run.source_file = nullptr;
@@ -294,10 +297,7 @@ void discard_data_file(data_build& b) {
     b.temp_exists = 0;
   }
   release_signals(held);
-  if (b.run != nullptr && b.run->stop.cleanup_data == &b) {
-    b.run->stop.cleanup = nullptr;
-    b.run->stop.cleanup_data = nullptr;
-  }
+  detach_cleanup(b);
 }
 
 void remove_temp_in_signal(const data_build& b) {

@@ -7,6 +7,10 @@ void count_error(run_state& run) {
   run.error_count = static_cast<int16_t>(run.error_count + 1);
   if (run.error_count < ERROR_LIMIT) return;
   console_text(run, "\nToo many fatal errors!");
+  stop_unchanged(run);
+}
+
+void stop_unchanged(run_state& run) {
   console_printf(run, "\n%s file unchanged.", run.object_name.c_str());
   abort_run(run, 1);
 }

@@ -17,6 +17,10 @@ constexpr int ERROR_LIMIT = 5;
 // and "\n%s file unchanged." with `object_name` and stops with exit code 1.
 void count_error(run_state& run);
 
+// Prints "\n%s file unchanged." with `object_name` and stops with exit code
+// 1: the end of every failure that leaves the old data file as it was.
+[[noreturn]] void stop_unchanged(run_state& run);
+
 // Prints "\nerror: %s invalid at line %d" and stops with exit code 1.
 [[noreturn]] void fatal_invalid(run_state& run, const char* name, long line);
 

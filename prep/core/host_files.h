@@ -35,7 +35,6 @@ struct held_signals {
 #ifndef _WIN32
   sigset_t before;
 #endif
-  int unused = 0;
 };
 void hold_signals(held_signals& held);
 void release_signals(const held_signals& held);

@@ -21,6 +21,8 @@ void console_write(run_state& run, const char* bytes, size_t length) {
 
 void console_text(run_state& run, const char* text) { console_write(run, text, std::strlen(text)); }
 
+namespace {
+
 void console_vprintf(run_state& run, const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
@@ -32,6 +34,8 @@ void console_vprintf(run_state& run, const char* format, va_list args) {
     console_write(run, text.data(), static_cast<size_t>(length));
   }
 }
+
+}  // namespace
 
 void console_printf(run_state& run, const char* format, ...) {
   va_list args;

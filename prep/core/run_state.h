@@ -80,7 +80,6 @@ void console_write(run_state& run, const char* bytes, size_t length);
 void console_text(run_state& run, const char* text);
 // printf-style formatted output.
 void console_printf(run_state& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void console_vprintf(run_state& run, const char* format, va_list args);
 
 // Adds one to `line_number` and prints "." or, on every 50th, "\n[%d]" with
 // `pass_number`.

@@ -192,8 +192,7 @@ bool take_character(lex_state& ls, FILE* source, int lead) {
     run_state& run = *ls.run;
     console_printf(run, "\nNon-ASCII character %s in a command at line %ld", character,
                    run.line_number);
-    console_printf(run, "\n%s file unchanged.", run.object_name.c_str());
-    abort_run(run, 1);
+    stop_unchanged(run);
   }
   if (ls.text_kind != TEXT_NONE) {
     form = ascii_form(code_point);
