@@ -165,9 +165,9 @@ header_keyword lookup_keyword(const char* name) {
   return KEYWORD_NONE;
 }
 
-uint8_t read_color_attribute(lex_state& ls, const header_values& header) {
+uint8_t read_color_attribute(lex_state& ls, int name_delimiter) {
   run_state& run = *ls.run;
-  if (header.name_delimiter != '(') {
+  if (name_delimiter != '(') {
     console_printf(run, "Expected opening  '(' in Line %ld\n", run.line_number);
     abort_run(run, 1);
   }
@@ -219,7 +219,7 @@ void header_keyword_line(lex_state& ls, header_values& h) {
   run_state& run = *ls.run;
   // The name of the keyword line being read.
   char keyword_name[KEYWORD_NAME_SIZE];
-  h.name_delimiter = read_keyword_name(ls, keyword_name);
+  int name_delimiter = read_keyword_name(ls, keyword_name);
   header_keyword keyword = lookup_keyword(keyword_name);
   switch (keyword) {
     case KEYWORD_CURSOR_TXT:
@@ -255,7 +255,7 @@ void header_keyword_line(lex_state& ls, header_values& h) {
     case KEYWORD_HIGHLIGHT:
     case KEYWORD_BACKGROUND:
     case KEYWORD_HELP:
-      h.attribute_bytes[keyword - KEYWORD_BORDER] = read_color_attribute(ls, h);
+      h.attribute_bytes[keyword - KEYWORD_BORDER] = read_color_attribute(ls, name_delimiter);
       break;
     case KEYWORD_NONE: fatal_invalid(run, LABEL_ITEM, run.line_number);
   }

@@ -59,8 +59,6 @@ struct header_values {
   uint8_t attribute_bytes[datafile::ATTRIBUTE_COUNT] = {0x03, 0x0E, 0x2F, 0x1F, 0x20,
                                                         0x10, 0x0E, 0x00, 0x0E};  // BORDER ... HELP
   bool header_incomplete = false;  // set by report_missing
-  // The character that ended the most recent keyword name (0 at the end of the file).
-  int name_delimiter = 0;
 };
 
 // Reads the header section from the start of the source file (pass 1 banner
@@ -83,9 +81,9 @@ header_keyword lookup_keyword(const char* name);
 bool expect_token(lex_state& ls, int kind);
 
 // Reads "(fore, back)" after a colour keyword, whose name must have ended
-// with "(" (`name_delimiter`); returns background * 16 + foreground. Every
-// error stops the run.
-uint8_t read_color_attribute(lex_state& ls, const header_values& header);
+// with "(" (`name_delimiter`, the character that ended it, 0 at the end of
+// the file); returns background * 16 + foreground. Every error stops the run.
+uint8_t read_color_attribute(lex_state& ls, int name_delimiter);
 
 // Prints "error: missing %s from header\n" and sets `header_incomplete`.
 void report_missing(lex_state& ls, header_values& header, const char* item_name);
