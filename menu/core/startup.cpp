@@ -56,8 +56,7 @@ void read_command_line(menu_settings* settings, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     if (!word || word[0] != '-') continue;
-    char letter = word[1];
-    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+    char letter = static_cast<char>(ascii::to_lower(word[1]));
     switch (letter) {
       case '1': settings->batch_one = true; break;
       case '2': settings->batch_one = false; break;

@@ -1,5 +1,6 @@
 #include "menu/navigation/navigation.h"
 
+#include "common/ascii.h"
 #include "common/data_format.h"
 #include "menu/navigation/menu_display.h"
 #include "menu/navigation/text_panes.h"
@@ -18,10 +19,6 @@ constexpr int KEY_CTRL_D = 4;
 constexpr int KEY_CTRL_E = 5;
 constexpr int KEY_CTRL_X = 24;
 constexpr int KEY_CTRL_S = 19;
-
-int fold(int character) {
-  return character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character;
-}
 
 // The bar on current_index, its description scheduled, the cursor on the bar.
 void show_highlight(menu_state* menus, menu_record* menu) {
@@ -61,7 +58,7 @@ void search(menu_state* menus, menu_record* menu, int key) {
     if (i == current_index) return;
     const char* name = menu->entries[i]->name;
     int first = name ? static_cast<uint8_t>(name[0]) : 0;
-    if (first != 0 && fold(key) == fold(first)) {
+    if (first != 0 && ascii::to_upper(key) == ascii::to_upper(first)) {
       move_to(menus, menu, i);
       return;
     }

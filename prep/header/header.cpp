@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "common/ascii.h"
 #include "prep/core/diagnostics.h"
 #include "prep/parse/formatter.h"
 
@@ -40,9 +41,6 @@ size_t bounded_length(const char* text, size_t limit) {
   while (length < limit && text[length] != 0) ++length;
   return length;
 }
-
-int to_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-int to_lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 // Keeps a copy of the current text (at most TEXT_BUFFER_SIZE - 1 bytes).
 void keep_text(char* value, bool& is_set, const char* text) {
@@ -154,7 +152,7 @@ int read_keyword_name(lex_state& ls, char* buffer) {
     }
     // A name that runs on (a missing delimiter) keeps its first characters
     // only; it then names no keyword.
-    if (length < KEYWORD_NAME_SIZE - 1) buffer[length++] = static_cast<char>(to_upper(c));
+    if (length < KEYWORD_NAME_SIZE - 1) buffer[length++] = static_cast<char>(ascii::to_upper(c));
   }
 }
 
@@ -201,7 +199,7 @@ bool apply_date_format(header_values& header, const char* text) {
   if (length != 4 && length != 5) return false;
   char form[5];
   std::memcpy(form, text, length);
-  for (size_t i = length - 3; i < length; ++i) form[i] = static_cast<char>(to_lower(form[i]));
+  for (size_t i = length - 3; i < length; ++i) form[i] = static_cast<char>(ascii::to_lower(form[i]));
   bool has_m = std::memchr(form, 'm', length) != nullptr;
   bool has_d = std::memchr(form, 'd', length) != nullptr;
   bool has_y = std::memchr(form, 'y', length) != nullptr;
