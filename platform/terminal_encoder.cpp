@@ -1,5 +1,6 @@
 #include "platform/terminal_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
@@ -541,18 +542,33 @@ void write_cell(term_encoder* e, int r, int c, const term_look& look, term_buffe
 }
 
 // Cost of writing cells [from, to) of a row as planned, from the current
-// pen (nothing is changed).
-size_t rewrite_cost(const term_encoder& e, const row_plan& plan, int r, int from, int to) {
-  term_encoder copy = e;
+// pen. It is tried on the encoder itself and put back: writing cells
+// changes only the pen, the cursor and what those cells are known to show
+// (a copy of the whole encoder would cost more than the cells).
+size_t rewrite_cost(term_encoder* e, const row_plan& plan, int r, int from, int to) {
+  term_pen pen = e->pen;
+  int cursor_row = e->cursor_row, cursor_column = e->cursor_column;
+  term_look shown[COLUMNS];
+  bool known[COLUMNS];
+  std::copy(e->shown[r] + from, e->shown[r] + to, shown);
+  std::copy(e->known[r] + from, e->known[r] + to, known);
   scratch s;
-  for (int c = from; c < to; ++c) write_cell(&copy, r, c, plan.target[c], &s.buffer);
+  for (int c = from; c < to; ++c) write_cell(e, r, c, plan.target[c], &s.buffer);
+  std::copy(shown, shown + (to - from), e->shown[r] + from);
+  std::copy(known, known + (to - from), e->known[r] + from);
+  e->pen = pen;
+  e->cursor_row = cursor_row;
+  e->cursor_column = cursor_column;
   return s.buffer.length == s.buffer.capacity ? static_cast<size_t>(-1) : s.buffer.length;
 }
 
-size_t move_cost(const term_encoder& e, int row, int column) {
-  term_encoder copy = e;
+// Cost of moving the cursor; a move changes nothing but the cursor.
+size_t move_cost(term_encoder* e, int row, int column) {
+  int cursor_row = e->cursor_row, cursor_column = e->cursor_column;
   scratch s;
-  encode_move(&copy, row, column, &s.buffer);
+  encode_move(e, row, column, &s.buffer);
+  e->cursor_row = cursor_row;
+  e->cursor_column = cursor_column;
   return s.buffer.length;
 }
 
@@ -582,7 +598,7 @@ void encode_row(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], int 
       int at = e->cursor_row == y ? e->cursor_column - e->origin_column : -1;
       bool rewrite = at >= 0 && at < c && c - at <= 8;
       for (int k = at; rewrite && k < c; ++k) rewrite = !plan.erased[k];
-      if (rewrite && rewrite_cost(*e, plan, r, at, c) <= move_cost(*e, y, x)) {
+      if (rewrite && rewrite_cost(e, plan, r, at, c) <= move_cost(e, y, x)) {
         for (int k = at; k < c; ++k) write_cell(e, r, k, plan.target[k], out);
       } else {
         encode_move(e, y, x, out);
