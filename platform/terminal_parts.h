@@ -18,27 +18,6 @@ struct term_input {
   bool function_key;
 };
 
-// Scan codes as the PC keyboard service reports them.
-constexpr uint8_t SCAN_ESCAPE = 0x01;
-constexpr uint8_t SCAN_BACKSPACE = 0x0E;
-constexpr uint8_t SCAN_TAB = 0x0F;
-constexpr uint8_t SCAN_ENTER = 0x1C;
-constexpr uint8_t SCAN_UP = 0x48;
-constexpr uint8_t SCAN_LEFT = 0x4B;
-constexpr uint8_t SCAN_RIGHT = 0x4D;
-constexpr uint8_t SCAN_DOWN = 0x50;
-constexpr uint8_t SCAN_HOME = 0x47;
-constexpr uint8_t SCAN_PAGE_UP = 0x49;
-constexpr uint8_t SCAN_KEYPAD_CENTRE = 0x4C;
-constexpr uint8_t SCAN_END = 0x4F;
-constexpr uint8_t SCAN_PAGE_DOWN = 0x51;
-constexpr uint8_t SCAN_INSERT = 0x52;
-constexpr uint8_t SCAN_DELETE = 0x53;
-constexpr uint8_t SCAN_F1 = 0x3B;
-// A key the PC keyboard has no code of its own for (a mouse button, a
-// shifted cursor key of the terminal, a character outside the code page).
-constexpr uint8_t SCAN_OTHER = 0xFF;
-
 // Decodes the first key of `count` items. Returns how many items it took
 // (at least 1), or 0 when the items so far begin an escape sequence that may
 // go on and `complete` is false (more input is still being read). The key

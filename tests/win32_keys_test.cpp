@@ -30,22 +30,22 @@ console_key_event release(uint16_t vk, uint16_t scan, uint16_t character) {
 
 const key_case CASES[] = {
     // What the console gives for the keys the menu acts on.
-    {"Down", press(0x28, 0x50, 0, GREY), 1, PC_SCAN_DOWN, 0},
-    {"Up", press(0x26, 0x48, 0, GREY), 1, PC_SCAN_UP, 0},
-    {"Left", press(0x25, 0x4B, 0, GREY), 1, PC_SCAN_LEFT, 0},
-    {"Right", press(0x27, 0x4D, 0, GREY), 1, PC_SCAN_RIGHT, 0},
+    {"Down", press(0x28, 0x50, 0, GREY), 1, SCAN_DOWN, 0},
+    {"Up", press(0x26, 0x48, 0, GREY), 1, SCAN_UP, 0},
+    {"Left", press(0x25, 0x4B, 0, GREY), 1, SCAN_LEFT, 0},
+    {"Right", press(0x27, 0x4D, 0, GREY), 1, SCAN_RIGHT, 0},
     {"a", press(0x41, 0x1E, 'a'), 1, 0x1E, 'a'},
     {"Shift+A", press(0x41, 0x1E, 'A', SHIFT), 1, 0x1E, 'A'},
-    {"Enter", press(0x0D, 0x1C, 13), 1, PC_SCAN_ENTER, 13},
-    {"Backspace", press(0x08, 0x0E, 8), 1, PC_SCAN_BACKSPACE, 8},
-    {"Tab", press(0x09, 0x0F, 9), 1, PC_SCAN_TAB, 9},
-    {"Shift+Tab", press(0x09, 0x0F, 9, SHIFT), 1, PC_SCAN_TAB, 0},
+    {"Enter", press(0x0D, 0x1C, 13), 1, SCAN_ENTER, 13},
+    {"Backspace", press(0x08, 0x0E, 8), 1, SCAN_BACKSPACE, 8},
+    {"Tab", press(0x09, 0x0F, 9), 1, SCAN_TAB, 9},
+    {"Shift+Tab", press(0x09, 0x0F, 9, SHIFT), 1, SCAN_TAB, 0},
     // Escape with no character (as wine delivers it), with one, and by its
     // virtual key alone.
-    {"Escape without a character", press(0x1B, 0x01, 0), 1, PC_SCAN_ESCAPE, 27},
-    {"Escape with its character", press(0x1B, 0x01, 27), 1, PC_SCAN_ESCAPE, 27},
-    {"Escape by virtual key", press(0x1B, 0, 0), 1, PC_SCAN_ESCAPE, 27},
-    {"Alt+Escape", press(0x1B, 0x01, 0, ALT), 1, PC_SCAN_ESCAPE, 0},
+    {"Escape without a character", press(0x1B, 0x01, 0), 1, SCAN_ESCAPE, 27},
+    {"Escape with its character", press(0x1B, 0x01, 27), 1, SCAN_ESCAPE, 27},
+    {"Escape by virtual key", press(0x1B, 0, 0), 1, SCAN_ESCAPE, 27},
+    {"Alt+Escape", press(0x1B, 0x01, 0, ALT), 1, SCAN_ESCAPE, 0},
     // Keys held down.
     {"a three times", press(0x41, 0x1E, 'a', 0, 3), 3, 0x1E, 'a'},
     {"a with repeat count 0", press(0x41, 0x1E, 'a', 0, 0), 1, 0x1E, 'a'},
@@ -69,14 +69,14 @@ const key_case CASES[] = {
     {"F11", press(0x7A, 0x57, 0), 1, 0x85, 0},
     {"Ctrl+F12", press(0x7B, 0x58, 0, CTRL), 1, 0x8A, 0},
     {"F2 by virtual key", press(0x71, 0, 0), 1, 0x3C, 0},
-    {"Home", press(0x24, 0x47, 0, GREY), 1, PC_SCAN_HOME, 0},
-    {"End", press(0x23, 0x4F, 0, GREY), 1, PC_SCAN_END, 0},
-    {"Page Up", press(0x21, 0x49, 0, GREY), 1, PC_SCAN_PAGE_UP, 0},
-    {"Page Down", press(0x22, 0x51, 0, GREY), 1, PC_SCAN_PAGE_DOWN, 0},
-    {"Insert", press(0x2D, 0x52, 0, GREY), 1, PC_SCAN_INSERT, 0},
-    {"Delete", press(0x2E, 0x53, 0, GREY), 1, PC_SCAN_DELETE, 0},
-    {"Down by virtual key", press(0x28, 0, 0, GREY), 1, PC_SCAN_DOWN, 0},
-    {"Shift+Down", press(0x28, 0x50, 0, SHIFT | GREY), 1, PC_SCAN_DOWN, 0},
+    {"Home", press(0x24, 0x47, 0, GREY), 1, SCAN_HOME, 0},
+    {"End", press(0x23, 0x4F, 0, GREY), 1, SCAN_END, 0},
+    {"Page Up", press(0x21, 0x49, 0, GREY), 1, SCAN_PAGE_UP, 0},
+    {"Page Down", press(0x22, 0x51, 0, GREY), 1, SCAN_PAGE_DOWN, 0},
+    {"Insert", press(0x2D, 0x52, 0, GREY), 1, SCAN_INSERT, 0},
+    {"Delete", press(0x2E, 0x53, 0, GREY), 1, SCAN_DELETE, 0},
+    {"Down by virtual key", press(0x28, 0, 0, GREY), 1, SCAN_DOWN, 0},
+    {"Shift+Down", press(0x28, 0x50, 0, SHIFT | GREY), 1, SCAN_DOWN, 0},
     {"Ctrl+Left", press(0x25, 0x4B, 0, CTRL | GREY), 1, 0x73, 0},
     {"Ctrl+Right", press(0x27, 0x4D, 0, CTRL | GREY), 1, 0x74, 0},
     {"Ctrl+Up", press(0x26, 0x48, 0, CTRL | GREY), 1, 0x8D, 0},
@@ -87,8 +87,8 @@ const key_case CASES[] = {
     {"Alt+Left", press(0x25, 0x4B, 0, ALT | GREY), 1, 0x9B, 0},
     {"Alt+Right", press(0x27, 0x4D, 0, ALT | GREY), 1, 0x9D, 0},
     // The keypad with Num Lock on gives digits with the cursor keys' codes.
-    {"keypad 8", press(0x68, 0x48, '8'), 1, PC_SCAN_UP, '8'},
-    {"keypad 2", press(0x62, 0x50, '2'), 1, PC_SCAN_DOWN, '2'},
+    {"keypad 8", press(0x68, 0x48, '8'), 1, SCAN_UP, '8'},
+    {"keypad 2", press(0x62, 0x50, '2'), 1, SCAN_DOWN, '2'},
     // Alt and Ctrl with the typing keys.
     {"Alt+a", press(0x41, 0x1E, 'a', ALT), 1, 0x1E, 0},
     {"Alt+1", press(0x31, 0x02, '1', ALT), 1, 0x78, 0},
@@ -100,8 +100,8 @@ const key_case CASES[] = {
     // Characters above ASCII: their code page byte, or none.
     {"e acute", press(0, 0x12, 0x00E9), 1, 0x12, 0x82},
     {"pound sign", press(0, 0x04, 0x00A3), 1, 0x04, 0x9C},
-    {"euro sign", press(0, 0x12, 0x20AC), 1, PC_SCAN_OTHER, 0},
-    {"first half of a pair", press(0, 0, 0xD83D), 1, PC_SCAN_OTHER, 0},
+    {"euro sign", press(0, 0x12, 0x20AC), 1, SCAN_OTHER, 0},
+    {"first half of a pair", press(0, 0, 0xD83D), 1, SCAN_OTHER, 0},
     {"second half of a pair", press(0, 0, 0xDE00), 0, 0, 0},
     // Alt with keypad digits composes a character that comes with Alt's release.
     {"Alt released with a character", release(0x12, 0x38, 0x00E9), 1, 0, 0x82},
@@ -121,8 +121,8 @@ TEST(ConsoleKeys, EventsGiveThePcKeys) {
 }
 
 bool is_arrow_scan(uint8_t scan) {
-  return scan == PC_SCAN_UP || scan == PC_SCAN_DOWN || scan == PC_SCAN_LEFT ||
-         scan == PC_SCAN_RIGHT;
+  return scan == SCAN_UP || scan == SCAN_DOWN || scan == SCAN_LEFT ||
+         scan == SCAN_RIGHT;
 }
 
 // The menu takes a key with an arrow's scan code for that arrow unless its

@@ -18,11 +18,6 @@ constexpr int KEY_DOWN = 10;
 // Key codes of the keys that end a choice or a typed line.
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESCAPE = 27;
-// Scan codes of the arrows.
-constexpr uint8_t SCAN_UP = 0x48;
-constexpr uint8_t SCAN_LEFT = 0x4B;
-constexpr uint8_t SCAN_RIGHT = 0x4D;
-constexpr uint8_t SCAN_DOWN = 0x50;
 // The console character that sounds the bell.
 constexpr uint8_t BELL = 7;
 

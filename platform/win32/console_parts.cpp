@@ -43,24 +43,24 @@ bool is_modifier(uint16_t virtual_key, uint16_t scan_code) {
 // Scan codes of keys that a console may report by their virtual key only.
 uint8_t scan_of_virtual_key(uint16_t virtual_key) {
   switch (virtual_key) {
-    case 0x08: return PC_SCAN_BACKSPACE;
-    case 0x09: return PC_SCAN_TAB;
-    case 0x0D: return PC_SCAN_ENTER;
-    case 0x1B: return PC_SCAN_ESCAPE;
-    case 0x21: return PC_SCAN_PAGE_UP;
-    case 0x22: return PC_SCAN_PAGE_DOWN;
-    case 0x23: return PC_SCAN_END;
-    case 0x24: return PC_SCAN_HOME;
-    case 0x25: return PC_SCAN_LEFT;
-    case 0x26: return PC_SCAN_UP;
-    case 0x27: return PC_SCAN_RIGHT;
-    case 0x28: return PC_SCAN_DOWN;
-    case 0x2D: return PC_SCAN_INSERT;
-    case 0x2E: return PC_SCAN_DELETE;
+    case 0x08: return SCAN_BACKSPACE;
+    case 0x09: return SCAN_TAB;
+    case 0x0D: return SCAN_ENTER;
+    case 0x1B: return SCAN_ESCAPE;
+    case 0x21: return SCAN_PAGE_UP;
+    case 0x22: return SCAN_PAGE_DOWN;
+    case 0x23: return SCAN_END;
+    case 0x24: return SCAN_HOME;
+    case 0x25: return SCAN_LEFT;
+    case 0x26: return SCAN_UP;
+    case 0x27: return SCAN_RIGHT;
+    case 0x28: return SCAN_DOWN;
+    case 0x2D: return SCAN_INSERT;
+    case 0x2E: return SCAN_DELETE;
     default: break;
   }
   if (virtual_key >= 0x70 && virtual_key <= 0x79)  // F1 to F10
-    return static_cast<uint8_t>(PC_SCAN_F1 + (virtual_key - 0x70));
+    return static_cast<uint8_t>(SCAN_F1 + (virtual_key - 0x70));
   if (virtual_key == 0x7A) return 0x57;  // F11
   if (virtual_key == 0x7B) return 0x58;  // F12
   return 0;
@@ -69,16 +69,16 @@ uint8_t scan_of_virtual_key(uint16_t virtual_key) {
 // The cursor block keys with Ctrl, as the PC reports them.
 uint8_t ctrl_cursor_scan(uint8_t scan) {
   switch (scan) {
-    case PC_SCAN_HOME: return 0x77;
-    case PC_SCAN_UP: return 0x8D;
-    case PC_SCAN_PAGE_UP: return 0x84;
-    case PC_SCAN_LEFT: return 0x73;
-    case PC_SCAN_RIGHT: return 0x74;
-    case PC_SCAN_END: return 0x75;
-    case PC_SCAN_DOWN: return 0x91;
-    case PC_SCAN_PAGE_DOWN: return 0x76;
-    case PC_SCAN_INSERT: return 0x92;
-    case PC_SCAN_DELETE: return 0x93;
+    case SCAN_HOME: return 0x77;
+    case SCAN_UP: return 0x8D;
+    case SCAN_PAGE_UP: return 0x84;
+    case SCAN_LEFT: return 0x73;
+    case SCAN_RIGHT: return 0x74;
+    case SCAN_END: return 0x75;
+    case SCAN_DOWN: return 0x91;
+    case SCAN_PAGE_DOWN: return 0x76;
+    case SCAN_INSERT: return 0x92;
+    case SCAN_DELETE: return 0x93;
     default: return 0;
   }
 }
@@ -86,16 +86,16 @@ uint8_t ctrl_cursor_scan(uint8_t scan) {
 // The cursor block keys with Alt.
 uint8_t alt_cursor_scan(uint8_t scan) {
   switch (scan) {
-    case PC_SCAN_HOME: return 0x97;
-    case PC_SCAN_UP: return 0x98;
-    case PC_SCAN_PAGE_UP: return 0x99;
-    case PC_SCAN_LEFT: return 0x9B;
-    case PC_SCAN_RIGHT: return 0x9D;
-    case PC_SCAN_END: return 0x9F;
-    case PC_SCAN_DOWN: return 0xA0;
-    case PC_SCAN_PAGE_DOWN: return 0xA1;
-    case PC_SCAN_INSERT: return 0xA2;
-    case PC_SCAN_DELETE: return 0xA3;
+    case SCAN_HOME: return 0x97;
+    case SCAN_UP: return 0x98;
+    case SCAN_PAGE_UP: return 0x99;
+    case SCAN_LEFT: return 0x9B;
+    case SCAN_RIGHT: return 0x9D;
+    case SCAN_END: return 0x9F;
+    case SCAN_DOWN: return 0xA0;
+    case SCAN_PAGE_DOWN: return 0xA1;
+    case SCAN_INSERT: return 0xA2;
+    case SCAN_DELETE: return 0xA3;
     default: return 0;
   }
 }
@@ -103,7 +103,7 @@ uint8_t alt_cursor_scan(uint8_t scan) {
 // Function keys: F1 to F10 move by 0x19 with Shift, 0x23 with Ctrl and
 // 0x2D with Alt; F11 and F12 have codes of their own.
 uint8_t function_key_scan(uint8_t scan, bool shift, bool ctrl, bool alt) {
-  if (scan >= PC_SCAN_F1 && scan <= PC_SCAN_F10) {
+  if (scan >= SCAN_F1 && scan <= SCAN_F10) {
     if (alt) return static_cast<uint8_t>(scan + 0x2D);
     if (ctrl) return static_cast<uint8_t>(scan + 0x23);
     if (shift) return static_cast<uint8_t>(scan + 0x19);
@@ -142,7 +142,7 @@ int decode_console_key(const console_key_event& event, bios_key* key) {
     // Alt with keypad digits: the composed character comes with Alt's release.
     if (event.virtual_key != CONSOLE_VK_MENU || character == 0) return 0;
     int byte = cp437_byte_of(character);
-    *key = byte < 0 ? bios_key{PC_SCAN_OTHER, 0} : bios_key{0, static_cast<uint8_t>(byte)};
+    *key = byte < 0 ? bios_key{SCAN_OTHER, 0} : bios_key{0, static_cast<uint8_t>(byte)};
     return 1;
   }
   if (is_modifier(event.virtual_key, event.scan_code)) return 0;
@@ -157,8 +157,8 @@ int decode_console_key(const console_key_event& event, bios_key* key) {
   // Right Alt with Ctrl (AltGr) that gives a character types that character.
   bool alt_graph = character != 0 && (event.control_keys & CONSOLE_RIGHT_ALT) && ctrl;
 
-  if (scan == PC_SCAN_ESCAPE || event.virtual_key == CONSOLE_VK_ESCAPE) {
-    *key = {PC_SCAN_ESCAPE, alt && !alt_graph ? uint8_t{0} : uint8_t{27}};
+  if (scan == SCAN_ESCAPE || event.virtual_key == CONSOLE_VK_ESCAPE) {
+    *key = {SCAN_ESCAPE, alt && !alt_graph ? uint8_t{0} : uint8_t{27}};
     return times;
   }
   if (uint8_t function = function_key_scan(scan, shift, ctrl, alt)) {
@@ -172,11 +172,11 @@ int decode_console_key(const console_key_event& event, bios_key* key) {
   }
   if (character != 0) {
     if (character == 9 && shift) {
-      *key = {PC_SCAN_TAB, 0};  // Shift+Tab
+      *key = {SCAN_TAB, 0};  // Shift+Tab
       return times;
     }
     int byte = cp437_byte_of(character);
-    *key = byte < 0 ? bios_key{PC_SCAN_OTHER, 0} : bios_key{scan, static_cast<uint8_t>(byte)};
+    *key = byte < 0 ? bios_key{SCAN_OTHER, 0} : bios_key{scan, static_cast<uint8_t>(byte)};
     return times;
   }
   // No character: a cursor block key or another key with a scan code only.

@@ -36,26 +36,6 @@ constexpr uint16_t CONSOLE_VK_TAB = 0x09;
 constexpr uint16_t CONSOLE_VK_MENU = 0x12;  // Alt
 constexpr uint16_t CONSOLE_VK_ESCAPE = 0x1B;
 
-// Scan codes as the PC keyboard service reports them.
-constexpr uint8_t PC_SCAN_ESCAPE = 0x01;
-constexpr uint8_t PC_SCAN_BACKSPACE = 0x0E;
-constexpr uint8_t PC_SCAN_TAB = 0x0F;
-constexpr uint8_t PC_SCAN_ENTER = 0x1C;
-constexpr uint8_t PC_SCAN_F1 = 0x3B;
-constexpr uint8_t PC_SCAN_F10 = 0x44;
-constexpr uint8_t PC_SCAN_HOME = 0x47;
-constexpr uint8_t PC_SCAN_UP = 0x48;
-constexpr uint8_t PC_SCAN_PAGE_UP = 0x49;
-constexpr uint8_t PC_SCAN_LEFT = 0x4B;
-constexpr uint8_t PC_SCAN_RIGHT = 0x4D;
-constexpr uint8_t PC_SCAN_END = 0x4F;
-constexpr uint8_t PC_SCAN_DOWN = 0x50;
-constexpr uint8_t PC_SCAN_PAGE_DOWN = 0x51;
-constexpr uint8_t PC_SCAN_INSERT = 0x52;
-constexpr uint8_t PC_SCAN_DELETE = 0x53;
-// A key the PC keyboard service has no code for (a character outside the
-// code page).
-constexpr uint8_t PC_SCAN_OTHER = 0xFF;
 
 // Turns a console key event into the PC key the keyboard service would give
 // and returns how many times it was typed (the event's repeat count, at
@@ -68,7 +48,7 @@ constexpr uint8_t PC_SCAN_OTHER = 0xFF;
 // scan code 1 even where the console gives it no character; Shift+Tab,
 // function keys, cursor keys and Alt+key give character 0 with the scan code
 // the PC gives them (Ctrl and Alt with a cursor key move it off the four
-// arrows' codes). A character outside the code page is PC_SCAN_OTHER with
+// arrows' codes). A character outside the code page is SCAN_OTHER with
 // character 0. The character that Alt and keypad digits compose arrives
 // with the release of Alt.
 int decode_console_key(const console_key_event& event, bios_key* key);
