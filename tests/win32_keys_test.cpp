@@ -121,8 +121,7 @@ TEST(ConsoleKeys, EventsGiveThePcKeys) {
 }
 
 bool is_arrow_scan(uint8_t scan) {
-  return scan == SCAN_UP || scan == SCAN_DOWN || scan == SCAN_LEFT ||
-         scan == SCAN_RIGHT;
+  return scan == SCAN_UP || scan == SCAN_DOWN || scan == SCAN_LEFT || scan == SCAN_RIGHT;
 }
 
 // The menu takes a key with an arrow's scan code for that arrow unless its

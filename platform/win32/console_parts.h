@@ -36,7 +36,6 @@ constexpr uint16_t CONSOLE_VK_TAB = 0x09;
 constexpr uint16_t CONSOLE_VK_MENU = 0x12;  // Alt
 constexpr uint16_t CONSOLE_VK_ESCAPE = 0x1B;
 
-
 // Turns a console key event into the PC key the keyboard service would give
 // and returns how many times it was typed (the event's repeat count, at
 // least 1), or 0 when the event stands for no key (a release, Shift, Ctrl,
