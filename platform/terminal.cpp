@@ -428,6 +428,15 @@ void take_size() {
 void flush_output();
 
 // Signals noted by the handlers, acted on outside them.
+// The program's terminal mode set again, and the screen sent whole with the
+// next flush: the mode strings, a clear and the cursor's state.
+void set_up_anew() {
+  apply_terminal_mode();
+  state.need_enter = true;
+  state.need_clear = true;
+  state.cursor_shown = -1;
+}
+
 void take_signals() {
   if (state.mode != SCREEN_ON) return;
   if (stop_pending) {
@@ -440,10 +449,7 @@ void take_signals() {
     drain_wake_pipe();
     // Whoever had the terminal meanwhile may have changed its modes and
     // its screen: both are set up anew.
-    apply_terminal_mode();
-    state.need_enter = true;
-    state.need_clear = true;
-    state.cursor_shown = -1;
+    set_up_anew();
     pace_start(&state.pace, STDOUT_FILENO);
     int rows, columns;
     if (terminal_size(&rows, &columns)) {
@@ -519,11 +525,8 @@ void start_full_screen() {
   if (state.mode == SCREEN_ON) return;
   if (state.mode == SCREEN_SUSPENDED) {
     // Back from a console message: the full screen comes back whole.
-    apply_terminal_mode();
+    set_up_anew();
     state.mode = SCREEN_ON;
-    state.need_enter = true;
-    state.need_clear = true;
-    state.cursor_shown = -1;
     flush_output();
     return;
   }
@@ -566,11 +569,8 @@ void start_full_screen() {
   encoder_forget(&e);
   place_screen();
   pace_start(&state.pace, STDOUT_FILENO);
-  apply_terminal_mode();
+  set_up_anew();
   state.mode = SCREEN_ON;
-  state.need_enter = true;
-  state.need_clear = true;
-  state.cursor_shown = -1;
   // Nothing goes out yet: the mode strings go with the first screen.
 }
 
