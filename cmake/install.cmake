@@ -6,6 +6,38 @@ if(NOT DEFINED CMAKE_INSTALL_DOCDIR)
 endif()
 include(GNUInstallDirs)
 
+# Every directory that the installation makes (and so every directory of the
+# package, which is packed from an installation) gets mode 0755 whatever the
+# umask of the user who installs or packs: mkdir alone would take 0700 under
+# umask 077, and nobody but that user could use the programs. Directories that
+# were there before keep their modes. This runs before any file is installed.
+set(talvern_install_dirs
+    ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_MANDIR}/man5
+    ${CMAKE_INSTALL_DOCDIR}/examples)
+install(CODE "
+  foreach(relative ${talvern_install_dirs})
+    if(IS_ABSOLUTE \"\${relative}\")
+      set(wanted \"\$ENV{DESTDIR}\${relative}\")
+    else()
+      set(wanted \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${relative}\")
+    endif()
+    string(REGEX REPLACE \"/+\" \"/\" wanted \"\${wanted}\")
+    string(REPLACE \"/\" \";\" parts \"\${wanted}\")
+    set(path \"\")
+    foreach(part IN LISTS parts)
+      if(part STREQUAL \"\")
+        continue()
+      endif()
+      set(path \"\${path}/\${part}\")
+      if(NOT EXISTS \"\${path}\")
+        file(MAKE_DIRECTORY \"\${path}\")
+        file(CHMOD \"\${path}\" DIRECTORY_PERMISSIONS
+             OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+      endif()
+    endforeach()
+  endforeach()
+")
+
 if(NOT TALVERN_VERSION)
   file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/common/data_format.h talvern_version_line
        REGEX "PROGRAM_VERSION\\[\\] = \"[^\"]*\"")
@@ -49,10 +81,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-bin")
 find_program(TALVERN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TALVERN_DPKG_SHLIBDEPS)
-  # The libraries the programs link (libc6, libncursesw6, libtinfo6, the
-  # C++ runtime), with the versions they need.
+  # The libraries the programs link (libc6, libtinfo6, the C++ runtime),
+  # with the versions they need.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libncursesw6, libtinfo6, libstdc++6, libgcc-s1, ncurses-bin")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6, libstdc++6, ncurses-bin")
 endif()
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_modes.cmake)
 include(CPack)

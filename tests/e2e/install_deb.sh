@@ -24,7 +24,8 @@ done
 start_private_tmux talvern-e2e-deb talvern-deb
 work=$(cd "$work" && pwd -P)
 
-if ! cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
+# Packed under the tightest umask: the package's directories are 0755 all the same.
+if ! (umask 077 && cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake") >"$work/cpack.log" 2>&1; then
   echo "FAIL: cpack did not make the package"
   cat "$work/cpack.log"
   exit 1
@@ -76,6 +77,9 @@ done
 pass "the package declares its dependencies: $depends"
 
 # ---- Its files -------------------------------------------------------------
+closed=$(dpkg-deb -c "$package" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print $1, $6 }')
+[ -z "$closed" ] && pass "every directory of the package packed under umask 077 is 0755" ||
+  fail "directories of the package packed under umask 077 are not 0755: $closed"
 files=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort)
 expected="usr/bin/dreskal
 usr/bin/talvern

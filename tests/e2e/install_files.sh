@@ -12,7 +12,8 @@ set -u
 start_check install "$1" "$2" talvern dreskal talvern-run
 root="$work/root"
 
-if ! DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1; then
+# Installed under the tightest umask into a root that does not exist yet.
+if ! (umask 077 && DESTDIR="$root" cmake --install "$build" --prefix /usr) >"$work/install.log" 2>&1; then
   echo "FAIL: cmake --install failed"
   cat "$work/install.log"
   exit 1
@@ -38,6 +39,9 @@ fi
 for program in talvern dreskal talvern-run; do
   [ -x "$root/usr/bin/$program" ] || fail "$program is not installed as a program"
 done
+closed=$(find "$root" -type d ! -perm 0755 -printf '%m %P\n')
+[ -z "$closed" ] && pass "every directory made by the installation under umask 077 is 0755" ||
+  fail "directories made under umask 077 are not 0755: $closed"
 
 # ---- The manual pages render cleanly ----------------------------------------
 if command -v groff >/dev/null 2>&1 && command -v mandoc >/dev/null 2>&1; then
