@@ -1,6 +1,6 @@
 // prep/core: the menu compiler's host services, the only place where it
 // speaks to the operating system beyond the C library's streams: the
-// scratch file, the checks on the data file's name, the temporary data file
+// source file, the scratch file, the checks on the data file's name, the temporary data file
 // that replaces the old one in one step, the termination signals, and
 // whether the output goes to a terminal. One implementation per host:
 // host_files_posix.cpp (Linux) and host_files_win32.cpp (the Windows console
@@ -56,6 +56,16 @@ void restore_termination_signals(const signal_actions& saved);
 // From a signal's handler: ends the process through the signal itself, so
 // that its parent sees it.
 [[noreturn]] void end_through_signal(int signal_number);
+
+// ---- The source file ----------------------------------------------------------------
+
+enum class source_kind { opened, missing, not_regular };
+
+// Opens the menu source `name` for reading into `file` (null unless
+// opened). Only a regular file, reached through links or not, is opened: a
+// FIFO, a device or a directory is refused at once, without waiting for a
+// writer and without reading from it.
+source_kind open_source_file(const char* name, std::FILE*& file);
 
 // ---- The scratch file --------------------------------------------------------------
 

@@ -51,6 +51,24 @@ void end_through_signal(int signal_number) {
   _exit(128 + signal_number);
 }
 
+source_kind open_source_file(const char* name, std::FILE*& file) {
+  file = nullptr;
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return source_kind::missing;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return source_kind::not_regular;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file = fdopen(fd, "rb");
+  if (file != nullptr) return source_kind::opened;
+  close(fd);
+  return source_kind::missing;
+}
+
 std::FILE* create_scratch_file() {
   int fd = open(".", O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
