@@ -92,9 +92,9 @@ enum class target_kind { usable, foreign_link, not_regular };
 // The file that a build of `object_name` replaces, in `replace_name`:
 // `object_name`, or, when that is a symbolic link, the file it leads to (as
 // writing to the name would). Every link on the way must be one that may be
-// followed: in a sticky directory that everybody may write to, only a link of
-// the user or of the directory's owner is (the rule the kernel applies when
-// asked to). A name that ends at something other than a regular file or a
+// followed: in every directory, only a link that belongs to the user or to
+// root is (anybody who may write to a shared directory could have put any
+// other there). A name that ends at something other than a regular file or a
 // directory is not replaced. A link that leads nowhere (or round in a loop)
 // is itself replaced.
 target_kind choose_replace_name(const std::string& object_name, std::string& replace_name);
@@ -106,7 +106,10 @@ std::string directory_part(const std::string& name);
 int create_temp_beside(const std::string& beside, const char* prefix, std::string& temp_name);
 // The mode that the finished file is to get: that of `replaced` when the user
 // owns that regular file, without its set-user-ID, set-group-ID and sticky
-// bits; otherwise the usual mode of a newly created file.
+// bits; otherwise the usual mode of a newly created file, with the read bits
+// of `replaced` added when that is another user's regular file (so that a
+// menu shared by a team stays readable by the others whatever the umask of
+// the member who rebuilt it; never a write or execute bit of theirs).
 unsigned new_file_mode(const std::string& replaced);
 // Writes all `count` bytes to the handle and makes them durable; false on
 // any failure.
