@@ -27,7 +27,9 @@ struct SourceCase {
 
 class SourceTest : public ::testing::TestWithParam<SourceCase> {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_harden_source_XXXXXX", dir_)); }
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_harden_source_XXXXXX", dir_));
+  }
   void TearDown() override { leave_test_dir(dir_); }
   test_dir dir_;
 };
@@ -40,29 +42,31 @@ TEST_P(SourceTest, IsRefusedAndTheDataFileStays) {
   EXPECT_EQ(output, BANNER_TEXT + "\nSource file TALVERN.TXT is not a regular file");
   EXPECT_EQ(read_file("TALVERN.DAT"), OLD_DATA);
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_.dir)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir_.dir))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"TALVERN.DAT", "TALVERN.TXT", "dir"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NotRegularSources, SourceTest,
-    ::testing::Values(SourceCase{"Directory",
-                                 [] {
-                                   fs::create_directory("dir");
-                                   fs::create_directory("TALVERN.TXT");
-                                 }},
-                      SourceCase{"LinkToDirectory",
-                                 [] {
-                                   fs::create_directory("dir");
-                                   fs::create_directory_symlink("dir", "TALVERN.TXT");
-                                 }},
-                      SourceCase{"LinkToLinkToDirectory",
-                                 [] {
-                                   fs::create_directory("dir");
-                                   fs::create_directory_symlink(".", "dir/hop");
-                                   fs::create_symlink("dir/hop", "TALVERN.TXT");
-                                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(NotRegularSources, SourceTest,
+                         ::testing::Values(SourceCase{"Directory",
+                                                      [] {
+                                                        fs::create_directory("dir");
+                                                        fs::create_directory("TALVERN.TXT");
+                                                      }},
+                                           SourceCase{"LinkToDirectory",
+                                                      [] {
+                                                        fs::create_directory("dir");
+                                                        fs::create_directory_symlink("dir",
+                                                                                     "TALVERN.TXT");
+                                                      }},
+                                           SourceCase{
+                                               "LinkToLinkToDirectory",
+                                               [] {
+                                                 fs::create_directory("dir");
+                                                 fs::create_directory_symlink(".", "dir/hop");
+                                                 fs::create_symlink("dir/hop", "TALVERN.TXT");
+                                               }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -144,7 +144,8 @@ TEST_F(FileServices, OnlyRegularFilesOpenForReading) {
 TEST_F(FileServices, OnlyARegularFileOpensAsTheSource) {
   write(at("TALVERN.TXT"), "menu");
   std::FILE* file = nullptr;
-  ASSERT_EQ(dreskal::open_source_file(at("TALVERN.TXT").c_str(), file), dreskal::source_kind::opened);
+  ASSERT_EQ(dreskal::open_source_file(at("TALVERN.TXT").c_str(), file),
+            dreskal::source_kind::opened);
   ASSERT_NE(file, nullptr);
   char buffer[8] = {};
   EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file), 4u);
