@@ -1,10 +1,10 @@
 // prep/core: the menu compiler's host services, the only place where it
 // speaks to the operating system beyond the C library's streams: the
-// source file, the scratch file, the checks on the data file's name, the temporary data file
-// that replaces the old one in one step, the termination signals, and
-// whether the output goes to a terminal. One implementation per host:
-// host_files_posix.cpp (Linux) and host_files_win32.cpp (the Windows console
-// build).
+// source file, the scratch file, the checks on the data file's name, the
+// temporary data file that replaces the old one in one step, the
+// termination signals, and whether the output goes to a terminal. One
+// implementation per host: host_files_posix.cpp (Linux) and
+// host_files_win32.cpp (the Windows console build).
 #pragma once
 
 #include <csignal>
