@@ -3,11 +3,11 @@
 // was, and the process ends through the signal, as it did before. A signal
 // that the caller ignores stays ignored.
 //
-// The compiler runs in a child process, held at a known moment: in pass 1
-// while it waits for its source, a FIFO, to go on; in pass 2 while it waits
-// to write its first progress dot to a pipe that is full exactly up to the
-// banner of pass 2 (the temporary data file exists from just before that dot
-// until the rename at the end).
+// The compiler runs in a child process, held at a known moment: while it
+// waits to write its first progress dot of pass 1, or of pass 2, to a pipe
+// that is full exactly up to the banner of that pass. In pass 1 its scratch
+// file and its source are open; the temporary data file exists from just
+// before the first dot of pass 2 until the rename at the end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -44,7 +44,7 @@ class SignalTest : public ::testing::Test {
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
     }
-    for (int fd : {out_read_, out_write_, source_write_}) {
+    for (int fd : {out_read_, out_write_}) {
       if (fd >= 0) close(fd);
     }
     leave_test_dir(dir_);
@@ -79,22 +79,23 @@ class SignalTest : public ::testing::Test {
     return output;
   }
 
-  // What a whole run in this directory prints up to and including "\n[2]".
-  std::string output_through_pass_two_banner() {
+  // What a whole run in this directory prints up to and including the
+  // banner of the pass ("\n[1]" or "\n[2]").
+  std::string output_through_banner(moment when) {
+    const std::string banner = when == moment::pass_one ? "\n[1]" : "\n[2]";
     std::string output = probe_run();
-    size_t banner = output.find("\n[2]");
-    EXPECT_NE(banner, std::string::npos) << output;
-    return output.substr(0, banner + 4);
+    size_t at = output.find(banner);
+    EXPECT_NE(at, std::string::npos) << output;
+    return output.substr(0, at + banner.size());
   }
 
-  // Makes the pipe for the child's standard output; with `full_after` set,
-  // the pipe holds exactly that many more bytes before a write blocks.
+  // Makes the pipe for the child's standard output, holding exactly
+  // `full_after` more bytes before a write blocks.
   void make_output_pipe(size_t full_after) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     out_read_ = fds[0];
     out_write_ = fds[1];
-    if (full_after == 0) return;
     int capacity = fcntl(out_write_, F_SETPIPE_SZ, 4096);
     ASSERT_GT(capacity, static_cast<int>(full_after));
     std::string filler(static_cast<size_t>(capacity) - full_after, '#');
@@ -128,27 +129,39 @@ class SignalTest : public ::testing::Test {
     return false;
   }
 
+  // True when the child holds its source open.
+  bool child_reads_source() {
+    std::error_code error;
+    fs::path source = fs::path(dir_.dir) / "TALVERN.TXT";
+    fs::path fds = "/proc/" + std::to_string(child_) + "/fd";
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+      if (fs::read_symlink(entry.path(), error) == source) return true;
+    }
+    return false;
+  }
+
+  // Waits (at most about ten seconds) for the child to open its source, which
+  // it does after creating its scratch file and catching the signals.
+  bool wait_for_open_source() {
+    for (int i = 0; i < 10000; ++i) {
+      if (child_reads_source()) return true;
+      usleep(1000);
+    }
+    return false;
+  }
+
   // Holds the child at `when`; the old data file has the mode `old_mode`.
   void hold_child_at(moment when, bool ignore_hangup = false, mode_t old_mode = 0644) {
     write_file("TALVERN.DAT", OLD_DATA);
     chmod("TALVERN.DAT", old_mode);
+    std::string through_banner = output_through_banner(when);
+    write_file("TALVERN.TXT", SOURCE);
+    ASSERT_NO_FATAL_FAILURE(make_output_pipe(through_banner.size()));
+    ASSERT_NO_FATAL_FAILURE(start_child(ignore_hangup));
     if (when == moment::pass_two) {
-      std::string through_banner = output_through_pass_two_banner();
-      write_file("TALVERN.TXT", SOURCE);
-      ASSERT_NO_FATAL_FAILURE(make_output_pipe(through_banner.size()));
-      ASSERT_NO_FATAL_FAILURE(start_child(ignore_hangup));
       ASSERT_TRUE(wait_for_temp_file());
     } else {
-      ASSERT_EQ(mkfifo("TALVERN.TXT", 0600), 0);
-      ASSERT_NO_FATAL_FAILURE(make_output_pipe(0));
-      ASSERT_NO_FATAL_FAILURE(start_child(ignore_hangup));
-      // Opening the FIFO returns once the child opened it for reading, which
-      // it does after creating its scratch file; the child then waits for the
-      // rest of the header.
-      source_write_ = open("TALVERN.TXT", O_WRONLY);
-      ASSERT_GE(source_write_, 0);
-      const std::string part = SOURCE.substr(0, 20);
-      ASSERT_EQ(write(source_write_, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+      ASSERT_TRUE(wait_for_open_source());
     }
   }
 
@@ -170,7 +183,6 @@ class SignalTest : public ::testing::Test {
   pid_t child_ = -1;
   int out_read_ = -1;
   int out_write_ = -1;
-  int source_write_ = -1;
 };
 
 class SignalCaseTest : public SignalTest,

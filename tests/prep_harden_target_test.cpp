@@ -1,9 +1,8 @@
 // What a build may replace and with which mode: a data file name that is a
-// FIFO or a device (or a link to one) is refused; a link in a sticky
-// directory that everybody may write to is followed only when the user or the
-// directory's owner owns it; the new file never gets set-user-ID,
-// set-group-ID or sticky bits, and takes the old mode only from the user's
-// own file. The other user is played by chown-ing files to "nobody", so these
+// FIFO or a device (or a link to one) is refused; a link, in any directory,
+// is followed only when the user or root owns it; the new file never gets
+// set-user-ID, set-group-ID or sticky bits, takes the old mode only from the
+// user's own file, and keeps the read bits of another user's. The other user is played by chown-ing files to "nobody", so these
 // tests need root; every file they make lies in their own directory.
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -116,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Nodes, NotRegularTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// Links in shared directories.
+// Links named as the data file.
 
 struct LinkCase {
   const char* name;
@@ -127,9 +126,10 @@ struct LinkCase {
   bool followed;
 };
 
-class SharedLinkTest : public TargetTest, public ::testing::WithParamInterface<LinkCase> {};
+class LinkTest : public TargetTest, public ::testing::WithParamInterface<LinkCase> {};
 
-TEST_P(SharedLinkTest, FollowedOnlyWhenTheKernelRuleAllows) {
+// The user here is root, so the user's own links are root's as well.
+TEST_P(LinkTest, FollowedOnlyWhenTheUsersOrRoots) {
   if (IsSkipped()) return;
   const LinkCase& c = GetParam();
   const uid_t other = other_user();
@@ -164,21 +164,25 @@ TEST_P(SharedLinkTest, FollowedOnlyWhenTheKernelRuleAllows) {
     EXPECT_EQ(read_file("victim.DAT"), built);
   } else {
     EXPECT_EQ(code, 1);
-    EXPECT_TRUE(ends_with(output_, refusal("shared/TALVERN.DAT",
-                                           " is another user's link in a shared directory")))
+    EXPECT_TRUE(ends_with(output_, refusal("shared/TALVERN.DAT", " is another user's link")))
         << output_;
     EXPECT_EQ(read_file("victim.DAT"), OLD_DATA);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Links, SharedLinkTest,
+    Links, LinkTest,
     ::testing::Values(LinkCase{"OtherUsersLinkInStickySharedDirectory", 01777, false, true, false, false},
                       LinkCase{"ChainThroughOtherUsersLink", 01777, false, false, true, false},
-                      LinkCase{"DirectoryOwnersLink", 01777, true, true, false, true},
+                      LinkCase{"DirectoryOwnersLink", 01777, true, true, false, false},
                       LinkCase{"OwnLinkInOtherUsersDirectory", 01777, true, false, false, true},
-                      LinkCase{"OtherUsersLinkWithoutStickyBit", 0777, false, true, false, true},
-                      LinkCase{"OtherUsersLinkInStickyGroupDirectory", 01770, false, true, false, true}),
+                      LinkCase{"OtherUsersLinkWithoutStickyBit", 0777, false, true, false, false},
+                      LinkCase{"OtherUsersLinkInStickyGroupDirectory", 01770, false, true, false, false},
+                      LinkCase{"OtherUsersLinkInTeamDirectory", 02775, false, true, false, false},
+                      LinkCase{"ChainInTeamDirectory", 02775, false, false, true, false},
+                      LinkCase{"OtherUsersLinkInOwnPrivateDirectory", 0700, false, true, false, false},
+                      LinkCase{"OwnLinkInTeamDirectory", 02775, false, false, false, true},
+                      LinkCase{"OwnLinkInOwnDirectory", 0755, false, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -188,12 +192,13 @@ struct ModeCase {
   const char* name;
   mode_t old_mode;
   bool old_of_other;  // the old data file belongs to the other user
-  mode_t new_mode;    // under the umask 022
+  mode_t new_mode;    // under the umask `mask`
+  mode_t mask = 022;
 };
 
 class ModeTest : public TargetTest, public ::testing::WithParamInterface<ModeCase> {};
 
-TEST_P(ModeTest, NoSpecialBitsAndOnlyFromOwnFile) {
+TEST_P(ModeTest, NoSpecialBitsAndOnlyReadBitsFromAnotherUsersFile) {
   if (IsSkipped()) return;
   const ModeCase& c = GetParam();
   write_file("TALVERN.DAT", OLD_DATA);
@@ -201,7 +206,7 @@ TEST_P(ModeTest, NoSpecialBitsAndOnlyFromOwnFile) {
   if (c.old_of_other) {
     ASSERT_EQ(chown("TALVERN.DAT", other_user(), static_cast<gid_t>(-1)), 0);
   }
-  mode_t previous_umask = umask(022);
+  mode_t previous_umask = umask(c.mask);
   int code = run_compiler({}, output_);
   umask(previous_umask);
   ASSERT_EQ(code, 0) << output_;
@@ -218,7 +223,15 @@ INSTANTIATE_TEST_SUITE_P(Modes, ModeTest,
                                            ModeCase{"OwnPlain", 0604, false, 0604},
                                            ModeCase{"OtherUsersWorldWritable", 0666, true, 0644},
                                            ModeCase{"OtherUsersSetUserId", 04700, true, 0644},
-                                           ModeCase{"OtherUsersPrivate", 0600, true, 0644}),
+                                           ModeCase{"OtherUsersPrivate", 0600, true, 0644},
+                                           // A team's menu rebuilt by a member whose umask is 077.
+                                           ModeCase{"OtherUsersReadableUnderPrivateUmask", 0644, true, 0644, 077},
+                                           ModeCase{"OtherUsersGroupReadableUnderPrivateUmask", 0640, true, 0640, 077},
+                                           ModeCase{"OtherUsersWritableUnderPrivateUmask", 0666, true, 0644, 077},
+                                           ModeCase{"OtherUsersSetIdUnderPrivateUmask", 06755, true, 0644, 077},
+                                           ModeCase{"OtherUsersPrivateUnderPrivateUmask", 0600, true, 0600, 077},
+                                           ModeCase{"OwnReadableUnderPrivateUmask", 0644, false, 0644, 077},
+                                           ModeCase{"OwnPrivateUnderOpenUmask", 0600, false, 0600, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

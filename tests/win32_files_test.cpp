@@ -139,6 +139,31 @@ TEST_F(FileServices, OnlyRegularFilesOpenForReading) {
   EXPECT_EQ(file_open_read(at("absent").c_str()), -1);
 }
 
+// The menu source opens only when it is a regular file; a directory is
+// told from a file that is not there.
+TEST_F(FileServices, OnlyARegularFileOpensAsTheSource) {
+  write(at("TALVERN.TXT"), "menu");
+  std::FILE* file = nullptr;
+  ASSERT_EQ(dreskal::open_source_file(at("TALVERN.TXT").c_str(), file),
+            dreskal::source_kind::opened);
+  ASSERT_NE(file, nullptr);
+  char buffer[8] = {};
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file), 4u);
+  EXPECT_EQ(std::string(buffer), "menu");
+  std::fclose(file);
+  EXPECT_EQ(dreskal::open_source_file(directory.string().c_str(), file),
+            dreskal::source_kind::not_regular);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(dreskal::open_source_file(at("absent").c_str(), file), dreskal::source_kind::missing);
+  EXPECT_EQ(file, nullptr);
+#ifdef _WIN32
+  EXPECT_EQ(dreskal::open_source_file("NUL", file), dreskal::source_kind::not_regular);
+#else
+  EXPECT_EQ(dreskal::open_source_file("/dev/null", file), dreskal::source_kind::not_regular);
+#endif
+  EXPECT_EQ(file, nullptr);
+}
+
 TEST_F(FileServices, ReplacingPutsTheNewFileInTheOldOnesPlace) {
   std::string old_file = at("TALVERN.DAT");
   write(old_file, "old data");

@@ -220,7 +220,7 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
   switch (choose_replace_name(run.object_name, b.replace_name)) {
     case target_kind::usable: break;
     case target_kind::foreign_link:
-      build_failure(b, "\nData file %s is another user's link in a shared directory");
+      build_failure(b, "\nData file %s is another user's link");
     case target_kind::not_regular: build_failure(b, "\nData file %s is not a regular file");
   }
   if (!create_temp_file(b)) build_failure(b, "\nCan't create data file %s");

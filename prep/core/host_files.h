@@ -1,10 +1,10 @@
 // prep/core: the menu compiler's host services, the only place where it
 // speaks to the operating system beyond the C library's streams: the
-// scratch file, the checks on the data file's name, the temporary data file
-// that replaces the old one in one step, the termination signals, and
-// whether the output goes to a terminal. One implementation per host:
-// host_files_posix.cpp (Linux) and host_files_win32.cpp (the Windows console
-// build).
+// source file, the scratch file, the checks on the data file's name, the
+// temporary data file that replaces the old one in one step, the
+// termination signals, and whether the output goes to a terminal. One
+// implementation per host: host_files_posix.cpp (Linux) and
+// host_files_win32.cpp (the Windows console build).
 #pragma once
 
 #include <csignal>
@@ -57,6 +57,16 @@ void restore_termination_signals(const signal_actions& saved);
 // that its parent sees it.
 [[noreturn]] void end_through_signal(int signal_number);
 
+// ---- The source file ----------------------------------------------------------------
+
+enum class source_kind { opened, missing, not_regular };
+
+// Opens the menu source `name` for reading into `file` (null unless
+// opened). Only a regular file, reached through links or not, is opened: a
+// FIFO, a device or a directory is refused at once, without waiting for a
+// writer and without reading from it.
+source_kind open_source_file(const char* name, std::FILE*& file);
+
 // ---- The scratch file --------------------------------------------------------------
 
 // Creates the scratch file: a file of this run alone, in the current
@@ -82,9 +92,9 @@ enum class target_kind { usable, foreign_link, not_regular };
 // The file that a build of `object_name` replaces, in `replace_name`:
 // `object_name`, or, when that is a symbolic link, the file it leads to (as
 // writing to the name would). Every link on the way must be one that may be
-// followed: in a sticky directory that everybody may write to, only a link of
-// the user or of the directory's owner is (the rule the kernel applies when
-// asked to). A name that ends at something other than a regular file or a
+// followed: in every directory, only a link that belongs to the user or to
+// root is (anybody who may write to a shared directory could have put any
+// other there). A name that ends at something other than a regular file or a
 // directory is not replaced. A link that leads nowhere (or round in a loop)
 // is itself replaced.
 target_kind choose_replace_name(const std::string& object_name, std::string& replace_name);
@@ -96,7 +106,10 @@ std::string directory_part(const std::string& name);
 int create_temp_beside(const std::string& beside, const char* prefix, std::string& temp_name);
 // The mode that the finished file is to get: that of `replaced` when the user
 // owns that regular file, without its set-user-ID, set-group-ID and sticky
-// bits; otherwise the usual mode of a newly created file.
+// bits; otherwise the usual mode of a newly created file, with the read bits
+// of `replaced` added when that is another user's regular file (so that a
+// menu shared by a team stays readable by the others whatever the umask of
+// the member who rebuilt it; never a write or execute bit of theirs).
 unsigned new_file_mode(const std::string& replaced);
 // Writes all `count` bytes to the handle and makes them durable; false on
 // any failure.

@@ -51,6 +51,24 @@ void end_through_signal(int signal_number) {
   _exit(128 + signal_number);
 }
 
+source_kind open_source_file(const char* name, std::FILE*& file) {
+  file = nullptr;
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return source_kind::missing;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return source_kind::not_regular;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file = fdopen(fd, "rb");
+  if (file != nullptr) return source_kind::opened;
+  close(fd);
+  return source_kind::missing;
+}
+
 std::FILE* create_scratch_file() {
   int fd = open(".", O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -99,15 +117,12 @@ std::string directory_part(const std::string& name) {
 
 namespace {
 
-// True when the link `link_name`, whose own status is `link`, may be
-// followed.
-bool link_may_be_followed(const std::string& link_name, const struct stat& link) {
-  std::string directory = directory_part(link_name);
-  struct stat dir;
-  if (stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return false;
-  bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-  if (!shared) return true;
-  return link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+// True when the link whose own status is `link` may be followed: it is the
+// user's own or root's. Whoever may write to a directory (a team's, with
+// the set-group-ID bit and no sticky bit, as much as a sticky one) may have
+// put any other link there, to have a file of the user's replaced.
+bool link_may_be_followed(const struct stat& link) {
+  return link.st_uid == geteuid() || link.st_uid == 0;
 }
 
 // The target of the link `name` whose size `link` gives, or false.
@@ -134,7 +149,7 @@ target_kind choose_replace_name(const std::string& object_name, std::string& rep
       replace_name = name;
       return target_kind::usable;
     }
-    if (!link_may_be_followed(name, info)) return target_kind::foreign_link;
+    if (!link_may_be_followed(info)) return target_kind::foreign_link;
     std::string target;
     if (!read_link(name, info, target)) return target_kind::usable;
     name = target.rfind('/', 0) == 0 ? target : directory_part(name) + target;
@@ -149,13 +164,14 @@ int create_temp_beside(const std::string& beside, const char* prefix, std::strin
 
 unsigned new_file_mode(const std::string& replaced) {
   struct stat old_file;
-  if (stat(replaced.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode) &&
-      old_file.st_uid == geteuid()) {
-    return old_file.st_mode & 0777;
-  }
+  bool old_regular = stat(replaced.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);
+  if (old_regular && old_file.st_uid == geteuid()) return old_file.st_mode & 0777;
   mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  unsigned mode = 0666 & ~mask;
+  // Whoever could read the old file can read the new one.
+  if (old_regular) mode |= old_file.st_mode & 0444;
+  return mode;
 }
 
 bool write_durable(int handle, const void* bytes, size_t count) {

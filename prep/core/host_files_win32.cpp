@@ -67,6 +67,26 @@ void restore_termination_signals(const signal_actions& saved) {
 
 void end_through_signal(int signal_number) { _exit(128 + signal_number); }
 
+// A directory does not open here at all; a device (CON, NUL, COM1) does,
+// and is told by its status.
+source_kind open_source_file(const char* name, std::FILE*& file) {
+  file = nullptr;
+  struct _stat64 info;
+  int fd = _open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    bool directory = _stat64(name, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR;
+    return directory ? source_kind::not_regular : source_kind::missing;
+  }
+  if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
+    _close(fd);
+    return source_kind::not_regular;
+  }
+  file = _fdopen(fd, "rb");
+  if (file != nullptr) return source_kind::opened;
+  _close(fd);
+  return source_kind::missing;
+}
+
 // _O_TEMPORARY: the file goes when its handle is closed, also when the
 // process ends.
 std::FILE* create_scratch_file() {

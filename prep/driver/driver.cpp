@@ -129,10 +129,16 @@ void parse_command_line(run_state& run, int count, char** words) {
     console_text(run, "\nCan't create temporary file");
     exit_run(run, 1);
   }
-  run.source_file = std::fopen(run.source_name.c_str(), "rb");
-  if (run.source_file == nullptr) {
-    console_printf(run, "\nNo source file - %s", run.source_name.c_str());
-    abort_run(run, 1);
+  switch (open_source_file(run.source_name.c_str(), run.source_file)) {
+    case source_kind::opened: break;
+    case source_kind::missing:
+      console_printf(run, "\nNo source file - %s", run.source_name.c_str());
+      abort_run(run, 1);
+    case source_kind::not_regular:
+      // A FIFO would hold the run until somebody writes to it, a device
+      // (a link to /dev/zero) would feed it for ever.
+      console_printf(run, "\nSource file %s is not a regular file", run.source_name.c_str());
+      abort_run(run, 1);
   }
   console_printf(run, "\nReading from %s; writing to %s", run.source_name.c_str(),
                  run.object_name.c_str());
