@@ -287,7 +287,8 @@ holds_menu() { [ -f "$1/TALVERN.DAT" ] || [ -f "$1/TALVERN.TXT" ]; }
 # Whether a menu found by search may be used: its directory belongs to the
 # user, or to root with no one else allowed to write it, and each of its
 # menu files (the file, and what a link names) belongs to the user or to
-# root. Otherwise the place is passed over with a line that says why.
+# root. Otherwise the place is passed over with a line that says why. (A
+# link to nothing counts as the link alone; it holds nobody's text.)
 trusted_place() {  # directory
   if ! list_file "$1" follow; then
     say "the menu in $1 is passed over: the owner of the directory cannot be read"
@@ -307,7 +308,9 @@ trusted_place() {  # directory
   fi
   for menu_file in TALVERN.DAT TALVERN.TXT talvern-run.conf; do
     [ -e "$1/$menu_file" ] || [ -L "$1/$menu_file" ] || continue
-    for way in itself follow; do
+    ways=itself
+    [ -e "$1/$menu_file" ] && ways='itself follow'
+    for way in $ways; do
       if ! list_file "$1/$menu_file" "$way"; then
         say "the menu in $1 is passed over: the owner of $menu_file cannot be read"
         return 1
