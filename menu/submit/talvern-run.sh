@@ -25,6 +25,12 @@
 #      unset), if it holds one of them;
 #   4. each directory of $XDG_CONFIG_DIRS (/etc/xdg when unset) with
 #      /talvern appended, in order, if it holds one of them.
+# A place of 2 to 4 is used only when it is trusted: the directory belongs
+# to the user, or to root and no one else may write it, and its TALVERN.DAT,
+# TALVERN.TXT and talvern-run.conf (where there; a link and what it names)
+# belong to the user or to root. Another place is passed over with a line
+# that says why, and the search goes on. The directory of --menu-dir is used
+# whoever owns it.
 # Without one, talvern looks for TALVERN.DAT along PATH as it always does
 # (relative PATH entries are taken from the directory the cycle started in).
 # The TALVERN.DAT of the menu directory is made visible in talvern's working
@@ -33,13 +39,24 @@
 # Compiling: when the menu directory holds a TALVERN.TXT newer than its
 # TALVERN.DAT (or no TALVERN.DAT), dreskal is run there first and its
 # messages are shown; a failed build ends the cycle with exit code 1 before
-# any menu. A directory that cannot be written keeps its older TALVERN.DAT,
-# with a message. --no-compile turns this off.
+# any menu. Only the user's own TALVERN.TXT in a directory of the user's own
+# is compiled, and only over a TALVERN.DAT that is a regular file (not a
+# link); otherwise, and in a directory that cannot be written, the older
+# TALVERN.DAT is shown with a line that says why it was not rebuilt, and
+# without one the cycle ends with exit code 1. --no-compile turns this off.
 #
 # Settings of a menu: a file talvern-run.conf in the menu directory may hold
 # the lines "safe-answers", "no-compile" and "allow-command" (each like the
-# option of that name; "#" starts a comment). The environment variables
-# TALVERN_SAFE_ANSWERS=1 and TALVERN_ALLOW_COMMAND=1 do the same.
+# option of that name; "#" starts a comment; a CR before the line end is
+# allowed). Any other line, and a conf file that cannot be read or is not a
+# regular file, end the cycle with exit code 1 before any menu. The
+# environment variables TALVERN_SAFE_ANSWERS and TALVERN_ALLOW_COMMAND set
+# to 1, yes, true or on (in any case) do the same; 0, no, false or off (or
+# the variable unset) leave the setting off, and any other value ends the
+# cycle with exit code 1 before any menu.
+#
+# Messages show the control characters of names and of lines from a file in
+# a visible form (^[ for ESC, \x9b for the C1 character CSI).
 #
 # Safe answers: talvern is started with TALVERN_SAFE_ANSWERS=1 in its
 # environment and then writes every inserted answer as one single-quoted
@@ -85,7 +102,7 @@
 # Exit code: the last exit code of talvern: 1 after Escape or after a failure
 # that talvern reported; the cycle also ends with 1 (and a message) when a
 # batch file is missing or not in the form above, or the menu cannot be
-# found or built.
+# found or built, or its settings cannot be read.
 
 set -u
 
