@@ -25,6 +25,12 @@
 #      unset), if it holds one of them;
 #   4. each directory of $XDG_CONFIG_DIRS (/etc/xdg when unset) with
 #      /talvern appended, in order, if it holds one of them.
+# A place of 2 to 4 is used only when it is trusted: the directory belongs
+# to the user, or to root and no one else may write it, and its TALVERN.DAT,
+# TALVERN.TXT and talvern-run.conf (where there; a link and what it names)
+# belong to the user or to root. Another place is passed over with a line
+# that says why, and the search goes on. The directory of --menu-dir is used
+# whoever owns it.
 # Without one, talvern looks for TALVERN.DAT along PATH as it always does
 # (relative PATH entries are taken from the directory the cycle started in).
 # The TALVERN.DAT of the menu directory is made visible in talvern's working
@@ -33,13 +39,24 @@
 # Compiling: when the menu directory holds a TALVERN.TXT newer than its
 # TALVERN.DAT (or no TALVERN.DAT), dreskal is run there first and its
 # messages are shown; a failed build ends the cycle with exit code 1 before
-# any menu. A directory that cannot be written keeps its older TALVERN.DAT,
-# with a message. --no-compile turns this off.
+# any menu. Only the user's own TALVERN.TXT in a directory of the user's own
+# is compiled, and only over a TALVERN.DAT that is a regular file (not a
+# link); otherwise, and in a directory that cannot be written, the older
+# TALVERN.DAT is shown with a line that says why it was not rebuilt, and
+# without one the cycle ends with exit code 1. --no-compile turns this off.
 #
 # Settings of a menu: a file talvern-run.conf in the menu directory may hold
 # the lines "safe-answers", "no-compile" and "allow-command" (each like the
-# option of that name; "#" starts a comment). The environment variables
-# TALVERN_SAFE_ANSWERS=1 and TALVERN_ALLOW_COMMAND=1 do the same.
+# option of that name; "#" starts a comment; a CR before the line end is
+# allowed). Any other line, and a conf file that cannot be read or is not a
+# regular file, end the cycle with exit code 1 before any menu. The
+# environment variables TALVERN_SAFE_ANSWERS and TALVERN_ALLOW_COMMAND set
+# to 1, yes, true or on (in any case) do the same; 0, no, false or off (or
+# the variable unset) leave the setting off, and any other value ends the
+# cycle with exit code 1 before any menu.
+#
+# Messages show the control characters of names and of lines from a file in
+# a visible form (^[ for ESC, \x9b for the C1 character CSI).
 #
 # Safe answers: talvern is started with TALVERN_SAFE_ANSWERS=1 in its
 # environment and then writes every inserted answer as one single-quoted
@@ -85,13 +102,64 @@
 # Exit code: the last exit code of talvern: 1 after Escape or after a failure
 # that talvern reported; the cycle also ends with 1 (and a message) when a
 # batch file is missing or not in the form above, or the menu cannot be
-# found or built.
+# found or built, or its settings cannot be read.
 
 set -u
 
 program_name='talvern-run'
 program_version='@TALVERN_VERSION@'
-say() { printf '%s: %s\n' "$program_name" "$*" >&2; }
+# Text with its control characters in a visible form: ^@ to ^_ and ^? for
+# the ASCII ones, \x80 to \x9f for the C1 ones (written in UTF-8 as C2 80 to
+# C2 9F, or as a single byte outside a UTF-8 sequence); everything else as
+# it stands.
+visible() {
+  printf '%s' "$1" | od -An -v -b | {
+    held=0 more=0
+    while read -r line; do
+      for octal in $line; do
+        byte=$((0$octal))
+        if [ "$held" -eq 1 ]; then
+          held=0
+          if [ "$byte" -ge 128 ] && [ "$byte" -le 159 ]; then
+            printf '\\x%02x' "$byte"
+            continue
+          fi
+          printf '\302'
+          [ "$byte" -ge 160 ] && [ "$byte" -le 191 ] && { printf '%b' "\\0$octal"; continue; }
+        elif [ "$more" -gt 0 ]; then
+          if [ "$byte" -ge 128 ] && [ "$byte" -le 191 ]; then
+            more=$((more - 1))
+            printf '%b' "\\0$octal"
+            continue
+          fi
+          more=0
+        fi
+        if [ "$byte" -lt 32 ]; then
+          printf '^%b' "\\0$(printf '%o' $((byte + 64)))"
+        elif [ "$byte" -eq 127 ]; then
+          printf '^?'
+        elif [ "$byte" -lt 127 ]; then
+          printf '%b' "\\0$octal"
+        elif [ "$byte" -le 159 ]; then
+          printf '\\x%02x' "$byte"
+        elif [ "$byte" -eq 194 ]; then
+          held=1
+        else
+          if [ "$byte" -ge 195 ] && [ "$byte" -le 223 ]; then more=1
+          elif [ "$byte" -ge 224 ] && [ "$byte" -le 239 ]; then more=2
+          elif [ "$byte" -ge 240 ] && [ "$byte" -le 244 ]; then more=3
+          fi
+          printf '%b' "\\0$octal"
+        fi
+      done
+    done
+    [ "$held" -eq 0 ] || printf '\302'
+  }
+}
+
+# A message of the cycle, on standard error; names and lines of files in it
+# show their control characters as visible() does.
+say() { printf '%s: %s\n' "$program_name" "$(visible "$*")" >&2; }
 
 usage() {
   cat <<'USAGE'
@@ -122,18 +190,9 @@ self=$(readlink -f -- "$0" 2>/dev/null) || self=$0
 launcher_dir=$(CDPATH='' cd -- "$(dirname -- "$self")" && pwd -P) || exit 1
 talvern=$launcher_dir/talvern
 
-# Yes-or-no settings from the environment: anything but empty or 0 is yes.
-enabled() {
-  case "${1:-}" in
-    '' | 0) return 1 ;;
-    *) return 0 ;;
-  esac
-}
 safe_answers=0
 allow_command=0
 no_compile=0
-enabled "${TALVERN_SAFE_ANSWERS:-}" && safe_answers=1
-enabled "${TALVERN_ALLOW_COMMAND:-}" && allow_command=1
 
 menu_dir_option=''
 have_menu_dir_option=0
@@ -176,10 +235,115 @@ while [ "$#" -gt 0 ]; do
   esac
 done
 
+# Yes-or-no settings from the environment: unset is no; set, the value must
+# be one of 1, yes, true, on or 0, no, false, off (in any case). Anything
+# else ends the cycle before any menu, so that a mistyped "no" never counts
+# as yes, nor a mistyped "yes" as no.
+from_environment() {  # variable "set"-if-set value; echoes 1 or 0
+  if [ -z "$2" ]; then
+    echo 0
+    return 0
+  fi
+  case "$3" in
+    1 | [Yy][Ee][Ss] | [Tt][Rr][Uu][Ee] | [Oo][Nn]) echo 1 ;;
+    0 | [Nn][Oo] | [Ff][Aa][Ll][Ss][Ee] | [Oo][Ff][Ff]) echo 0 ;;
+    *)
+      say "$1=\"$3\" is neither yes nor no (1, yes, true, on or 0, no, false, off); nothing is started"
+      return 1
+      ;;
+  esac
+}
+environment_safe_answers=$(from_environment TALVERN_SAFE_ANSWERS \
+  "${TALVERN_SAFE_ANSWERS+set}" "${TALVERN_SAFE_ANSWERS-}") || exit 1
+environment_allow_command=$(from_environment TALVERN_ALLOW_COMMAND \
+  "${TALVERN_ALLOW_COMMAND+set}" "${TALVERN_ALLOW_COMMAND-}") || exit 1
+[ "$environment_safe_answers" -eq 1 ] && safe_answers=1
+[ "$environment_allow_command" -eq 1 ] && allow_command=1
+
 start_dir=$(pwd) || exit 1
+user_id=$(id -u) || exit 1
+
+# The mode letters ($listed_mode), the owner's number ($listed_owner) and
+# name ($listed_name) of a file as ls lists it; "follow" lists what a link
+# names instead of the link.
+list_file() {  # file [follow]
+  if [ "${2:-}" = follow ]; then
+    listing=$(LC_ALL=C ls -nLd -- "$1" 2>/dev/null) || return 1
+    names=$(LC_ALL=C ls -lLd -- "$1" 2>/dev/null) || return 1
+  else
+    listing=$(LC_ALL=C ls -nd -- "$1" 2>/dev/null) || return 1
+    names=$(LC_ALL=C ls -ld -- "$1" 2>/dev/null) || return 1
+  fi
+  set -f
+  # shellcheck disable=SC2086
+  set -- $listing
+  [ "$#" -ge 3 ] || { set +f; return 1; }
+  listed_mode=$1 listed_owner=$3
+  # shellcheck disable=SC2086
+  set -- $names
+  set +f
+  [ "$#" -ge 3 ] || return 1
+  listed_name=$3
+}
+
+# Whether a file belongs to the user, both itself and what a link names;
+# $owner_name is then the user's name, otherwise the other owner's (or ?).
+owned_by_user() {  # file
+  owner_name='?'
+  list_file "$1" || return 1
+  owner_name=$listed_name
+  [ "$listed_owner" = "$user_id" ] || return 1
+  list_file "$1" follow || return 1
+  owner_name=$listed_name
+  [ "$listed_owner" = "$user_id" ]
+}
 
 # ---- The menu directory ----------------------------------------------------
 holds_menu() { [ -f "$1/TALVERN.DAT" ] || [ -f "$1/TALVERN.TXT" ]; }
+
+# Whether a menu found by search may be used: its directory belongs to the
+# user, or to root with no one else allowed to write it, and each of its
+# menu files (the file, and what a link names) belongs to the user or to
+# root. Otherwise the place is passed over with a line that says why. (A
+# link to nothing counts as the link alone; it holds nobody's text.)
+trusted_place() {  # directory
+  if ! list_file "$1" follow; then
+    say "the menu in $1 is passed over: the owner of the directory cannot be read"
+    return 1
+  fi
+  if [ "$listed_owner" != "$user_id" ]; then
+    if [ "$listed_owner" != 0 ]; then
+      say "the menu in $1 is passed over: the directory belongs to $listed_name"
+      return 1
+    fi
+    case "$listed_mode" in
+      ?????w* | ????????w*)
+        say "the menu in $1 is passed over: the directory belongs to root, but others may write it"
+        return 1
+        ;;
+    esac
+  fi
+  for menu_file in TALVERN.DAT TALVERN.TXT talvern-run.conf; do
+    [ -e "$1/$menu_file" ] || [ -L "$1/$menu_file" ] || continue
+    ways=itself
+    [ -e "$1/$menu_file" ] && ways='itself follow'
+    for way in $ways; do
+      if ! list_file "$1/$menu_file" "$way"; then
+        say "the menu in $1 is passed over: the owner of $menu_file cannot be read"
+        return 1
+      fi
+      if [ "$listed_owner" != "$user_id" ] && [ "$listed_owner" != 0 ]; then
+        if [ "$way" = follow ]; then
+          say "the menu in $1 is passed over: $menu_file is a link to a file of $listed_name"
+        else
+          say "the menu in $1 is passed over: $menu_file belongs to $listed_name"
+        fi
+        return 1
+      fi
+    done
+  done
+  return 0
+}
 menu_dir=''
 if [ "$have_menu_dir_option" -eq 1 ]; then
   if [ -z "$menu_dir_option" ]; then
@@ -194,7 +358,7 @@ if [ "$have_menu_dir_option" -eq 1 ]; then
     say "no TALVERN.DAT or TALVERN.TXT in $menu_dir"
     exit 1
   fi
-elif holds_menu "$start_dir"; then
+elif holds_menu "$start_dir" && trusted_place "$start_dir"; then
   menu_dir=$start_dir
 else
   # Only absolute directories count; a relative or empty setting is left
@@ -218,28 +382,62 @@ else
     esac
     if holds_menu "$candidate/talvern"; then
       menu_dir=$(CDPATH='' cd -- "$candidate/talvern" 2>/dev/null && pwd) || menu_dir=''
-      [ -n "$menu_dir" ] && break
+      if [ -n "$menu_dir" ] && trusted_place "$menu_dir"; then
+        break
+      fi
+      menu_dir=''
     fi
   done
 fi
 
 # ---- The menu's own settings -------------------------------------------------
-if [ -n "$menu_dir" ] && [ -f "$menu_dir/talvern-run.conf" ]; then
-  while read -r word rest || [ -n "${word:-}" ]; do
-    case "$word" in
-      '' | '#'*) continue ;;
+# One setting a line, "#" starting a comment, a CR before the line end
+# allowed. A file that cannot be read and a line that is not a setting end
+# the cycle before any menu: a menu's settings are never lost unseen.
+conf_words() {  # the words of one line: $setting, empty for none
+  setting=''
+  while [ "$#" -gt 0 ]; do
+    case "$1" in
+      '#'*) break ;;
     esac
-    case "$rest" in
-      '' | '#'*) ;;
-      *) word="$word $rest" ;;
-    esac
-    case "$word" in
-      safe-answers) safe_answers=1 ;;
-      no-compile) no_compile=1 ;;
-      allow-command) allow_command=1 ;;
-      *) say "$menu_dir/talvern-run.conf: unknown setting \"$word\" left out" ;;
-    esac
-  done <"$menu_dir/talvern-run.conf"
+    setting=$setting${setting:+ }$1
+    shift
+  done
+}
+if [ -n "$menu_dir" ]; then
+  conf_file=$menu_dir/talvern-run.conf
+  if [ -e "$conf_file" ] || [ -L "$conf_file" ]; then
+    if [ -e "$conf_file" ] && [ ! -f "$conf_file" ]; then
+      say "$conf_file is not a regular file; nothing is started"
+      exit 1
+    fi
+    if [ ! -r "$conf_file" ] || ! conf_text=$(cat -- "$conf_file" 2>/dev/null); then
+      say "$conf_file cannot be read; nothing is started"
+      exit 1
+    fi
+    cr=$(printf '\r')
+    line_number=0
+    while IFS= read -r line || [ -n "$line" ]; do
+      line_number=$((line_number + 1))
+      line=${line%"$cr"}
+      set -f
+      # shellcheck disable=SC2086
+      conf_words $line
+      set +f
+      case "$setting" in
+        '') ;;
+        safe-answers) safe_answers=1 ;;
+        no-compile) no_compile=1 ;;
+        allow-command) allow_command=1 ;;
+        *)
+          say "$conf_file, line $line_number: unknown setting \"$setting\"; nothing is started"
+          exit 1
+          ;;
+      esac
+    done <<CONF
+$conf_text
+CONF
+  fi
 fi
 
 # ---- Called as a login shell with a command ----------------------------------
@@ -266,7 +464,31 @@ if [ -n "$menu_dir" ] && [ "$no_compile" -ne 1 ]; then
   source_file=$menu_dir/TALVERN.TXT
   data_file=$menu_dir/TALVERN.DAT
   if [ -f "$source_file" ] && { [ ! -e "$data_file" ] || [ "$source_file" -nt "$data_file" ]; }; then
-    if [ -w "$menu_dir" ]; then
+    # Only the user's own source, in a directory of the user's own, over a
+    # data file that is a plain file (or none), is compiled: never another
+    # user's source, never through a link.
+    not_compiled=''
+    if owned_by_user "$source_file"; then
+      source_owner=$owner_name
+      if ! owned_by_user "$menu_dir"; then
+        not_compiled="the directory is not yours (owner: $owner_name)"
+      elif [ -L "$data_file" ]; then
+        not_compiled="TALVERN.DAT is a symbolic link"
+      elif [ -e "$data_file" ] && [ ! -f "$data_file" ]; then
+        not_compiled="TALVERN.DAT is not a regular file"
+      fi
+    else
+      source_owner=$owner_name
+      not_compiled="the source is not yours"
+    fi
+    if [ -n "$not_compiled" ]; then
+      if [ -f "$data_file" ]; then
+        say "$data_file is older than its source TALVERN.TXT (owner: $source_owner), which is not compiled automatically: $not_compiled; the older menu is shown"
+      else
+        say "no TALVERN.DAT in $menu_dir, and its TALVERN.TXT (owner: $source_owner) is not compiled automatically: $not_compiled"
+        exit 1
+      fi
+    elif [ -w "$menu_dir" ]; then
       dreskal=$launcher_dir/dreskal
       [ -x "$dreskal" ] || dreskal=$(command -v dreskal 2>/dev/null) || dreskal=''
       if [ -z "$dreskal" ]; then

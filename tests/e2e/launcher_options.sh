@@ -4,7 +4,7 @@
 # ssh and scp call a login shell) unless it is allowed by --allow-command, the
 # environment or the menu's talvern-run.conf; and the safe-answers setting
 # reaching talvern as TALVERN_SAFE_ANSWERS=1 from the option, the environment
-# and the conf file, and never otherwise.
+# and the conf file, and never otherwise (a misspelt setting starts no menu).
 # Arguments: the build directory and the source directory.
 set -u
 
@@ -121,7 +121,8 @@ run_fake TALVERN_SAFE_ANSWERS=yes -- ; [ "$(safe_seen)" = 1 ] ||
 printf 'safe-answers\n' >"$fake/menu/talvern-run.conf"
 run_fake -- ; [ "$(safe_seen)" = 1 ] || fail "safe-answers in talvern-run.conf did not reach talvern: $(safe_seen)"
 printf 'save-answers\n' >"$fake/menu/talvern-run.conf"
-run_fake -- ; [ "$(safe_seen)" = unset ] || fail "a misspelt setting turned safe answers on"
+run_fake -- ; [ -s "$work/state/safe" ] && fail "a menu was started after a misspelt setting"
+[ "$code" = 1 ] || fail "a misspelt setting ended the cycle with $code, not 1"
 case "$out" in
   *'unknown setting "save-answers"'*) ;;
   *) fail "a misspelt setting in talvern-run.conf gives no message: $out" ;;
