@@ -47,13 +47,31 @@ void pop(quoting_scanner* s) {
   if (s->depth) --s->depth;
 }
 
+bool inside_double_quotes(const quoting_scanner& s) {
+  for (int i = 0; i < s.depth; ++i)
+    if (s.frames[i] == DOUBLE_QUOTES) return true;
+  return false;
+}
+
 // A byte in the text of a script: at its top, inside $(...) or ${...}.
 void scan_script_byte(quoting_scanner* s, uint8_t b, uint8_t frame) {
   bool was_in_word = s->in_word;
   s->in_word = !is_separator(b);
+  // The keyword [[ of some shells takes the operands of -eq and the like as
+  // arithmetic, which runs what an array index holds.
+  uint8_t before = static_cast<uint8_t>(s->recent >> 16);
+  if (frame != PARAMETER && b == '[' && s->last == '[' && (before == 0 || is_separator(before)))
+    s->lost = true;
   switch (b) {
     case '\\': s->escaped = true; return;
-    case '\'': push(s, SINGLE_QUOTES); return;
+    case '\'':
+      // Shells differ on a single quote in ${...} inside double quotes.
+      if (frame == PARAMETER && inside_double_quotes(*s)) {
+        s->lost = true;
+        return;
+      }
+      push(s, SINGLE_QUOTES);
+      return;
     case '"': push(s, DOUBLE_QUOTES); return;
     case '`': push(s, BACKQUOTES); return;
     case '$': s->dollar = true; return;
@@ -114,8 +132,9 @@ void scan_sh_byte(quoting_scanner* s, uint8_t b) {
       push(s, PARAMETER);
       return;
     }
-    // $'...' and $"..." are quotes of their own in some shells.
-    if (b == '\'' || b == '"') {
+    // $'...' and $"..." are quotes of their own in some shells, and $[...]
+    // is arithmetic.
+    if (b == '\'' || b == '"' || b == '[') {
       s->lost = true;
       return;
     }

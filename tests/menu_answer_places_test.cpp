@@ -168,7 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
                       unsafe_case{"InBackquotes", "echo `echo $1\"Q? \"`\n", 0},
                       unsafe_case{"InAParameterExpansion", "echo ${x:-$1\"Q? \"}\n", 0},
                       unsafe_case{"ReusedInASubstitutionTwoLinesOn", "echo $1\"Q? \"\n:\necho \"$(echo $1)\"\n", 2},
-                      unsafe_case{"AfterAHereDocument", "cat <<E\n$1\"Q? \"\nE\n", 1}),
+                      unsafe_case{"AfterAHereDocument", "cat <<E\n$1\"Q? \"\nE\n", 1},
+                      // Shells differ on this quote; the answer would be
+                      // written for double quotes and stand in single ones.
+                      unsafe_case{"AfterASingleQuoteInAParameterInDoubleQuotes",
+                                  "echo \"${x:-it's}\" '}$1\"Q? \"\n", 0},
+                      unsafe_case{"InDoubleBrackets", "[[ 1 -eq $1\"Q? \" ]]\n", 0},
+                      unsafe_case{"InDollarBrackets", "echo $[$1\"Q? \"]\n", 0}),
     [](const ::testing::TestParamInfo<unsafe_case>& info) { return info.param.name; });
 
 // ---- Room: every use of the answer, written for its place, fits ----------
