@@ -224,6 +224,49 @@ INSTANTIATE_TEST_SUITE_P(
                   ": 'abc'\r\n:\r\necho " + pad(69) + "'abc'\r\n", 1}),
     [](const ::testing::TestParamInfo<room_case>& info) { return info.param.name; });
 
+// ---- The example menu, in both modes ---------------------------------------
+
+struct example_case {
+  const char* name;
+  const char* letter;  // the first letter of the entry
+  std::string typed;
+  bool safe;
+  std::string want;  // the output of its commands
+};
+
+void PrintTo(const example_case& c, std::ostream* out) { *out << c.name; }
+
+class ExampleMenuTest : public AnswerPlacesTest, public ::testing::WithParamInterface<example_case> {};
+
+TEST_P(ExampleMenuTest, TheAnswerReachesTheCommandAsTyped) {
+  const example_case& c = GetParam();
+  ASSERT_EQ(compile_menu_source(read_file(fs::path(EXAMPLES_DIR) / "TALVERN.TXT"), &compiler_output), 0);
+  EXPECT_EQ(compiler_output.find("quoted safely"), std::string::npos) << compiler_output;
+  if (c.safe) mem_set_env(SAFE_ANSWERS_VARIABLE, "1");
+  // The keyboard buffer holds fewer keys than the answer and the others.
+  mem_add_batch(mem_keys_of((std::string(c.letter) + "\r").c_str()));
+  mem_add_batch(mem_keys_of((c.typed + "\r").c_str()));
+  ASSERT_EQ(run_talvern(), 0);
+  // The launcher's pause, without the wait, and a cal that tells how it
+  // was called.
+  std::string commands =
+      "pause() { :; }\ncal() { if [ $# -eq 0 ]; then echo 'no year'; else echo \"year $*\"; fi; }\n" +
+      commands_of(read_file(SUBMIT_ONE));
+  EXPECT_EQ(run_in_shell(commands), c.want) << commands;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Example, ExampleMenuTest,
+    ::testing::Values(
+        example_case{"GreetingPlain", "G", "Ann Lee *", false, "Hello, Ann Lee *!\nGoodbye, Ann Lee *. "},
+        example_case{"GreetingSafe", "G", "it's \"$HOME\" $(touch PWNED)", true,
+                     "Hello, it's \"$HOME\" $(touch PWNED)!\nGoodbye, it's \"$HOME\" $(touch PWNED). "},
+        // An empty year gives this month in both modes: cal without a year.
+        example_case{"EmptyYearPlain", "C", "", false, "no year\n"},
+        example_case{"EmptyYearSafe", "C", "", true, "no year\n"},
+        example_case{"YearSafe", "C", "2026", true, "year 2026\n"}),
+    [](const ::testing::TestParamInfo<example_case>& info) { return info.param.name; });
+
 // Without safe answers the same commands are written as ever, answers as typed.
 TEST_F(AnswerPlacesTest, WithoutSafeAnswersAnUnsafePlaceTakesTheAnswerAsTyped) {
   ASSERT_EQ(compile_menu_source(HEADER + "echo $(echo $1\"Q? \")\n**\n", &compiler_output), 0);
