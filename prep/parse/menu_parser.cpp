@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/answer_quoting.h"
 #include "common/ascii.h"
 #include "common/data_format.h"
 #include "prep/core/diagnostics.h"
@@ -91,6 +92,49 @@ menu_node* read_entry(lex_state& ls, menu_tree& tree, menu_node*& first, menu_no
   return node;
 }
 
+// Where the answers of a converted submit text land in the shell's reading
+// of its batch lines, with safe answers (each answer empty, written for its
+// place): the converted bytes as the menu program reads them into lines.
+struct answer_places {
+  quoting::quoting_scanner scan;
+  bool at_line_start;
+  bool line_has_bytes;
+  bool asked[10];  // the slots whose prompt came before: an answer code inserts them
+};
+
+void place_byte(answer_places& places, unsigned char b) {
+  if (b == LINE_END) {
+    if (places.line_has_bytes) quoting::scan_byte(&places.scan, '\n');
+    places.at_line_start = true;
+    places.line_has_bytes = false;
+    return;
+  }
+  // Blanks, control bytes and bytes from 128 up that start a line are
+  // passed over by the menu program.
+  if (places.at_line_start && (b <= 0x20 || b >= 0x80)) return;
+  places.at_line_start = false;
+  places.line_has_bytes = true;
+  if (b != OMITTED_BYTE) quoting::scan_byte(&places.scan, b);
+}
+
+// An answer at `at` in the block (a prompt, or an answer code that inserts
+// something): a place where no writing of it is sound is reported with the
+// line of the block that holds it (the lexer stands at the block's end).
+void place_answer(lex_state& ls, answer_places& places, const unsigned char* at) {
+  places.at_line_start = false;
+  quoting::answer_context context = quoting::context_of(places.scan);
+  char empty[3];
+  if (quoting::encode_answer(quoting::shell_dialect::posix_sh, context, "", empty, 2) < 0) {
+    long line = ls.run->line_number;
+    for (const unsigned char* p = at; *p; ++p)
+      if (*p == LINE_END) --line;
+    console_printf(*ls.run, "\nAn answer cannot be quoted safely, line %ld", line);
+    return;
+  }
+  quoting::scan_text(&places.scan, empty, std::strlen(empty));
+  if (empty[0]) places.line_has_bytes = true;
+}
+
 }  // namespace
 
 menu_node* new_menu_node(run_state& run, menu_tree& tree) {
@@ -161,12 +205,18 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
   // dropped up to the first character that is emitted (a parameter code
   // ends the dropping too, so the blank after a leading parameter stays).
   bool dropping = true;
+  answer_places places = {quoting::start_scanner(quoting::shell_dialect::posix_sh), true, false, {}};
   while (*s != 0) {
     unsigned char digit = 0;
+    const unsigned char* mark = s;
     if (*s == '$' && is_digit(s[1])) {
       if (s[2] != '"') {
         *o++ = ANSWER_MARK;
         *o++ = s[1];
+        if (places.asked[s[1] - '0'])
+          place_answer(ls, places, mark);
+        else
+          places.at_line_start = false;
         s += 2;
         dropping = false;
         continue;
@@ -182,11 +232,14 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
         continue;
       }
       dropping = false;
+      place_byte(places, *s);
       *o++ = *s++;
       continue;
     }
     // A prompt: its text runs to the closing double quote.
     dropping = false;
+    place_answer(ls, places, mark);
+    places.asked[digit - '0'] = true;
     *o++ = PROMPT_MARK;
     *o++ = digit;
     while (*s != 0 && *s != '"' && *s != LINE_END) *o++ = *s++;

@@ -28,7 +28,12 @@ uint32_t convert_submit_text(lex_state& ls);
 // Converts the NUL-terminated submit block `block` into `out` (room for at
 // least 2 * strlen(block) + 1 bytes), NUL-terminated, without writing to the
 // scratch file. Returns the number of bytes before the NUL. Reports the
-// unterminated-prompt error like `convert_submit_text`.
+// unterminated-prompt error like `convert_submit_text`, and warns (not
+// counted) about every answer that lands where the shell would take part of
+// it as its own syntax however it is written (after a backslash or a bare
+// $, inside $(...), `...` or ${...}): "\nAn answer cannot be quoted safely,
+// line %ld" with the line of the block that holds it. With safe answers the
+// menu program refuses such a command.
 int convert_submit_into(lex_state& ls, const char* block, char* out);
 
 }  // namespace dreskal
