@@ -39,7 +39,13 @@ file(GLOB win32_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32_*_test
 if(win32_tests)
   add_executable(win32_tests ${win32_tests})
   target_link_libraries(win32_tests PRIVATE platform_console platform_files dreskal_host_files
-    gtest_main)
+    talvern_common gtest_main)
+  # The safe answers' batch lines are run by cmd.exe; a program that shows
+  # the arguments it got sees what reached a command.
+  add_executable(show_args ${PROJECT_SOURCE_DIR}/tests/win32_show_args.cpp)
+  string(REPLACE "/" "\\\\" windows_show_args "Z:${CMAKE_BINARY_DIR}/show_args.exe")
+  target_compile_definitions(win32_tests PRIVATE SHOW_ARGS_BINARY="${windows_show_args}")
+  add_dependencies(win32_tests show_args)
   add_test(NAME win32_tests_under_wine COMMAND win32_tests)
   set_tests_properties(win32_tests_under_wine PROPERTIES
     ENVIRONMENT "${TALVERN_WINE_ENVIRONMENT}" TIMEOUT 300 RESOURCE_LOCK wineprefix)
