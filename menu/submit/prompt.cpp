@@ -31,6 +31,16 @@ void erase_left(const screen_context* screen) {
   set_cursor(row, column - 1);
 }
 
+// Whether the line typed so far with `key` after it still fits every batch
+// line that takes it.
+bool fits_with(const submission* submit, const answer_limit* limit, char* input_line, int length,
+               int key) {
+  if (!limit) return true;
+  input_line[length] = static_cast<char>(key);
+  input_line[length + 1] = 0;
+  return answer_fits(submit, limit->rest, limit->slot, input_line);
+}
+
 }  // namespace
 
 bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t* rest) {
@@ -59,11 +69,11 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   }
 
   // The answer ends at column 49 at the latest, and every batch line that
-  // takes it must still fit (with safe answers: quoted).
+  // takes it must still fit (with safe answers: written for each place).
   int room = PROMPT_ROOM_BASE - length;
-  int line_room = answer_room(submit, rest, slot, submit->line_length) - answer_frame_bytes(submit);
+  answer_limit limit = {rest, slot};
 
-  char* answer = read_answer_line(submit, room, line_room);
+  char* answer = read_answer_line(submit, room, &limit);
   if (!answer) return false;
   if (!append_answer(submit, answer)) {
     // Cannot happen with the room above; a cut command is never written.
@@ -77,10 +87,9 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   return true;
 }
 
-char* read_answer_line(submission* submit, int room, int line_room) {
+char* read_answer_line(submission* submit, int room, const answer_limit* limit) {
   screen_context* screen = submit->menus->screen;
   if (room < 0) room = 0;
-  if (line_room < 0) line_room = 0;
   if (submit->input_line) dos_free(submit->input_line);
   char* input_line = static_cast<char*>(dos_alloc(static_cast<size_t>(room) + 5));
   submit->input_line = input_line;
@@ -103,21 +112,17 @@ char* read_answer_line(submission* submit, int room, int line_room) {
         erase_left(screen);
         --length;
         ++room;
-        line_room += answer_character_bytes(submit, input_line[length]);
       }
     } else if (key == KEY_ERASE_LINE) {
       while (length > 0) {
         erase_left(screen);
         --length;
         ++room;
-        line_room += answer_character_bytes(submit, input_line[length]);
       }
-    } else if (key >= 32 && key <= 126 && room > 0 &&
-               answer_character_bytes(submit, static_cast<char>(key)) <= line_room) {
+    } else if (key >= 32 && key <= 126 && room > 0 && fits_with(submit, limit, input_line, length, key)) {
       input_line[length++] = static_cast<char>(key);
       put_char(screen, key);
       --room;
-      line_room -= answer_character_bytes(submit, static_cast<char>(key));
     } else {
       dos_put_char(BELL);
     }

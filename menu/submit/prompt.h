@@ -21,11 +21,18 @@ constexpr int PROMPT_ROOM_BASE = 47;
 // user pressed Escape (the slot is then empty).
 bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t* rest);
 
+// What else limits an answer: the batch lines that take it. `rest` is the
+// submit text after its prompt, `slot` the prompt's slot (or -1).
+struct answer_limit {
+  const uint8_t* rest;
+  int slot;
+};
+
 // Lets the user type an answer of at most `room` characters at the cursor
-// that must also fit `line_room` bytes of a batch line besides its quotes:
-// a character that would not fit (as answer_character_bytes counts it)
-// beeps like one beyond `room`. Returns the owned (dos_alloc'd) text,
-// possibly empty, on Enter; null on Escape.
-char* read_answer_line(submission* submit, int room, int line_room);
+// that must also fit the batch lines that take it (answer_fits, each use
+// written for its place; null `limit`: no such limit): a character that
+// would not fit beeps like one beyond `room`. Returns the owned
+// (dos_alloc'd) text, possibly empty, on Enter; null on Escape.
+char* read_answer_line(submission* submit, int room, const answer_limit* limit);
 
 }  // namespace talvern

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "common/answer_quoting.h"
 #include "common/data_format.h"
 #include "menu/navigation/menu_state.h"
 
@@ -40,10 +41,16 @@ struct submission {
   // The answer slots: null or an owned (dos_alloc'd) text.
   char* answers[ANSWER_SLOTS];
   // Safe answers (the environment variable TALVERN_SAFE_ANSWERS is "1"):
-  // every answer goes into a batch line as one single-quoted shell word, so
-  // that nothing typed is ever taken as shell syntax. Off, answers go in as
-  // typed. Read when a submission starts.
+  // every answer is written for the place where it lands in its command
+  // line (outside quotes as one single-quoted shell word, inside quotes
+  // escaped for them), so that nothing typed is ever taken as shell syntax;
+  // a place where no writing is sound refuses the submission. Off, answers
+  // go in as typed. Read when a submission starts.
   bool safe_answers;
+  // The shell's quoting state after the command lines written so far in
+  // this submission (each followed by a line break), without the line
+  // being built.
+  quoting::quoting_scanner scan;
 
   // The batch file, whether it is open, and whether a write or the close
   // failed since it was created.

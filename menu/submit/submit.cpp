@@ -22,6 +22,11 @@ namespace {
 // Shown in the bottom pane when a command would not fit a batch line.
 constexpr const char TOO_LONG_TEXT[] =
     "\nA command line is too long for the batch file.\nPress any key.";
+// Shown when, with safe answers, an answer lands where the shell would take
+// part of it as its own syntax whatever is written: after a backslash or a
+// bare $, inside $(...), `...` or ${...}.
+constexpr const char UNSAFE_PLACE_TEXT[] =
+    "\nAn answer stands where it cannot be quoted safely.\nPress any key.";
 
 constexpr const char CREATE_FAILED_ONE[] = "\nCan't create MENUSUB1.BAT\n\r\7$";
 constexpr const char CREATE_FAILED_TWO[] = "\nCan't create MENUSUB2.BAT\n\r\7$";
@@ -78,32 +83,83 @@ bool append_text(submission* submit, const char* text) {
   return true;
 }
 
+// Room for the encoded answers that check_lines walks over (answers are
+// far shorter than this; a longer one is measured but not scanned).
+constexpr int ENCODED_ROOM = 4 * LINE_BUFFER_SIZE + 2;
+
 // The lengths of the batch lines that the rest of a submit text will give,
-// read item by item as submit_entry reads them. Answers not yet typed count
-// as empty (with safe answers: as the two quotes of an empty answer); the
-// answer of `slot` (or, for -1, only the one being inserted now) counts as a
-// variable, `uses` being how often the current line takes it.
+// read item by item as submit_entry reads them, each answer written for its
+// place as the shell's quoting state there asks. Answers not yet typed
+// count as empty (with safe answers: outside quotes as the two quotes of an
+// empty answer). The answer of `slot` (or, for -1, only the one being
+// inserted now, when `at_prompt` says the walk starts with its insertion)
+// is the variable one: written as `candidate`, or, when that is null,
+// counted as a number of uses per line.
 struct line_check {
-  bool fits;  // no line is longer than LINE_LIMIT with that answer empty
-  int room;   // the longest that answer can be with every line fitting
+  bool fits;  // no line is longer than LINE_LIMIT (the variable answer empty or the candidate)
+  bool safe;  // every answer lands where it can be written (always, as typed)
+  int room;   // no candidate: the most bytes of one insertion at the prompt with every line fitting
 };
 
 line_check check_lines(const submission* submit, const uint8_t* text, int length,
-                       bool at_line_start, int uses, int slot) {
-  int known[ANSWER_SLOTS];
-  for (int i = 0; i < ANSWER_SLOTS; ++i)
-    known[i] = submit->answers[i] ? inserted_length(submit, submit->answers[i]) : 0;
-  int least = answer_frame_bytes(submit);  // an answer still to be typed
+                       bool at_line_start, bool at_prompt, int slot, const char* candidate) {
+  const bool safe = submit->safe_answers;
+  // null: the slot inserts nothing.
+  const char* known[ANSWER_SLOTS];
+  for (int i = 0; i < ANSWER_SLOTS; ++i) known[i] = submit->answers[i];
   bool variable_live = slot >= 0;
-  line_check result = {true, INT_MAX};
+  quoting::quoting_scanner scan = line_scanner(submit);
+  quoting::answer_context prompt_context = quoting::context_of(scan);
+  int prompt_frame = safe ? quoting::encoded_frame_bytes(ANSWER_DIALECT, prompt_context) : 0;
+  if (prompt_frame < 0) prompt_frame = 0;
+  line_check result = {true, true, INT_MAX};
+  int uses = 0;    // the variable's uses on this line, without a candidate
+  int frames = 0;  // and the quotes that they take
+  bool written = length > 0;  // the line has bytes, so it will be written
+
+  // Appends an answer to the line as submit_entry will, and reads it.
+  auto insert = [&](const char* answer) {
+    int bytes = static_cast<int>(std::strlen(answer));
+    if (!safe) {
+      length += bytes;
+      if (bytes > 0) written = true;
+      return;
+    }
+    quoting::answer_context context = quoting::context_of(scan);
+    char encoded[ENCODED_ROOM + 1];
+    int n = quoting::encode_answer(ANSWER_DIALECT, context, answer, encoded, ENCODED_ROOM);
+    if (n < 0) {
+      result.safe = false;
+      return;
+    }
+    // Written for its place, an answer leaves the quoting state as an
+    // empty one does.
+    if (n > ENCODED_ROOM) quoting::encode_answer(ANSWER_DIALECT, context, "", encoded, ENCODED_ROOM);
+    quoting::scan_text(&scan, encoded, std::strlen(encoded));
+    length += n;
+    if (n > 0) written = true;
+  };
+  auto use_variable = [&] {
+    if (candidate) {
+      insert(candidate);
+      return;
+    }
+    ++uses;
+    int before = length;
+    insert("");
+    frames += length - before;
+    length = before;
+  };
   auto finish_line = [&] {
-    if (length > LINE_LIMIT) result.fits = false;
+    if (length + frames > LINE_LIMIT) result.fits = false;
     if (uses > 0) {
-      int free = LINE_LIMIT - length;
+      int free = LINE_LIMIT - length - frames + uses * prompt_frame;
       int room = free > 0 ? free / uses : 0;
       if (room < result.room) result.room = room;
     }
+    if (written || frames > 0) quoting::scan_byte(&scan, '\n');
   };
+  if (at_prompt) use_variable();
   submit_text_reader reader = read_submit_text(text, at_line_start);
   for (;;) {
     submit_item item = next_submit_item(&reader);
@@ -113,25 +169,31 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
         finish_line();
         length = 0;
         uses = 0;
+        frames = 0;
+        written = false;
         break;
       case submit_item_kind::prompt:
         // That prompt's answer is not known yet: empty for now, and its own
         // prompt limits it when it is asked.
-        length += least;
+        insert("");
         if (item.slot >= 0) {
           if (item.slot == slot) variable_live = false;
-          known[item.slot] = least;
+          known[item.slot] = "";
         }
         break;
       case submit_item_kind::answer:
         if (item.slot >= 0) {
           if (item.slot == slot && variable_live)
-            ++uses;
-          else
-            length += known[item.slot];
+            use_variable();
+          else if (known[item.slot])
+            insert(known[item.slot]);
         }
         break;
-      case submit_item_kind::literal: ++length; break;
+      case submit_item_kind::literal:
+        ++length;
+        written = true;
+        if (item.byte != OMITTED_BYTE) quoting::scan_byte(&scan, item.byte);
+        break;
       case submit_item_kind::end: break;
     }
   }
@@ -139,16 +201,29 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
   return result;
 }
 
+// Writes the line being built, if it has anything, and reads it into the
+// submission's quoting state; the line is then empty.
+void end_command_line(submission* submit) {
+  if (submit->line_length > 0) {
+    write_line(submit, submit->line_buffer);
+    submit->scan = line_scanner(submit);
+    quoting::scan_byte(&submit->scan, '\n');
+  }
+  clear_line(submit);
+}
+
 // Tells the user in the bottom pane that the command cannot be written and
 // waits for a key; the menu then comes back as it was.
-void refuse_long_command(submission* submit) {
+void refuse_command(submission* submit, const char* message) {
   menu_state* menus = submit->menus;
-  set_pane_text(menus, &menus->prompt_pane, TOO_LONG_TEXT);
+  set_pane_text(menus, &menus->prompt_pane, message);
   show_bottom_text(menus, &menus->prompt_pane);
   dos_put_char(BELL);
   while (!poll_keyboard(menus->screen, 0)) platform_wait(-1);
   take_key(menus->screen);
 }
+
+void refuse_long_command(submission* submit) { refuse_command(submit, TOO_LONG_TEXT); }
 
 [[noreturn]] void fail_on_console(submission* submit, const char* message) {
   restore_screen(submit->menus->screen);
@@ -212,40 +287,55 @@ bool safe_answers_wanted() {
   return value && value[0] == '1' && value[1] == 0;
 }
 
-int answer_character_bytes(const submission* submit, char c) {
-  return submit->safe_answers && c == '\'' ? 4 : 1;
+quoting::quoting_scanner line_scanner(const submission* submit) {
+  quoting::quoting_scanner scan = submit->scan;
+  for (int i = 0; i < submit->line_length; ++i) {
+    uint8_t b = static_cast<uint8_t>(submit->line_buffer[i]);
+    if (b != OMITTED_BYTE) quoting::scan_byte(&scan, b);
+  }
+  return scan;
 }
 
-int answer_frame_bytes(const submission* submit) { return submit->safe_answers ? 2 : 0; }
+quoting::answer_context answer_context_here(const submission* submit) {
+  if (!submit->safe_answers) return quoting::answer_context::outside_quotes;
+  return quoting::context_of(line_scanner(submit));
+}
+
+int answer_character_bytes(const submission* submit, char c) {
+  if (!submit->safe_answers) return 1;
+  return quoting::encoded_char_bytes(ANSWER_DIALECT, answer_context_here(submit), c);
+}
+
+int answer_frame_bytes(const submission* submit) {
+  if (!submit->safe_answers) return 0;
+  return quoting::encoded_frame_bytes(ANSWER_DIALECT, answer_context_here(submit));
+}
 
 int inserted_length(const submission* submit, const char* answer) {
-  int length = answer_frame_bytes(submit);
-  for (const char* p = answer; *p; ++p) length += answer_character_bytes(submit, *p);
-  return length;
+  if (!submit->safe_answers) return static_cast<int>(std::strlen(answer));
+  return quoting::encoded_length(ANSWER_DIALECT, answer_context_here(submit), answer);
 }
 
 bool append_answer(submission* submit, const char* answer) {
   if (!submit->safe_answers) return append_text(submit, answer);
-  if (inserted_length(submit, answer) > LINE_LIMIT - submit->line_length) return false;
-  // Inside single quotes the shell takes every character as it stands; a
-  // single quote itself ends the quoted part, stands escaped, and opens the
-  // next one.
-  append_byte(submit, '\'');
-  for (const char* p = answer; *p; ++p) {
-    if (*p == '\'') {
-      append_text(submit, "'\\''");
-    } else {
-      append_byte(submit, static_cast<uint8_t>(*p));
-    }
-  }
-  append_byte(submit, '\'');
+  int room = LINE_LIMIT - submit->line_length;
+  int length = quoting::encode_answer(ANSWER_DIALECT, answer_context_here(submit), answer,
+                                      submit->line_buffer + submit->line_length, room);
+  if (length < 0 || length > room) return false;
+  submit->line_length += length;
   return true;
 }
 
 int answer_room(const submission* submit, const uint8_t* rest, int slot, int length) {
   if (slot < 0 || slot >= ANSWER_SLOTS) slot = -1;
-  line_check check = check_lines(submit, rest, length, false, 1, slot);
+  line_check check = check_lines(submit, rest, length, false, true, slot, nullptr);
   return check.room;
+}
+
+bool answer_fits(const submission* submit, const uint8_t* rest, int slot, const char* candidate) {
+  if (slot < 0 || slot >= ANSWER_SLOTS) slot = -1;
+  line_check check = check_lines(submit, rest, submit->line_length, false, true, slot, candidate);
+  return check.fits && check.safe;
 }
 
 void submit_entry(submission* submit, const entry_record* entry) {
@@ -274,12 +364,18 @@ void submit_entry(submission* submit, const entry_record* entry) {
   submit_text[size] = 0;
 
   release_answers(submit);
+  clear_line(submit);
+  submit->scan = quoting::start_scanner(ANSWER_DIALECT);
 
-  // A command line that cannot fit even with empty answers is refused
+  // A command line that cannot fit even with empty answers, or (with safe
+  // answers) an answer where none can be written soundly, is refused
   // before anything is asked or written; answers are limited at their
-  // prompts so that the lines that take them fit.
-  if (!check_lines(submit, submit_text, 0, true, 0, -1).fits) {
-    refuse_long_command(submit);
+  // prompts so that the lines that take them fit. Where an answer lands
+  // follows from the commands alone: an answer written for its place
+  // leaves the quoting state as it found it.
+  line_check check = check_lines(submit, submit_text, 0, true, false, -1, nullptr);
+  if (!check.safe || !check.fits) {
+    refuse_command(submit, check.safe ? TOO_LONG_TEXT : UNSAFE_PLACE_TEXT);
     screen->current_attribute = remembered;
     return;
   }
@@ -297,10 +393,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
     submit_item item = next_submit_item(&reader);
     if (item.kind == submit_item_kind::end) break;
     switch (item.kind) {
-      case submit_item_kind::line_end:
-        if (submit->line_length > 0) write_line(submit, submit->line_buffer);
-        clear_line(submit);
-        break;
+      case submit_item_kind::line_end: end_command_line(submit); break;
       case submit_item_kind::prompt:
         if (!ask_parameter(submit, item, reader.next)) {
           screen->current_attribute = remembered;
@@ -327,7 +420,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
     screen->current_attribute = remembered;
     return;
   }
-  if (submit->line_length > 0) write_line(submit, submit->line_buffer);
+  end_command_line(submit);
 
   // The restart line.
   clear_line(submit);
