@@ -160,12 +160,9 @@ sleep 0.2
 tmux_ send-keys -t answers Enter
 answer_prompts
 wait_until 20 test -e "$menu/done2.txt" || give_up "MENUSUB2.BAT did not run to its end"
-for i in 1 2 3 5 6 7 8; do
+for i in 1 2 3 4 5 6 7 8; do
   holds "$menu/i$i.txt" "inside quotes, answer $i (${answers[i - 1]})" "[${answers[i - 1]}]"$'\n'
 done
-# A program that splits its command line by the C runtime's rules takes
-# the backslash before the menu's closing quote as a quote.
-holds "$menu/i4.txt" "inside quotes, answer 4" '[C:\dir\]'$'\n'
 holds "$menu/i9.txt" "inside quotes, the answer typed with refused keys" "[$ninth]"$'\n'
 holds "$menu/echo2.txt" "echo of the reused answer in quotes" "\"[a & echo X]\""$'\r\n'
 
