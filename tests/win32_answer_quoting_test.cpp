@@ -117,10 +117,11 @@ TEST(CmdAnswerQuoting, AnswersAreQuotedWithPercentsDoubledAndTheUnsoundOnesRefus
     EXPECT_EQ(encoded(cmd_place::unsafe, c.answer), "<refused>") << c.answer;
   }
   // Nothing is written beyond the room; an answer too long for it is not written.
-  char out[4] = {'#', '#', '#', '#'};
+  char out[5] = {'#', '#', '#', '#', '#'};
   EXPECT_EQ(quoting::cmd_encode_answer(cmd_place::outside_quotes, "ab", false, out, 3), -1);
-  EXPECT_EQ(std::string(out, 4), "####");
+  EXPECT_EQ(std::string(out, 5), "#####");
   EXPECT_EQ(quoting::cmd_encode_answer(cmd_place::outside_quotes, "ab", false, out, 4), 4);
+  EXPECT_EQ(std::string(out, 5), std::string("\"ab\"\0", 5));
 }
 
 #ifdef _WIN32
