@@ -39,7 +39,13 @@ file(GLOB win32_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32_*_test
 if(win32_tests)
   add_executable(win32_tests ${win32_tests})
   target_link_libraries(win32_tests PRIVATE platform_console platform_files dreskal_host_files
-    gtest_main)
+    talvern_common gtest_main)
+  # The safe answers' batch lines are run by cmd.exe; a program that shows
+  # the arguments it got sees what reached a command.
+  add_executable(show_args ${PROJECT_SOURCE_DIR}/tests/win32_show_args.cpp)
+  string(REPLACE "/" "\\\\" windows_show_args "Z:${CMAKE_BINARY_DIR}/show_args.exe")
+  target_compile_definitions(win32_tests PRIVATE SHOW_ARGS_BINARY="${windows_show_args}")
+  add_dependencies(win32_tests show_args)
   add_test(NAME win32_tests_under_wine COMMAND win32_tests)
   set_tests_properties(win32_tests_under_wine PROPERTIES
     ENVIRONMENT "${TALVERN_WINE_ENVIRONMENT}" TIMEOUT 300 RESOURCE_LOCK wineprefix)
@@ -49,12 +55,14 @@ endif()
 # that make directories, links, other users' files, signals and resource
 # limits the POSIX way or take paths as narrow strings (the data file
 # search, batch files, and the compiler's build, driver, run, UTF-8 and
-# shared-directory tests), and the answers run by /bin/sh. The search along PATH and
-# the compiler's whole runs are checked under wine by tests/e2e/windows_*.sh.
+# shared-directory tests) and the safe answers' tests, which write them for
+# the POSIX shell and run them with /bin/sh (cmd.exe's are
+# tests/win32_answer_quoting_test.cpp). The search along PATH and the
+# compiler's whole runs are checked under wine by tests/e2e/windows_*.sh.
 file(GLOB unit_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/menu_*.cpp
   ${PROJECT_SOURCE_DIR}/tests/prep_*.cpp)
 list(FILTER unit_tests EXCLUDE REGEX
-  "/(menu_data_file|menu_submit|menu_harden_files|menu_answer_places|prep_build|prep_driver|prep_run|prep_utf8|prep_harden_[a-z]+)_test\\.cpp$")
+  "/(menu_data_file|menu_submit|menu_harden_files|menu_harden_answers|menu_answer_places|prep_build|prep_driver|prep_run|prep_utf8|prep_harden_[a-z]+)_test\\.cpp$")
 file(GLOB unit_test_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 if(unit_tests)
   add_executable(unit_tests ${unit_tests} ${unit_test_support})

@@ -215,6 +215,26 @@ void sh_encode(answer_context context, const char* answer, char* out) {
   *o = 0;
 }
 
+// The cmd.exe places in the shared terms, and back.
+answer_context context_of_place(cmd_place place) {
+  switch (place) {
+    case cmd_place::outside_quotes: return answer_context::outside_quotes;
+    case cmd_place::double_quoted: return answer_context::double_quoted;
+    case cmd_place::unsafe: break;
+  }
+  return answer_context::unsafe;
+}
+
+cmd_place place_of_context(answer_context context) {
+  switch (context) {
+    case answer_context::outside_quotes: return cmd_place::outside_quotes;
+    case answer_context::double_quoted: return cmd_place::double_quoted;
+    case answer_context::single_quoted:  // a single quote is plain text to cmd.exe
+    case answer_context::unsafe: break;
+  }
+  return cmd_place::unsafe;
+}
+
 }  // namespace
 
 quoting_scanner start_scanner(shell_dialect dialect) {
@@ -229,6 +249,7 @@ void scan_byte(quoting_scanner* scanner, uint8_t byte) {
   scanner->recent = (scanner->recent << 8) | byte;
   switch (scanner->dialect) {
     case shell_dialect::posix_sh: scan_sh_byte(scanner, byte); break;
+    case shell_dialect::windows_cmd: cmd_scan_byte(&scanner->cmd, byte); break;
   }
   scanner->last = byte;
 }
@@ -248,6 +269,7 @@ answer_context context_of(const quoting_scanner& s) {
       // Quotes inside quotes only come with a substitution between them.
       if (s.depth == 0) return answer_context::outside_quotes;
       return s.frames[0] == SINGLE_QUOTES ? answer_context::single_quoted : answer_context::double_quoted;
+    case shell_dialect::windows_cmd: return context_of_place(cmd_place_of(s.cmd));
   }
   return answer_context::unsafe;
 }
@@ -255,6 +277,7 @@ answer_context context_of(const quoting_scanner& s) {
 int encoded_char_bytes(shell_dialect dialect, answer_context context, char c) {
   switch (dialect) {
     case shell_dialect::posix_sh: return sh_char_bytes(context, c);
+    case shell_dialect::windows_cmd: return cmd_char_bytes(place_of_context(context), c);
   }
   return -1;
 }
@@ -262,11 +285,16 @@ int encoded_char_bytes(shell_dialect dialect, answer_context context, char c) {
 int encoded_frame_bytes(shell_dialect dialect, answer_context context) {
   switch (dialect) {
     case shell_dialect::posix_sh: return sh_frame_bytes(context);
+    case shell_dialect::windows_cmd: return cmd_frame_bytes(place_of_context(context));
   }
   return -1;
 }
 
 int encoded_length(shell_dialect dialect, answer_context context, const char* answer) {
+  // The text after the answer is not known here: a " that follows the
+  // menu's own quoted answer does not double its trailing backslashes.
+  if (dialect == shell_dialect::windows_cmd)
+    return cmd_encoded_length(place_of_context(context), answer, false);
   int length = encoded_frame_bytes(dialect, context);
   if (length < 0) return -1;
   for (const char* p = answer; *p; ++p) {
@@ -283,6 +311,9 @@ int encode_answer(shell_dialect dialect, answer_context context, const char* ans
   if (length < 0 || length > room) return length;
   switch (dialect) {
     case shell_dialect::posix_sh: sh_encode(context, answer, out); break;
+    case shell_dialect::windows_cmd:
+      cmd_encode_answer(place_of_context(context), answer, false, out, room);
+      break;
   }
   return length;
 }

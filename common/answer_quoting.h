@@ -15,12 +15,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/answer_quoting_cmd.h"
+
 namespace quoting {
 
 // The command interpreters that run the batch lines.
 enum class shell_dialect : uint8_t {
-  posix_sh,  // /bin/sh, the commands of one submission read as one script
+  posix_sh,     // /bin/sh, the commands of one submission read as one script
+  windows_cmd,  // cmd.exe, a batch file line by line (common/answer_quoting_cmd.h)
 };
+
+// The interpreter that runs the batch files on the host the programs are
+// built for.
+#ifdef _WIN32
+constexpr shell_dialect HOST_DIALECT = shell_dialect::windows_cmd;
+#else
+constexpr shell_dialect HOST_DIALECT = shell_dialect::posix_sh;
+#endif
 
 // Where an answer lands.
 enum class answer_context : uint8_t {
@@ -50,6 +61,7 @@ struct quoting_scanner {
   bool lost;                   // text the scanner cannot follow was read
   uint8_t last;                // the last byte read
   uint32_t recent;             // the last four bytes read, the latest lowest
+  cmd_scanner cmd;             // windows_cmd: its own state (the fields above unused)
 };
 
 quoting_scanner start_scanner(shell_dialect dialect);
@@ -74,6 +86,9 @@ int encoded_length(shell_dialect dialect, answer_context context, const char* an
 //   outside_quotes: one single-quoted word, each ' written as '\''
 //   single_quoted:  the answer, each ' written as '\''
 //   double_quoted:  the answer, each of \ $ ` " after a backslash
+// windows_cmd (outside and inside double quotes only): the answer with
+// each % doubled, outside quotes between two of its own and its trailing
+// backslashes doubled; " ^ ! and bytes that are not printable ASCII refused.
 int encode_answer(shell_dialect dialect, answer_context context, const char* answer, char* out,
                   int room);
 

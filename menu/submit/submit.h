@@ -59,8 +59,9 @@ constexpr const char SAFE_ANSWERS_VARIABLE[] = "TALVERN_SAFE_ANSWERS";
 // Whether the environment asks for safe answers.
 bool safe_answers_wanted();
 
-// The shell that runs the batch lines, whose quoting safe answers follow.
-constexpr quoting::shell_dialect ANSWER_DIALECT = quoting::shell_dialect::posix_sh;
+// The shell that runs the batch lines, whose quoting safe answers follow:
+// the POSIX shell, cmd.exe in the Windows build.
+constexpr quoting::shell_dialect ANSWER_DIALECT = quoting::HOST_DIALECT;
 
 // The shell's quoting state at the end of the line being built: after the
 // command lines written so far and the line's bytes (0xFF, never written,
