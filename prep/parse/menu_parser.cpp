@@ -124,7 +124,7 @@ void place_answer(lex_state& ls, answer_places& places, const unsigned char* at)
   places.at_line_start = false;
   quoting::answer_context context = quoting::context_of(places.scan);
   char empty[3];
-  if (quoting::encode_answer(quoting::shell_dialect::posix_sh, context, "", empty, 2) < 0) {
+  if (quoting::encode_answer(quoting::HOST_DIALECT, context, "", empty, 2) < 0) {
     long line = ls.run->line_number;
     for (const unsigned char* p = at; *p; ++p)
       if (*p == LINE_END) --line;
@@ -205,7 +205,7 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
   // dropped up to the first character that is emitted (a parameter code
   // ends the dropping too, so the blank after a leading parameter stays).
   bool dropping = true;
-  answer_places places = {quoting::start_scanner(quoting::shell_dialect::posix_sh), true, false, {}};
+  answer_places places = {quoting::start_scanner(quoting::HOST_DIALECT), true, false, {}};
   while (*s != 0) {
     unsigned char digit = 0;
     const unsigned char* mark = s;
