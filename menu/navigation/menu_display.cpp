@@ -23,11 +23,11 @@ constexpr int BAR_FIELD = 20;    // the bar's field after its leading blank
 // How far a box's texts may reach. The names stay inside the box (L to
 // L + 22); the bar, whose ESC pairs take cells beyond its 20 columns, may
 // reach the column beside the box, which the menu area clears with it; a
-// title longer than its band is written as far as the menu area goes. None
-// reaches the divider at column 54.
-constexpr int BOX_LAST = MENU_BOX_WIDTH - 1;  // 22, from L
-constexpr int BAR_LAST = MENU_BOX_WIDTH;      // 23, from L
-constexpr int MENU_AREA_LAST_COLUMN = 53;
+// title longer than its band is written up to the submenu area's last
+// column (52). None reaches the menu area's margin or the divider.
+constexpr int BOX_LAST = MENU_BOX_WIDTH - 1;                        // 22, from L
+constexpr int BAR_LAST = MENU_BOX_WIDTH;                            // 23, from L
+constexpr int TITLE_LAST_COLUMN = SUBMENU_COLUMN + MENU_BOX_WIDTH;  // 52
 constexpr uint8_t HALF_BLOCK = 0xDC;
 constexpr uint8_t ARROW_UP = 0x18;
 constexpr uint8_t ARROW_DOWN = 0x19;
@@ -68,8 +68,8 @@ void draw_menu(menu_state* menus, menu_record* menu, int style) {
   int pad = (24 - n) / 2 - 1;
   if (pad < 0) pad = 0;
   if (pad > 0) fill_cells(TITLE_ROW_OF_BOX, left + 1, ' ', screen->current_attribute, pad);
-  for (int i = 0; i < n && left + 1 + pad + i <= MENU_AREA_LAST_COLUMN; ++i)
-    put_text_char(screen, static_cast<uint8_t>(menu->title[i]), MENU_AREA_LAST_COLUMN);
+  for (int i = 0; i < n && left + 1 + pad + i <= TITLE_LAST_COLUMN; ++i)
+    put_text_char(screen, static_cast<uint8_t>(menu->title[i]), TITLE_LAST_COLUMN);
   for (int rest = 22 - n - pad; rest > 0; --rest) put_char(screen, ' ');
 
   screen->current_attribute = colour[active ? M1_TEXT : M2_TEXT];
