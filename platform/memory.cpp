@@ -23,6 +23,7 @@ struct memory_state {
   long key_polls;
   int flushes;
   std::function<void(long)> poll_hook;
+  std::function<void(int, int, int)> video_hook;
   std::function<bool(int)> wait_hook;
   long waits;
   long paused_ms;
@@ -77,11 +78,13 @@ void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
   ++state.video_calls;
   cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute},
                     count, mark_changed);
+  if (state.video_hook) state.video_hook(state.cursor_row, state.cursor_column, count);
 }
 
 void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
   ++state.video_calls;
   cell_screen_scroll(state.cells, lines, attribute, top, left, bottom, right, mark_changed);
+  if (state.video_hook) state.video_hook(-1, -1, 0);
 }
 
 uint16_t bios_get_cursor_shape() { return state.shape; }
@@ -193,6 +196,7 @@ void mem_reset() {
   state.key_polls = 0;
   state.flushes = 0;
   state.poll_hook = nullptr;
+  state.video_hook = nullptr;
   state.wait_hook = nullptr;
   state.waits = 0;
   state.paused_ms = 0;
@@ -282,6 +286,9 @@ std::vector<bios_key> mem_keys_of(const char* text) {
 int mem_batches_left() { return static_cast<int>(state.batches.size()); }
 long mem_key_polls() { return state.key_polls; }
 void mem_set_poll_hook(std::function<void(long)> hook) { state.poll_hook = std::move(hook); }
+void mem_set_video_hook(std::function<void(int, int, int)> hook) {
+  state.video_hook = std::move(hook);
+}
 int mem_flush_count() { return state.flushes; }
 void mem_set_wait_hook(std::function<bool(int)> hook) { state.wait_hook = std::move(hook); }
 long mem_wait_count() { return state.waits; }

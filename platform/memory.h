@@ -59,6 +59,10 @@ int mem_batches_left();
 long mem_key_polls();
 // Called at every keyboard test with its number (from 1), before the answer.
 void mem_set_poll_hook(std::function<void(long)> hook);
+// Called after every write of the video service with the cursor (0-based)
+// and the count it wrote from there, after every scroll (clearing the
+// screen among them) with -1, -1, 0.
+void mem_set_video_hook(std::function<void(int row, int column, int count)> hook);
 int mem_flush_count();
 
 // ---- Waiting ----

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "common/visible_text.h"
 #include "platform/cell_screen.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
@@ -378,7 +379,10 @@ bool big_enough(int rows, int columns) {
 [[noreturn]] void unusable_terminal(const char* why) {
   std::fflush(stdout);
   const char* term = std::getenv("TERM");
-  std::fprintf(stderr, "The menu cannot use this terminal (TERM=%s)%s.\n", term ? term : "", why);
+  // TERM shown with its control characters visible (a longer one is cut).
+  char shown[256];
+  visible::form(term, term ? std::strlen(term) : 0, shown, sizeof shown);
+  std::fprintf(stderr, "The menu cannot use this terminal (TERM=%s)%s.\n", shown, why);
   std::exit(1);
 }
 

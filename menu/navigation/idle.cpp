@@ -21,7 +21,8 @@ bool draw_step(menu_state* menus) {
     const char* line = line_slots[next_slot];
     set_cursor(next_slot + DESCRIPTION_ROW, DESCRIPTION_COLUMN);
     bool starts_with_space = line[0] == ' ';
-    put_packed_line(menus->screen, line, DESCRIPTION_WIDTH);
+    put_packed_field(menus->screen, line, DESCRIPTION_WIDTH, DESCRIPTION_WIDTH,
+                     DESCRIPTION_LAST_COLUMN);
     line_slots[next_slot] = nullptr;
     next_slot = next_slot + 1 >= LINE_SLOT_COUNT ? 0 : next_slot + 1;
     if (!starts_with_space) return true;

@@ -20,6 +20,14 @@ constexpr int BLANK_ROW_BELOW = 18;
 constexpr int LAST_ENTRY_ROW = FIRST_ENTRY_ROW + MAX_ENTRIES - 1;  // 17
 constexpr int ENTRY_FIELD = 21;  // cells after the two leading blanks
 constexpr int BAR_FIELD = 20;    // the bar's field after its leading blank
+// How far a box's texts may reach. The names stay inside the box (L to
+// L + 22); the bar, whose ESC pairs take cells beyond its 20 columns, may
+// reach the column beside the box, which the menu area clears with it; a
+// title longer than its band is written up to the submenu area's last
+// column (52). None reaches the menu area's margin or the divider.
+constexpr int BOX_LAST = MENU_BOX_WIDTH - 1;                        // 22, from L
+constexpr int BAR_LAST = MENU_BOX_WIDTH;                            // 23, from L
+constexpr int TITLE_LAST_COLUMN = SUBMENU_COLUMN + MENU_BOX_WIDTH;  // 52
 constexpr uint8_t HALF_BLOCK = 0xDC;
 constexpr uint8_t ARROW_UP = 0x18;
 constexpr uint8_t ARROW_DOWN = 0x19;
@@ -27,7 +35,6 @@ constexpr uint8_t MONOCHROME_ATTRIBUTE = 7;
 // Each step of an arrow animation is shown for this long: the longest
 // animation (about 38 steps) then takes under a quarter of a second.
 constexpr int ANIMATION_STEP_MS = 6;
-
 
 // Brings one frame of an animation onto the terminal.
 void animation_frame() {
@@ -61,7 +68,8 @@ void draw_menu(menu_state* menus, menu_record* menu, int style) {
   int pad = (24 - n) / 2 - 1;
   if (pad < 0) pad = 0;
   if (pad > 0) fill_cells(TITLE_ROW_OF_BOX, left + 1, ' ', screen->current_attribute, pad);
-  put_string(screen, menu->title);
+  for (int i = 0; i < n && left + 1 + pad + i <= TITLE_LAST_COLUMN; ++i)
+    put_text_char(screen, static_cast<uint8_t>(menu->title[i]), TITLE_LAST_COLUMN);
   for (int rest = 22 - n - pad; rest > 0; --rest) put_char(screen, ' ');
 
   screen->current_attribute = colour[active ? M1_TEXT : M2_TEXT];
@@ -73,10 +81,10 @@ void draw_menu(menu_state* menus, menu_record* menu, int style) {
     put_char(screen, ' ');
     int written = 0;
     if (has_entry(menu, i)) {
-      // Every byte of the name as a character.
+      // Every byte of the name as a character, as far as the box goes.
       const char* name = menu->entries[i]->name;
-      put_string(screen, name);
-      written = text_length(name);
+      for (; name && name[written] && written < ENTRY_FIELD; ++written)
+        put_text_char(screen, static_cast<uint8_t>(name[written]), left + BOX_LAST);
     }
     for (int rest = ENTRY_FIELD - written; rest > 0; --rest) put_char(screen, ' ');
   }
@@ -91,33 +99,34 @@ void draw_entry(menu_state* menus, menu_record* menu, int index) {
   if (!has_entry(menu, index)) return;
   int row = FIRST_ENTRY_ROW + index;
   int column = menu->column + 1;
+  int last = menu->column + BAR_LAST;
   set_cursor(row, column);
   int width = BAR_FIELD;
   static const uint8_t empty_name[1] = {0};
   const uint8_t* p = menu->entries[index]->name
                          ? reinterpret_cast<const uint8_t*>(menu->entries[index]->name)
                          : empty_name;
-  put_char(screen, ' ');
+  put_text_char(screen, ' ', last);
   while (width > 0) {
     poll_keyboard(screen, 0);
     uint8_t byte = *p;
     if (byte == ESC) {
       // A pair of no width. An ESC at the very end of the name is written
       // alone; the name's end then fills the field.
-      put_char(screen, ESC);
+      put_text_char(screen, ESC, last);
       ++p;
-      if (*p && *p != LINE_END) put_char(screen, *p++);
+      if (*p && *p != LINE_END) put_text_char(screen, *p++, last);
     } else if (byte == 0 || byte == LINE_END) {
-      put_char(screen, ' ');
+      put_text_char(screen, ' ', last);
       --width;
     } else if (is_run_byte(byte)) {
       ++p;
       for (int n = run_length(byte); n > 0 && width > 0; --n) {
-        put_char(screen, ' ');
+        put_text_char(screen, ' ', last);
         --width;
       }
     } else {
-      put_char(screen, byte);
+      put_text_char(screen, byte, last);
       ++p;
       --width;
     }

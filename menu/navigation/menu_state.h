@@ -58,6 +58,9 @@ struct menu_state {
   text_pane prompt_pane;         // the text of a parameter prompt
   text_pane description_source;  // the description of the highlighted entry
   text_pane description_pane;    // what the description pane shows or is about to show
+  // The last column that the bottom pane's text reached (a prompt may reach
+  // across the divider); 0 before any text.
+  int bottom_reach;
   // Each slot is null (empty) or the start of a pending line: inside the
   // text of description_pane, or blank_line.
   const char* line_slots[LINE_SLOT_COUNT];

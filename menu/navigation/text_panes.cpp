@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/data_format.h"
+#include "menu/screen/frame.h"
 #include "menu/screen/video.h"
 #include "platform/platform.h"
 
@@ -40,6 +41,19 @@ const char* next_line(const char* line) {
 
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
+// Draws again the line of the description pane on `row`, if it has one.
+void redraw_description_row(menu_state* menus, int row) {
+  int slot = row - DESCRIPTION_ROW;
+  if (slot < 0 || slot >= LINE_SLOT_COUNT) return;
+  const char* line = menus->description_pane.text;
+  for (int i = 0; line && i < slot && i < menus->description_pane.line_count; ++i)
+    line = next_line(line);
+  if (!line || slot >= menus->description_pane.line_count) return;
+  set_cursor(row, DESCRIPTION_COLUMN);
+  put_packed_field(menus->screen, line, DESCRIPTION_WIDTH, DESCRIPTION_WIDTH,
+                   DESCRIPTION_LAST_COLUMN);
+}
+
 void free_pane_text(text_pane* pane) {
   dos_free(pane->text);
   pane->text = nullptr;
@@ -64,32 +78,49 @@ void set_pane_text(menu_state* menus, text_pane* pane, const char* text) {
   pane->line_count = static_cast<int8_t>(count_lines(copy));
 }
 
-void put_packed_line(screen_context* screen, const char* text, int width) {
+namespace {
+
+// The walk of put_packed_line and put_packed_field: the line padded with
+// blanks to `width`; what passes `cut` columns is left out (ESC pairs, which
+// have none, are still drawn; a negative `cut` keeps everything); no cell
+// right of last_column is written. Returns the column after the line.
+int put_packed(screen_context* screen, const char* text, int width, int cut, int last_column) {
   uint8_t remembered = screen->current_attribute;
   screen->current_attribute = screen->settings->attribute_set[HELP];
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text ? text : "");
+  int used = 0;  // columns written
+  auto fits = [&] { return cut < 0 || used < cut; };
   while (*p && *p != LINE_END) {
     uint8_t byte = *p++;
     if (is_run_byte(byte)) {
-      for (int n = run_length(byte); n > 0; --n) {
-        put_char(screen, ' ');
-        --width;
-      }
+      for (int n = run_length(byte); n > 0 && fits(); --n, ++used)
+        put_text_char(screen, ' ', last_column);
     } else if (byte == ESC) {
       // A pair of no width; an ESC that the line ends right after is
       // written alone, and nothing past the line is read.
-      put_char(screen, ESC);
-      if (*p && *p != LINE_END) put_char(screen, *p++);
-    } else {
-      put_char(screen, byte);
-      --width;
+      put_text_char(screen, ESC, last_column);
+      if (*p && *p != LINE_END) put_text_char(screen, *p++, last_column);
+    } else if (fits()) {
+      put_text_char(screen, byte, last_column);
+      ++used;
     }
   }
-  while (width > 0) {
-    put_char(screen, ' ');
-    --width;
-  }
+  for (; used < width; ++used) put_text_char(screen, ' ', last_column);
   screen->current_attribute = remembered;
+  int row, column;
+  get_cursor(&row, &column);
+  return column;
+}
+
+}  // namespace
+
+void put_packed_line(screen_context* screen, const char* text, int width) {
+  put_packed(screen, text, width, -1, SCREEN_COLUMNS);
+}
+
+int put_packed_field(screen_context* screen, const char* text, int width, int cut,
+                     int last_column) {
+  return put_packed(screen, text, width, cut, last_column);
 }
 
 void show_bottom_text(menu_state* menus, text_pane* source) {
@@ -102,14 +133,30 @@ void show_bottom_text(menu_state* menus, text_pane* source) {
   // the pane's own colour.
   for (int i = new_lines; i < old_lines; ++i)
     fill_cells(BOTTOM_ROW + i, BOTTOM_COLUMN, ' ', attribute_set[HELP], BOTTOM_WIDTH);
+  // A prompt that reached across the divider: the frame and the lines of
+  // the description pane come back on its rows.
+  if (menus->bottom_reach > BOTTOM_LAST_COLUMN) {
+    for (int i = 0; i < old_lines; ++i) {
+      int row = BOTTOM_ROW + i;
+      redraw_frame_cells(menus->screen, row, BOTTOM_LAST_COLUMN - 1, PROMPT_LAST_COLUMN);
+      redraw_description_row(menus, row);
+    }
+  }
   char* copy = copy_text(menus->data, source->text);
   dos_free(bottom_pane.text);
   bottom_pane.text = copy;
   bottom_pane.line_count = static_cast<int8_t>(new_lines);
+  // The cursor movement line holds 50 columns; a prompt its 78, the whole
+  // row inside the border (it is padded to the pane's 50 all the same).
+  bool prompt = source == &menus->prompt_pane;
+  int cut = prompt ? PROMPT_WIDTH : BOTTOM_WIDTH;
+  int last = prompt ? PROMPT_LAST_COLUMN : BOTTOM_LAST_COLUMN;
+  menus->bottom_reach = 0;
   const char* line = source->text ? bottom_pane.text : nullptr;
   for (int i = 0; line && i < new_lines; ++i) {
     set_cursor(BOTTOM_ROW + i, BOTTOM_COLUMN);
-    put_packed_line(menus->screen, line, BOTTOM_WIDTH);
+    int end = put_packed_field(menus->screen, line, BOTTOM_WIDTH, cut, last);
+    if (end - 1 > menus->bottom_reach) menus->bottom_reach = clamp(end - 1, 0, last);
     line = next_line(line);
   }
 }
@@ -158,6 +205,7 @@ void release_text_panes(menu_state* menus) {
   }
   for (const char*& slot : menus->line_slots) slot = nullptr;
   menus->next_slot = 0;
+  menus->bottom_reach = 0;
 }
 
 }  // namespace talvern

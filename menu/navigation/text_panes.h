@@ -18,6 +18,15 @@ constexpr int BOTTOM_ROW = 21;
 constexpr int BOTTOM_COLUMN = 2;
 constexpr int BOTTOM_WIDTH = 50;
 constexpr int BOTTOM_LINES = 3;
+// The last columns the lines of the panes may reach: their ESC pairs take
+// cells beyond the width, up to the pane's edge and never onto the frame.
+constexpr int BOTTOM_LAST_COLUMN = 53;
+constexpr int DESCRIPTION_LAST_COLUMN = 79;
+// A prompt holds 78 columns: from column 2 up to the border, across the
+// divider and the description pane's row (both are drawn again when the
+// prompt goes).
+constexpr int PROMPT_WIDTH = 78;
+constexpr int PROMPT_LAST_COLUMN = 79;
 
 // Sets up a pane with no text and line_count 0 (frees a text it held).
 void make_text_pane(text_pane* pane, int row, int column, int width, int height);
@@ -34,8 +43,14 @@ void show_description(menu_state* menus, menu_record* menu, int index);
 // blanks the rows the old one used beyond the new one's end.
 void schedule_description(menu_state* menus, text_pane* source);
 // Draws one line of packed text (up to a zero byte or a line feed) at the
-// cursor in the HELP colour and pads it with blanks to the width.
+// cursor in the HELP colour and pads it with blanks to the width; a longer
+// line is written whole.
 void put_packed_line(screen_context* screen, const char* text, int width);
+// The same for a line of a pane, kept to its field: padded to `width`,
+// what passes `cut` columns left out (ESC pairs, which have no width, are
+// still drawn), no cell right of last_column written. Returns the column
+// after the line.
+int put_packed_field(screen_context* screen, const char* text, int width, int cut, int last_column);
 
 // Frees the panes' texts and empties the schedule.
 void release_text_panes(menu_state* menus);

@@ -13,6 +13,9 @@ namespace {
 constexpr int CLOCK_ROW = 2;
 constexpr int CLOCK_COLUMN = 5;
 constexpr int MINUTE_COLUMN = 8;
+// The separators come from the data file: written as characters, never as
+// moves, and never past the clock's place before the screen title.
+constexpr int CLOCK_LAST_COLUMN = 24;
 
 int digit(int value) { return '0' + value % 10; }
 
@@ -79,7 +82,7 @@ void refresh_clock(screen_context* screen) {
       put_char(screen, ' ');
       put_char(screen, digit(shown));
     }
-    put_char(screen, settings->time_separator);
+    put_text_char(screen, settings->time_separator, CLOCK_LAST_COLUMN);
     last_minute = minute;
     put_two_digits(screen, minute);
     put_char(screen, ' ');
@@ -97,9 +100,9 @@ void refresh_clock(screen_context* screen) {
       order[2] = DATE_FIELD_YEAR;
     }
     put_number(screen, date_field(order[0], month, day, year));
-    put_char(screen, settings->date_separator);
+    put_text_char(screen, settings->date_separator, CLOCK_LAST_COLUMN);
     put_number(screen, date_field(order[1], month, day, year));
-    put_char(screen, settings->date_separator);
+    put_text_char(screen, settings->date_separator, CLOCK_LAST_COLUMN);
     put_number(screen, date_field(order[2], month, day, year));
     put_char(screen, ' ');
     put_char(screen, ' ');

@@ -11,6 +11,8 @@ namespace {
 // A code page byte as the signed byte the table holds.
 constexpr int8_t glyph(int byte) { return static_cast<int8_t>(byte > 127 ? byte - 256 : byte); }
 constexpr uint8_t SPACE = ' ';
+constexpr int SCREEN_TITLE_LAST = SCREEN_TITLE_COLUMN + SCREEN_TITLE_LIMIT - 1;  // 54
+constexpr int VERSION_LAST = SCREEN_COLUMNS;  // the screen's edge
 }  // namespace
 
 const frame_segment frame_segments[FRAME_SEGMENT_COUNT] = {
@@ -47,20 +49,53 @@ void draw_frame(screen_context* screen) {
 
   screen->current_attribute = attribute_set[TITLE];
   fill_cells(TITLE_ROW, 2, SPACE, attribute_set[TITLE], 78);
+  // The screen title: at most 30 characters, up to column 54.
   set_cursor(TITLE_ROW, SCREEN_TITLE_COLUMN);
-  put_string(screen, settings->screen_title);
+  if (settings->screen_title)
+    for (int i = 0; i < SCREEN_TITLE_LIMIT && settings->screen_title[i]; ++i)
+      put_text_char(screen, static_cast<uint8_t>(settings->screen_title[i]), SCREEN_TITLE_LAST);
+  // The version header: at most 22 characters, each "%" shown as the
+  // version, up to the screen's edge.
   set_cursor(TITLE_ROW, VERSION_COLUMN);
   if (settings->version_text)
-    for (const char* p = settings->version_text; *p; ++p) {
-      if (*p == '%')
-        put_string(screen, PROGRAM_VERSION);
+    for (int i = 0; i < VERSION_TEXT_LIMIT && settings->version_text[i]; ++i) {
+      uint8_t byte = static_cast<uint8_t>(settings->version_text[i]);
+      if (byte == '%')
+        for (const char* v = PROGRAM_VERSION; *v; ++v) put_text_char(screen, *v, VERSION_LAST);
       else
-        put_char(screen, static_cast<uint8_t>(*p));
+        put_text_char(screen, byte, VERSION_LAST);
     }
 
   for (int row = 4; row <= 19; ++row) fill_cells(row, 2, SPACE, attribute_set[BACKGROUND], 52);
   for (int row = 4; row <= 23; ++row) fill_cells(row, 55, SPACE, attribute_set[HELP], 25);
   for (int row = 21; row <= 23; ++row) fill_cells(row, 2, SPACE, attribute_set[HELP], 52);
+}
+
+void redraw_frame_cells(screen_context* screen, int row, int first_column, int last_column) {
+  const uint8_t* attribute_set = screen->settings->attribute_set;
+  for (int column = first_column; column <= last_column; ++column) {
+    // The areas, as draw_frame colours them.
+    uint8_t character = SPACE;
+    uint8_t attribute = 7;
+    if (row == TITLE_ROW && column >= 2 && column <= 79) attribute = attribute_set[TITLE];
+    if (row >= 4 && row <= 19 && column >= 2 && column <= 53) attribute = attribute_set[BACKGROUND];
+    if (row >= 4 && row <= 23 && column >= 55 && column <= 79) attribute = attribute_set[HELP];
+    if (row >= 21 && row <= 23 && column >= 2 && column <= 53) attribute = attribute_set[HELP];
+    // The lines over them, the later record over the earlier.
+    for (const frame_segment* line = frame_segments; line->start_character != 0; ++line) {
+      int steps = line->fill_count + 1;
+      int along = line->column_step ? column - line->column : row - line->row;
+      bool on_line = along >= 0 && along <= steps && row == line->row + line->row_step * along &&
+                     column == line->column + line->column_step * along;
+      if (!on_line) continue;
+      int8_t glyph = along == 0       ? line->start_character
+                     : along == steps ? line->end_character
+                                      : line->fill_character;
+      character = static_cast<uint8_t>(glyph);
+      attribute = attribute_set[BORDER];
+    }
+    fill_cells(row, column, character, attribute, 1);
+  }
 }
 
 }  // namespace talvern

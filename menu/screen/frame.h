@@ -35,4 +35,10 @@ constexpr int VERSION_COLUMN = 53;
 // at the TITLE attribute.
 void draw_frame(screen_context* screen);
 
+// Puts back what draw_frame puts on the cells of a row from first_column to
+// last_column: the frame's line or the area's blank in its colour (the
+// titles aside: the title row's cells come back blank). For the cells that a
+// text drawn across its area's edge has covered.
+void redraw_frame_cells(screen_context* screen, int row, int first_column, int last_column);
+
 }  // namespace talvern

@@ -44,6 +44,14 @@ void put_char(const screen_context* screen, int character) {
   set_cursor(row, column + 1);
 }
 
+void put_text_char(const screen_context* screen, int character, int last_column) {
+  int row, column;
+  get_cursor(&row, &column);
+  if (column <= last_column)
+    bios_write_chars(static_cast<uint8_t>(character & 0xFF), screen->current_attribute, 1);
+  set_cursor(row, column + 1);
+}
+
 void fill_cells(int row, int column, uint8_t character, uint8_t attribute, int count) {
   set_cursor(row, column);
   if (count > 0) bios_write_chars(character, attribute, count);

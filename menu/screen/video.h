@@ -16,6 +16,11 @@ void get_cursor(int* row, int* column);
 // 13 goes to column 1, 10 one row down (nothing written); any other byte is
 // written with current_attribute and the cursor moves one column right.
 void put_char(const screen_context* screen, int character);
+// A byte of a text of the data file, written as put_char does but kept on
+// its row inside the text's field: a carriage return or a line feed is a
+// character here (its glyph), not a move, and a cell right of last_column
+// is not written (the cursor moves on all the same).
+void put_text_char(const screen_context* screen, int character, int last_column);
 // count copies of the character in the attribute from (row, column) in one
 // write; the cursor ends at (row, column + count). current_attribute untouched.
 void fill_cells(int row, int column, uint8_t character, uint8_t attribute, int count);

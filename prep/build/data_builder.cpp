@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/data_format.h"
+#include "common/visible_text.h"
 #include "prep/core/diagnostics.h"
 #include "prep/core/host_files.h"
 
@@ -102,7 +103,7 @@ uint8_t flags_byte(const data_build& b, const header_values& header) {
 // Stops the run after a failure of the data file; the old file stays.
 [[noreturn]] void build_failure(data_build& b, const char* message) {
   run_state& run = *b.run;
-  console_printf(run, message, run.object_name.c_str());
+  console_printf(run, message, visible::text(run.object_name).c_str());
   stop_unchanged(run);
 }
 
@@ -205,7 +206,7 @@ void write_menu_texts(data_build& b, menu_node* first) {
 
 void build_data_file(data_build& b, const header_values& header, menu_node* menu_root) {
   run_state& run = *b.run;
-  console_printf(run, "\nPass 2:\nBuilding %s\n[2]", run.object_name.c_str());
+  console_printf(run, "\nPass 2:\nBuilding %s\n[2]", visible::text(run.object_name).c_str());
   run.line_number = 1;
   run.pass_number = 2;
 
@@ -257,7 +258,8 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
                   " for %s");
   if (size > IMAGE_LIMIT) {
     console_printf(run, "\nData file %s would be %lu bytes; the limit is %ld bytes",
-                   run.object_name.c_str(), static_cast<unsigned long>(size), MAX_DATA_FILE_SIZE);
+                   visible::text(run.object_name).c_str(), static_cast<unsigned long>(size),
+                   MAX_DATA_FILE_SIZE);
     stop_unchanged(run);
   }
   put_le16(&b.image[units_field], file_units_for(static_cast<long>(size)));

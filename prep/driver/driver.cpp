@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "common/visible_text.h"
 #include "prep/core/host_files.h"
 #include "prep/parse/menu_parser.h"
 
@@ -102,7 +103,11 @@ void parse_command_line(run_state& run, int count, char** words) {
         default:
           // Also a lone "-": the end of the word is the character shown.
           console_write(run, "\nUnknown switch -", 17);
-          console_write(run, &letter, 1);
+          if (letter == 0) {
+            console_write(run, &letter, 1);
+          } else {
+            console_text(run, visible::text(&letter, 1).c_str());
+          }
           usage_stop(run);
       }
       continue;
@@ -132,16 +137,17 @@ void parse_command_line(run_state& run, int count, char** words) {
   switch (open_source_file(run.source_name.c_str(), run.source_file)) {
     case source_kind::opened: break;
     case source_kind::missing:
-      console_printf(run, "\nNo source file - %s", run.source_name.c_str());
+      console_printf(run, "\nNo source file - %s", visible::text(run.source_name).c_str());
       abort_run(run, 1);
     case source_kind::not_regular:
       // A FIFO would hold the run until somebody writes to it, a device
       // (a link to /dev/zero) would feed it for ever.
-      console_printf(run, "\nSource file %s is not a regular file", run.source_name.c_str());
+      console_printf(run, "\nSource file %s is not a regular file",
+                     visible::text(run.source_name).c_str());
       abort_run(run, 1);
   }
-  console_printf(run, "\nReading from %s; writing to %s", run.source_name.c_str(),
-                 run.object_name.c_str());
+  console_printf(run, "\nReading from %s; writing to %s", visible::text(run.source_name).c_str(),
+                 visible::text(run.object_name).c_str());
   console_printf(run, "\nExpert  mode: %s", run.expert_mode ? "ON" : "OFF");
   console_printf(run, "\nJustify mode: %s", run.no_justify ? "OFF" : "ON");
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
+
 namespace dreskal {
 
 namespace {
@@ -130,31 +132,10 @@ const char* ascii_form(uint32_t code_point) {
   return UNKNOWN_FORM;
 }
 
-int utf8_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
+int utf8_length(unsigned char lead) { return utf8::sequence_length(lead); }
 
 bool decode_utf8(const unsigned char* bytes, int length, uint32_t& code_point) {
-  if (length < 1 || utf8_length(bytes[0]) != length) return false;
-  if (length == 1) {
-    code_point = bytes[0];
-    return true;
-  }
-  uint32_t value = bytes[0] & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    if ((bytes[i] & 0xC0) != 0x80) return false;
-    value = (value << 6) | (bytes[i] & 0x3F);
-  }
-  // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-  static const uint32_t LOWEST[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < LOWEST[length] || value > 0x10FFFF) return false;
-  if (value >= 0xD800 && value <= 0xDFFF) return false;
-  code_point = value;
-  return true;
+  return utf8::decode(bytes, length, code_point);
 }
 
 }  // namespace dreskal

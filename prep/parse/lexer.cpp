@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/ascii.h"
+#include "common/visible_text.h"
 #include "prep/core/diagnostics.h"
 #include "prep/parse/ascii_form.h"
 
@@ -155,7 +156,7 @@ void end_line_note(lex_state& ls) {
 // once; what does not fit is left out, the line is named all the same.
 void note_character(lex_state& ls, const char* character, const char* form) {
   char item[32];
-  std::snprintf(item, sizeof item, "\"%s\" as \"%s\"", character, form);
+  std::snprintf(item, sizeof item, "\"%s\" as \"%s\"", visible::text(character).c_str(), form);
   if (std::strstr(ls.line_note, item) != nullptr) return;
   size_t length = std::strlen(item) + (ls.line_note_length > 0 ? 2 : 0);
   if (ls.line_note_length + length >= static_cast<size_t>(LINE_NOTE_SIZE)) return;
@@ -190,8 +191,8 @@ bool take_character(lex_state& ls, FILE* source, int lead) {
   if (ls.text_kind == TEXT_COMMAND) {
     // A command is never changed behind the user's back.
     run_state& run = *ls.run;
-    console_printf(run, "\nNon-ASCII character %s in a command at line %ld", character,
-                   run.line_number);
+    console_printf(run, "\nNon-ASCII character %s in a command at line %ld",
+                   visible::text(character).c_str(), run.line_number);
     stop_unchanged(run);
   }
   if (ls.text_kind != TEXT_NONE) {

@@ -45,13 +45,16 @@
 //   - after an exit the screen is cleared, the cursor is home, Ctrl-Break
 //     checking and the cursor shape are as they were found;
 //   - a stopped run is waiting with Ctrl-Break checking off;
-//   - when every text of the data file that the menu can show fits its
-//     place inside the frame (names of at most 20 printable characters;
-//     description lines, the help line and prompts, padded to their width
-//     and with the bytes of ESC pairs on top, within their pane; titles
-//     within the title row; no byte that moves the cursor), the frame's
-//     border and separators stand unchanged in the BORDER colour at every
-//     wait;
+//   - whatever the data file holds, once the frame stands, after every write
+//     of the video service until the screen is cleared again: the frame's
+//     border, separators and divider stand unchanged in the BORDER colour,
+//     and the margins that no text reaches keep the frame's blanks in their
+//     area's colour (columns 2 and 53 of the menu area, column 55 and rows 4
+//     and 23 of the description pane, columns 2 to 4 of the title row). Two
+//     cells the design gives to texts: the title row's last cell, which a
+//     version header of more than 27 characters reaches, and, while a
+//     prompt is shown, rows 21 to 23 from the divider on, which a prompt of
+//     more than 52 columns crosses (the program draws them again after it);
 //   - exit code 0: the console holds nothing but bells; exactly the batch
 //     file named by -1/-2 exists; every line ends with CR LF and holds at
 //     most 79 bytes, none of them zero or 0xFF (a line of 0xFF bytes alone
@@ -98,13 +101,6 @@ namespace {
 program the_run;
 
 constexpr size_t PREFIX_SIZE = 13;
-// A prompt text keeps this many bytes (the prompt buffer's 80 less the line
-// feed before it and the terminator).
-constexpr int PROMPT_TEXT_LIMIT_BYTES = 78;
-// The cells inside the frame from where the lines of the bottom pane
-// (column 2) and of the description pane (column 56) start.
-constexpr int BOTTOM_ROOM = 52;
-constexpr int DESCRIPTION_ROOM = 24;
 constexpr uint8_t BATCH_MARK = 0xF0;
 constexpr long DAY_MS = 24L * 3600 * 1000;
 
@@ -218,18 +214,17 @@ bool header_expert_flag(const uint8_t* data, size_t size) {
   return at < size && (data[at] & EXPERT_FLAG) != 0;
 }
 
-// ---- Data files whose every shown text fits its place ----
+// ---- The main menu's entries, for the restart line ----
 //
-// For such a file the frame (border and separators) must stand unchanged
-// from the first screen on, whatever the keys do. The file is read here the
-// way the menu program reads it: texts up to their zero byte or the end of
-// the file (1023 bytes kept), reads past the end giving zero bytes, stored
-// positions below the end of the header or past the file leading to its end.
+// The file is read here the way the menu program reads it: texts up to
+// their zero byte or the end of the file (1023 bytes kept), reads past the
+// end giving zero bytes, stored positions below the end of the header or
+// past the file leading to its end.
 
 struct file_view {
   const uint8_t* data;
   size_t data_size;
-  size_t size;        // with the zero padding
+  size_t size;  // with the zero padding
   size_t header_end;
 
   int byte_at(size_t position) const { return position < data_size ? data[position] : 0; }
@@ -257,106 +252,6 @@ struct file_view {
     return position;
   }
 };
-
-// The cells that drawing a line of packed text padded to `width` takes:
-// runs as their spaces, and both bytes of an ESC pair on top, as they do
-// not count against the width; -1 when the line moves the cursor.
-int packed_cells(const std::string& line, int width) {
-  int counted = 0, uncounted = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    uint8_t b = static_cast<uint8_t>(line[i]);
-    if (b == 13) return -1;
-    if (b == ESC) {
-      ++uncounted;
-      if (i + 1 < line.size()) {
-        if (line[i + 1] == 13) return -1;
-        ++uncounted;
-        ++i;
-      }
-    } else if (is_run_byte(b)) {
-      counted += run_length(b);
-    } else {
-      ++counted;
-    }
-  }
-  return uncounted + (counted > width ? counted : width);
-}
-
-// Every one of the first `lines` lines of the packed text, padded to
-// `width`, stays within `room` cells.
-bool packed_fits(const std::string& text, int width, int room, int lines) {
-  size_t start = 0;
-  for (int i = 0; i < lines; ++i) {
-    size_t end = text.find(static_cast<char>(LINE_END), start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    int cells = packed_cells(line, width);
-    if (cells < 0 || cells > room) return false;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return true;
-}
-
-// Written byte for byte: fits when no byte moves the cursor.
-bool plain_fits(const std::string& text, size_t cells) {
-  if (text.size() > cells) return false;
-  for (char c : text)
-    if (c == 10 || c == 13) return false;
-  return true;
-}
-
-// Names: printable characters only, at most 20.
-bool name_fits(const std::string& name) {
-  if (name.size() > static_cast<size_t>(NAME_LIMIT)) return false;
-  for (char c : name)
-    if (c < 32 || c > 126) return false;
-  return true;
-}
-
-// Every prompt that the submit text can show fits the bottom pane. Each
-// PROMPT_MARK byte is taken as a prompt (a few of them are not: that only
-// makes the test stricter about the file).
-bool prompts_fit(const std::string& submit) {
-  for (size_t i = 0; i < submit.size(); ++i) {
-    if (static_cast<uint8_t>(submit[i]) != PROMPT_MARK) continue;
-    size_t p = i + 1;
-    if (p < submit.size()) ++p;  // the slot digit
-    std::string prompt;
-    while (p < submit.size() && static_cast<uint8_t>(submit[p]) != PROMPT_END) prompt += submit[p++];
-    if (prompt.size() > static_cast<size_t>(PROMPT_TEXT_LIMIT_BYTES)) prompt.resize(PROMPT_TEXT_LIMIT_BYTES);
-    // The pane shows a blank line, then the prompt's first two lines.
-    if (!packed_fits(prompt, CURSOR_TEXT_WIDTH, BOTTOM_ROOM, CURSOR_TEXT_LINES - 1)) return false;
-  }
-  return true;
-}
-
-bool block_fits(const file_view& f, size_t position, int level) {
-  int count = f.byte(&position);
-  if (count > MAX_ENTRIES) count = MAX_ENTRIES;
-  struct entry_fields {
-    uint8_t kind;
-    uint32_t description, target;
-  } entries[MAX_ENTRIES];
-  for (int i = 0; i < count; ++i) {
-    if (!name_fits(f.text(&position))) return false;
-    entries[i].kind = static_cast<uint8_t>(f.byte(&position));
-    f.byte(&position);
-    entries[i].description = f.le32(&position);
-    entries[i].target = f.le32(&position);
-  }
-  for (int i = 0; i < count; ++i) {
-    size_t at = f.seek(entries[i].description);
-    if (!packed_fits(f.text(&at), DESCRIPTION_WIDTH, DESCRIPTION_ROOM, DESCRIPTION_LINES)) return false;
-    if (entries[i].target == 0) continue;
-    if (entries[i].kind == 0) {
-      at = f.seek(entries[i].target);
-      if (!prompts_fit(f.text(&at))) return false;
-    } else if (level == 0 && !block_fits(f, f.seek(entries[i].target), 1)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The view of a data file with the end of its header found.
 file_view view_of(const uint8_t* data, size_t data_size, size_t size, size_t* after_texts) {
@@ -386,39 +281,11 @@ std::vector<bool> main_entries_opening(const file_view& f) {
   return opening;
 }
 
-bool data_file_fits(const uint8_t* data, size_t data_size, size_t size, bool country_fails,
-                    const uint8_t* country) {
-  size_t at = 0;
-  file_view f = view_of(data, data_size, size, &at);
-  size_t text_at = 0;
-  f.text(&text_at);
-  f.text(&text_at);
-  std::string cursor = f.text(&text_at);
-  std::string title = f.text(&text_at);
-  std::string version = f.text(&text_at);
-  std::string main_title = f.text(&text_at);
-  uint8_t time_separator = static_cast<uint8_t>(f.byte_at(at + 1));
-  uint8_t date_separator = static_cast<uint8_t>(f.byte_at(at + 2));
-  if (at + 1 >= size) time_separator = 0;
-  if (at + 2 >= size) date_separator = 0;
-  if (time_separator == 0) {
-    time_separator = country_fails ? 0 : country[13];
-    date_separator = country_fails ? 0 : country[11];
-  }
-  for (uint8_t separator : {time_separator, date_separator})
-    if (separator == 10 || separator == 13) return false;
-  std::string shown_version;
-  for (char c : version) shown_version += c == '%' ? std::string(PROGRAM_VERSION) : std::string(1, c);
-  return packed_fits(cursor, CURSOR_TEXT_WIDTH, BOTTOM_ROOM, CURSOR_TEXT_LINES) &&
-         plain_fits(title, SCREEN_COLUMNS - SCREEN_TITLE_COLUMN) &&
-         plain_fits(shown_version, SCREEN_COLUMNS - VERSION_COLUMN) && name_fits(main_title) &&
-         block_fits(f, f.header_end, 0);
-}
-
 // The frame as the segment table draws it: character per cell, 0 where
 // the frame has nothing.
 uint8_t frame_cells[SCREEN_ROWS][SCREEN_COLUMNS];
-bool check_the_frame = false;
+// The frame stands: drawn, and not cleared away since.
+bool frame_up = false;
 
 void make_frame_cells() {
   std::memset(frame_cells, 0, sizeof frame_cells);
@@ -440,20 +307,129 @@ void make_frame_cells() {
   }
 }
 
+// The margin cells (0-based) and the attribute index of their area; the
+// frame's cells (0-based) as a list.
+struct margin_cell {
+  int row, column, area;
+};
+std::vector<margin_cell> margin_cells;
+struct frame_cell {
+  int row, column;
+  uint8_t character;
+};
+std::vector<frame_cell> frame_list;
+
+void make_margin_cells() {
+  for (int r = 0; r < SCREEN_ROWS; ++r)
+    for (int c = 0; c < SCREEN_COLUMNS; ++c)
+      if (frame_cells[r][c] != 0) frame_list.push_back({r, c, frame_cells[r][c]});
+  for (int r = 4; r <= 19; ++r)
+    for (int c : {2, 53}) margin_cells.push_back({r - 1, c - 1, BACKGROUND});
+  for (int r = 4; r <= 23; ++r) margin_cells.push_back({r - 1, 55 - 1, HELP});
+  for (int r : {4, 23})
+    for (int c = 56; c <= 79; ++c) margin_cells.push_back({r - 1, c - 1, HELP});
+  for (int c = 2; c <= 4; ++c) margin_cells.push_back({1, c - 1, TITLE});
+}
+
+// The bottom pane shows a prompt (the prompt pane's text).
+bool prompt_shown() {
+  const char* shown = the_run.menus.bottom_pane.text;
+  const char* prompt = the_run.menus.prompt_pane.text;
+  return shown && prompt && std::strcmp(shown, prompt) == 0;
+}
+
+// The cells that the design gives to a text although the frame or a margin
+// put them there first (0-based).
+bool given_to_a_text(int r, int c, bool prompt) {
+  if (r == 1 && c == SCREEN_COLUMNS - 1) return true;  // the version header
+  return prompt && r >= 20 && r <= 22 && c >= 53 && c <= 78;
+}
+
 void check_frame(const char* when) {
-  if (!check_the_frame) return;
-  uint8_t border = the_run.settings.attribute_set[BORDER];
+  if (!frame_up) return;
+  const uint8_t* colour = the_run.settings.attribute_set;
+  bool prompt = prompt_shown();
+  auto report = [&](int r, int c, int character, int attribute, const char* what) {
+    mem_cell cell = mem_cell_at(r, c);
+    std::fprintf(stderr,
+                 "talvern_fuzz: %s cell at row %d column %d holds %02x %02x, not %02x %02x, %s\n",
+                 what, r + 1, c + 1, cell.character, cell.attribute, character, attribute, when);
+    std::abort();
+  };
+  for (const frame_cell& f : frame_list) {
+    if (given_to_a_text(f.row, f.column, prompt)) continue;
+    mem_cell cell = mem_cell_at(f.row, f.column);
+    if (cell.character != f.character || cell.attribute != colour[BORDER])
+      report(f.row, f.column, f.character, colour[BORDER], "frame");
+  }
+  for (const margin_cell& m : margin_cells) {
+    if (given_to_a_text(m.row, m.column, prompt)) continue;
+    mem_cell cell = mem_cell_at(m.row, m.column);
+    if (cell.character != ' ' || cell.attribute != colour[m.area])
+      report(m.row, m.column, ' ', colour[m.area], "margin");
+  }
+}
+
+// What each cell (0-based) must hold once the frame stands: 0 nothing
+// checked, 1 the frame's glyph in BORDER, 2 + the area's attribute index a
+// blank in that colour; and whether it holds it now. The count of cells
+// that do tells when the frame stands.
+uint8_t cell_kind[SCREEN_ROWS][SCREEN_COLUMNS];
+bool cell_right[SCREEN_ROWS][SCREEN_COLUMNS];
+int cells_right = 0;
+int cells_checked = 0;
+
+void make_cell_kinds() {
+  std::memset(cell_kind, 0, sizeof cell_kind);
+  for (const frame_cell& f : frame_list) cell_kind[f.row][f.column] = 1;
+  for (const margin_cell& m : margin_cells)
+    cell_kind[m.row][m.column] = static_cast<uint8_t>(2 + m.area);
+  cells_checked = static_cast<int>(frame_list.size() + margin_cells.size());
+}
+
+bool holds_right(int r, int c) {
+  const uint8_t* colour = the_run.settings.attribute_set;
+  if (colour == nullptr) return false;
+  mem_cell cell = mem_cell_at(r, c);
+  if (cell_kind[r][c] == 1)
+    return cell.character == frame_cells[r][c] && cell.attribute == colour[BORDER];
+  return cell.character == ' ' && cell.attribute == colour[cell_kind[r][c] - 2];
+}
+
+void recount_cells() {
+  cells_right = 0;
   for (int r = 0; r < SCREEN_ROWS; ++r)
     for (int c = 0; c < SCREEN_COLUMNS; ++c) {
-      if (frame_cells[r][c] == 0) continue;
-      mem_cell cell = mem_cell_at(r, c);
-      if (cell.character != frame_cells[r][c] || cell.attribute != border) {
-        std::fprintf(stderr,
-                     "talvern_fuzz: frame cell at row %d column %d holds %02x %02x, not %02x %02x, %s\n",
-                     r + 1, c + 1, cell.character, cell.attribute, frame_cells[r][c], border, when);
-        std::abort();
-      }
+      cell_right[r][c] = cell_kind[r][c] != 0 && holds_right(r, c);
+      cells_right += cell_right[r][c] ? 1 : 0;
     }
+}
+
+// After every write and scroll of the video service. A cleared screen has
+// no frame; once every frame cell and margin holds what the frame puts
+// there, the frame is up, and from then on no write may change one of them
+// (but for the cells given to a text).
+void after_video_call(int row, int column, int count) {
+  if (row < 0) {
+    frame_up = false;
+    recount_cells();
+    return;
+  }
+  if (row >= SCREEN_ROWS || column < 0 || column >= SCREEN_COLUMNS) return;
+  bool prompt_known = false, prompt = false;
+  for (int offset = row * SCREEN_COLUMNS + column, i = 0;
+       i < count && offset < SCREEN_ROWS * SCREEN_COLUMNS; ++i, ++offset) {
+    int r = offset / SCREEN_COLUMNS, c = offset % SCREEN_COLUMNS;
+    if (cell_kind[r][c] == 0) continue;
+    bool right = holds_right(r, c);
+    if (frame_up && !right) {
+      if (!prompt_known) prompt = prompt_shown(), prompt_known = true;
+      if (!given_to_a_text(r, c, prompt)) check_frame("after a write");
+    }
+    cells_right += (right ? 1 : 0) - (cell_right[r][c] ? 1 : 0);
+    cell_right[r][c] = right;
+  }
+  if (!frame_up && cells_right == cells_checked) frame_up = true;
 }
 
 // ---- Checks during the run ----
@@ -587,7 +563,7 @@ void trace_run(const std::vector<std::string>& words, int code) {
   std::fprintf(stderr, "---- talvern");
   for (size_t i = 1; i < words.size(); ++i) std::fprintf(stderr, " %s", words[i].c_str());
   std::fprintf(stderr, "\nexit code %d, %ld allocations alive, frame %s\n", code,
-               mem_live_allocations(), check_the_frame ? "checked" : "not checked");
+               mem_live_allocations(), frame_up ? "standing" : "not standing");
   std::string console = mem_console();
   std::fprintf(stderr, "console: ");
   for (char c : console) {
@@ -707,6 +683,8 @@ void make_paths_absolute(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   make_paths_absolute(argc, argv);
   make_frame_cells();
+  make_margin_cells();
+  make_cell_kinds();
   char pattern[] = "/tmp/talvern_fuzz_XXXXXX";
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) fail("cannot make a work directory");
   std::strcpy(work_directory, pattern);
@@ -810,7 +788,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   bool country_fails = (switches & 0x40) != 0;
   if (country_fails) mem_fail_country();
   else mem_set_country(country);
-  check_the_frame = data_file_fits(data, data_size, padded, country_fails, country);
+  frame_up = false;
+  recount_cells();
   size_t after_texts = 0;
   setup.main_opening = main_entries_opening(view_of(data, data_size, padded, &after_texts));
   if (prefix[9] & 0x80) mem_set_alloc_budget(static_cast<long>(padded) + 2048 + (prefix[9] & 0x7F) * 32);
@@ -831,6 +810,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
     }
   });
   mem_set_wait_hook(on_wait);
+  mem_set_video_hook(after_video_call);
 
   // Writing the batch file that the run makes fails: nothing else in the
   // harness writes a file during the run.
@@ -848,6 +828,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   if (write_fails) setrlimit(RLIMIT_FSIZE, &old_limit);
   mem_set_poll_hook(nullptr);
   mem_set_wait_hook(nullptr);
+  mem_set_video_hook(nullptr);
 
   if (std::getenv("TALVERN_FUZZ_TRACE")) trace_run(words, code);
 
