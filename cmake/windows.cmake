@@ -55,14 +55,16 @@ endif()
 # that make directories, links, other users' files, signals and resource
 # limits the POSIX way or take paths as narrow strings (the data file
 # search, batch files, and the compiler's build, driver, run, UTF-8 and
-# shared-directory tests) and the safe answers' tests, which write them for
-# the POSIX shell and run them with /bin/sh (cmd.exe's are
-# tests/win32_answer_quoting_test.cpp). The search along PATH and the
-# compiler's whole runs are checked under wine by tests/e2e/windows_*.sh.
+# shared-directory tests), the messages' tests (their file names hold
+# control characters that Windows refuses) and the safe answers' tests
+# (they write answers for the POSIX shell and run them with /bin/sh;
+# cmd.exe's are tests/win32_answer_quoting_test.cpp). The search along PATH
+# and the compiler's whole runs are checked under wine by
+# tests/e2e/windows_*.sh.
 file(GLOB unit_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/menu_*.cpp
   ${PROJECT_SOURCE_DIR}/tests/prep_*.cpp)
 list(FILTER unit_tests EXCLUDE REGEX
-  "/(menu_data_file|menu_submit|menu_harden_files|menu_harden_answers|menu_answer_places|prep_build|prep_driver|prep_run|prep_utf8|prep_harden_[a-z]+)_test\\.cpp$")
+  "/(menu_data_file|menu_submit|menu_harden_files|menu_harden_answers|menu_answer_places|prep_build|prep_driver|prep_run|prep_utf8|prep_visible_text|prep_harden_[a-z]+)_test\\.cpp$")
 file(GLOB unit_test_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 if(unit_tests)
   add_executable(unit_tests ${unit_tests} ${unit_test_support})

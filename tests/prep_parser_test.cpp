@@ -502,7 +502,14 @@ TEST_F(ParserTest, ExampleSourceCompilesCleanly) {
   const std::regex allowed(
       "|TALVERN Preprocessor Version 6\\.31 12-04-86 |Reading from TALVERN\\.TXT; writing to TALVERN\\.DAT"
       "|Expert  mode: OFF|Justify mode: ON|Pass 1:|Reading TALVERN\\.TXT|Pass 2:|Building TALVERN\\.DAT"
-      "|\\[[12]\\]\\.*|Final file size, [0-9]+k");
+      "|\\[[12]\\]\\.*|Final file size, [0-9]+k"
+#ifdef _WIN32
+      // The example's commands are written for the POSIX shell: the two
+      // printf lines of its greeting hold a % that cmd.exe would take as
+      // the start of a variable, where no answer can be written safely.
+      "|An answer cannot be quoted safely, line 1(89|90)\\.*"
+#endif
+  );
   size_t start = 0;
   while (start <= output_.size()) {
     size_t end = output_.find('\n', start);
