@@ -34,6 +34,7 @@ fuzz() {
 }
 fuzz tests/fuzz/run.sh "the menu compiler" build-logs/fuzz-compiler.log
 fuzz tests/fuzz_menu/run.sh "the menu program on bad data files" build-logs/fuzz-menu.log
+fuzz tests/fuzz_encoder/run.sh "the terminal encoder on random screens" build-logs/fuzz-encoder.log
 
 echo "== Windows cross build and its tests under wine =="
 scripts/build-windows.sh build/windows --test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -24,7 +25,12 @@ using cells_t = screen_cell[SCREEN_ROWS][SCREEN_COLUMNS];
 // attributes, 8 and 16 colours, 256-colour form), the line-drawing set
 // (ESC ( 0 / ESC ( B, SO / SI, SGR 11 / 10), UTF-8, the right margin with
 // or without the delayed wrap, and with or without background colour
-// erase. Anything else is counted as unknown, and the tests want none.
+// erase. At the right margin of a terminal with the delayed wrap (xenl) the
+// cursor stays on the last column with a wrap pending, as xterm keeps it:
+// the next character wraps first, while a move or an erase ends the pending
+// wrap, and ECH, EL and ED there erase from the last column itself (in the
+// current background where the terminal has bce) without moving the cursor.
+// Anything else is counted as unknown, and the tests want none.
 
 struct emu_cell {
   uint32_t glyph;  // code point, or ACS_GLYPH | letter
@@ -152,6 +158,7 @@ struct emulator {
         pending_wrap = false;
         break;
       case 'J':
+        pending_wrap = false;  // as every erase does
         if (p.empty() || p[0] == 0) {
           for (int k = x; k < columns; ++k) at(y, k) = erased();
           for (int r = y + 1; r < lines; ++r)
@@ -437,6 +444,26 @@ const screen_case SCREEN_CASES[] = {
        c[24][79] = {'Z', 0x2E};
        c[24][0] = {'A', 0x2E};
      }},
+    {"blanks in other colours in the last column, where the border was",
+     [](cells_t& c) { menu_like(c); },
+     [](cells_t& c) {
+       menu_like(c);
+       // A text that runs to the last column and ends in a blank of its own.
+       text(c, 8, 55, "irluxoH  dJ r,#v nGsa G", 0x0E);
+       c[8][79] = {' ', 0x0E};
+       // A blank alone in another background after a written cell.
+       text(c, 9, 70, "abcdefghi", 0x1E);
+       c[9][79] = {' ', 0x4E};
+       // A long run of blanks to the last column after a character there.
+       c[10][73] = {'x', 0x2F};
+       run(c, 10, 74, 6, ' ', 0x5E);
+       // Blanks to the last column, erased, and the next row's first cell.
+       run(c, 11, 60, 20, ' ', 0x30);
+       c[12][0] = {'y', 0x4F};
+       // The last row to its last column.
+       run(c, 24, 60, 20, ' ', 0x60);
+       c[24][79] = {' ', 0x1F};
+     }},
     {"a blank screen after a full one",
      [](cells_t& c) { menu_like(c); },
      plain_screen},
@@ -619,3 +646,92 @@ TEST(EncoderRandom, ThreeHundredFramesOfRandomChangesReplayExactly) {
 }
 
 }  // namespace
+
+// ---- Random pairs of screens --------------------------------------------------------
+
+// A random screen: every row a sequence of runs, each in one attribute of
+// all 256 (16 foregrounds, 16 backgrounds), blank runs short and long and
+// blanks alone among characters, up to the last column of the last row.
+void random_screen(std::mt19937& random, cells_t& cells) {
+  const uint8_t characters[] = {'a', 'Z', '%', 0xCD, 0xBA, 0xC4, 0xBB, 0x18, 0x82, 0xDB, 0x1B, 0};
+  for (int row = 0; row < SCREEN_ROWS; ++row)
+    for (int column = 0; column < SCREEN_COLUMNS;) {
+      int count = 1 + static_cast<int>(random() % (random() % 4 == 0 ? 80 : 8));
+      uint8_t attribute = static_cast<uint8_t>(random());
+      bool blanks = random() % 2 == 0;
+      for (int k = 0; k < count && column < SCREEN_COLUMNS; ++k, ++column)
+        cells[row][column] = {blanks || random() % 5 == 0
+                                  ? static_cast<uint8_t>(' ')
+                                  : characters[random() % sizeof characters],
+                              attribute};
+    }
+}
+
+// The screen that follows: a new one, or this one with runs changed, most
+// of them reaching the last column or lying in the last row.
+void random_change(std::mt19937& random, cells_t& cells) {
+  if (random() % 4 == 0) {
+    random_screen(random, cells);
+    return;
+  }
+  static cells_t other;
+  random_screen(random, other);
+  int changes = 1 + static_cast<int>(random() % 16);
+  for (int k = 0; k < changes; ++k) {
+    int row = random() % 3 == 0 ? SCREEN_ROWS - 1 : static_cast<int>(random() % SCREEN_ROWS);
+    int count = 1 + static_cast<int>(random() % (random() % 3 == 0 ? 80 : 10));
+    int column = random() % 2 == 0 ? SCREEN_COLUMNS - count
+                                   : static_cast<int>(random() % SCREEN_COLUMNS);
+    for (int i = 0; i < count && column + i < SCREEN_COLUMNS; ++i)
+      cells[row][column + i] = other[row][column + i];
+  }
+}
+
+// How long the run is: TALVERN_ENCODER_FRAMES frames (default 120) from
+// the seed TALVERN_ENCODER_SEED (default 22); the fuzzing job runs it long.
+unsigned long environment_number(const char* name, unsigned long fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  unsigned long value = std::strtoul(text, &end, 10);
+  return *end ? fallback : value;
+}
+
+TEST(EncoderProperty, RandomPairsOfScreensReplayCellForCellOnEveryTerminal) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  unsigned long frames = environment_number("TALVERN_ENCODER_FRAMES", 120);
+  unsigned long seed = environment_number("TALVERN_ENCODER_SEED", 22);
+  for (const terminal_case& t : TERMINALS) {
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    rig r(t.term, t.utf8, 25, 80, t.colours);
+    emulator emu(25, 80, r.caps);
+    bool corner = r.caps.am && !r.caps.xenl;
+    static cells_t cells;
+    random_screen(random, cells);
+    emu.feed(r.clear_and_draw(cells));
+    for (unsigned long frame = 0; frame < frames; ++frame) {
+      SCOPED_TRACE(::testing::Message() << t.term << (t.utf8 ? " UTF-8" : " line drawing")
+                                        << (t.colours ? "" : " monochrome") << ", seed " << seed
+                                        << ", frame " << frame);
+      if (frame % 40 == 39) {
+        // Now and then the whole screen again, from a clear.
+        random_screen(random, cells);
+        emu.feed(r.clear_and_draw(cells));
+      } else {
+        random_change(random, cells);
+        emu.feed(r.draw(cells));
+      }
+      expect_screen(r, emu, cells, "a random pair of screens", corner);
+      if (HasFailure()) return;
+      if (random() % 2 == 0) {
+        // The backend puts the cursor where the program wants it.
+        buffer_text.clear();
+        int row = static_cast<int>(random() % SCREEN_ROWS);
+        int column = random() % 2 ? SCREEN_COLUMNS - 1 : static_cast<int>(random() % SCREEN_COLUMNS);
+        encode_move(&r.encoder, row, column, &r.out);
+        spill_to_text(&r.out);
+        emu.feed(buffer_text);
+      }
+    }
+  }
+}
