@@ -98,11 +98,11 @@ bool bios_key_waiting() {
   return !state.keys.empty();
 }
 
-bios_key bios_read_key() {
-  if (state.keys.empty()) return {0, 0};
+menu_key bios_read_key() {
+  if (state.keys.empty()) return MENU_KEY_NONE;
   bios_key key = state.keys.front();
   state.keys.pop_front();
-  return key;
+  return key_of_keystroke(key.scan, key.character);
 }
 
 void platform_wait(int timeout_ms) {

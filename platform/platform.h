@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/keys.h"
+
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLUMNS = 80;
 
@@ -47,7 +49,8 @@ uint8_t bios_active_page();
 
 // ---- Keyboard service ----------------------------------------------------
 
-// A key as the keyboard service reports it: scan code and character code.
+// A keystroke as the PC keyboard reports it: scan code and character code.
+// The backends decode each into a key (key_of_keystroke, keys.h).
 struct bios_key {
   uint8_t scan;
   uint8_t character;
@@ -77,8 +80,9 @@ constexpr uint8_t SCAN_OTHER = 0xFF;
 
 // True when a key waits. Never blocks.
 bool bios_key_waiting();
-// Takes the waiting key. Call only after bios_key_waiting() said true.
-bios_key bios_read_key();
+// Takes the waiting key, decoded (MENU_KEY_NONE for a keystroke without a
+// character). Call only after bios_key_waiting() said true.
+menu_key bios_read_key();
 
 // ---- Waiting -------------------------------------------------------------
 

@@ -662,12 +662,12 @@ bool bios_key_waiting() {
   return state.keys.key_count > 0;
 }
 
-bios_key bios_read_key() {
+menu_key bios_read_key() {
   if (state.keys.key_count == 0) read_keys();
   state.next_key_check_ms = 0;  // the next question looks at the terminal again
   bios_key key{0, 0};
   key_reader_take(&state.keys, &key);
-  return key;
+  return key_of_keystroke(key.scan, key.character);
 }
 
 // ---- Waiting ----

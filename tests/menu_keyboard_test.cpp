@@ -244,7 +244,7 @@ TEST_F(IdleDrawTest, AKeyBetweenLinesIsBufferedBeforeTheNextLine) {
   mem_push_down();
   EXPECT_EQ(poll_keyboard(&prog.screen, 1), 1);
   EXPECT_EQ(row_text(6), std::string(22, ' ')) << "the key comes first";
-  EXPECT_EQ(take_key(&prog.screen), KEY_DOWN);
+  EXPECT_EQ(take_key(&prog.screen), MENU_KEY_DOWN);
   EXPECT_EQ(poll_keyboard(&prog.screen, 1), 0);
   EXPECT_EQ(row_text(6), "Second" + std::string(16, ' '));
 }

@@ -43,7 +43,7 @@ TEST_F(MemoryBackend, ExitAndStoppedWaitReturnToTheTest) {
   mem_add_batch(mem_keys_of("ab"));
   int code = mem_run([] {
     platform_wait(-1);
-    if (bios_key_waiting() && bios_read_key().character == 'a') dos_exit(7);
+    if (bios_key_waiting() && bios_read_key() == 'a') dos_exit(7);
   });
   EXPECT_EQ(code, 7);
 }

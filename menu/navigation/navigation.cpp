@@ -14,12 +14,6 @@ using namespace datafile;
 
 namespace {
 
-// Key codes of the control keys after translation.
-constexpr int KEY_CTRL_D = 4;
-constexpr int KEY_CTRL_E = 5;
-constexpr int KEY_CTRL_X = 24;
-constexpr int KEY_CTRL_S = 19;
-
 // The bar on current_index, its description scheduled, the cursor on the bar.
 void show_highlight(menu_state* menus, menu_record* menu) {
   menus->screen->current_attribute = menus->settings->attribute_set[HIGHLIGHT];
@@ -46,8 +40,9 @@ void move_down(menu_state* menus, menu_record* menu) {
 }
 
 // The next entry after the highlighted one, wrapping, whose name starts
-// with the key; never the highlighted entry itself.
-void search(menu_state* menus, menu_record* menu, int key) {
+// with the key; never the highlighted entry itself. A key of code 128 or
+// above is a negative number and starts no name.
+void search(menu_state* menus, menu_record* menu, menu_key key) {
   if (!menu || menu->count <= 0) return;
   int current_index = menus->current_index;
   int i = current_index + 1;
@@ -87,22 +82,22 @@ void navigate_once(menu_state* menus) {
   screen_context* screen = menus->screen;
   while (poll_keyboard(screen, 1) != 1) {
   }
-  int key = take_key(screen);
-  if (key == KEY_ESCAPE) {
+  menu_key key = take_key(screen);
+  if (key == MENU_KEY_ESCAPE) {
     restore_screen(screen);
     dos_exit(1);
   }
   menu_record* menu = active_menu(menus);
   switch (key) {
-    case KEY_ENTER:
-    case KEY_RIGHT:
-    case KEY_CTRL_D: select_entry(menus, menus->current_index); break;
-    case KEY_UP:
-    case KEY_CTRL_E: move_up(menus, menu); break;
-    case KEY_DOWN:
-    case KEY_CTRL_X: move_down(menus, menu); break;
-    case KEY_LEFT:
-    case KEY_CTRL_S: close_submenu(menus); break;
+    case MENU_KEY_ENTER:
+    case MENU_KEY_RIGHT:
+    case MENU_KEY_CTRL_D: select_entry(menus, menus->current_index); break;
+    case MENU_KEY_UP:
+    case MENU_KEY_CTRL_E: move_up(menus, menu); break;
+    case MENU_KEY_DOWN:
+    case MENU_KEY_CTRL_X: move_down(menus, menu); break;
+    case MENU_KEY_BACK:
+    case MENU_KEY_CTRL_S: close_submenu(menus); break;
     default: search(menus, menu, key); break;
   }
 }

@@ -7,25 +7,18 @@
 
 namespace talvern {
 
-int translate_key() {
+uint8_t translate_key() {
   if (!bios_key_waiting()) return 0;
-  bios_key key = bios_read_key();
-  switch (key.scan) {
-    case SCAN_UP: return key.character == '8' ? '8' : KEY_UP;
-    case SCAN_LEFT: return key.character == '4' ? '4' : KEY_LEFT;
-    case SCAN_RIGHT: return key.character == '6' ? '6' : KEY_RIGHT;
-    case SCAN_DOWN: return key.character == '2' ? '2' : KEY_DOWN;
-    default: return key.character;
-  }
+  return code_of_key(bios_read_key());
 }
 
 int poll_keyboard(screen_context* screen, int with_idle) {
   if (with_idle) refresh_clock(screen);
-  int key = translate_key();
+  uint8_t key = translate_key();
   if (key != 0) {
     if (screen->type_ahead_free > 1) {
       int count = TYPE_AHEAD_SIZE - screen->type_ahead_free;
-      screen->type_ahead[count] = static_cast<uint8_t>(key);
+      screen->type_ahead[count] = key;
       screen->type_ahead[count + 1] = 0;
       --screen->type_ahead_free;
     } else {
@@ -42,14 +35,14 @@ int poll_keyboard(screen_context* screen, int with_idle) {
   return 0;
 }
 
-int16_t take_key(screen_context* screen) {
+menu_key take_key(screen_context* screen) {
   uint8_t* type_ahead = screen->type_ahead;
-  if (type_ahead[0] == 0) return 0;
+  if (type_ahead[0] == 0) return MENU_KEY_NONE;
   uint8_t key = type_ahead[0];
   std::memmove(type_ahead, type_ahead + 1, TYPE_AHEAD_SIZE - 1);
   type_ahead[TYPE_AHEAD_SIZE - 1] = 0;
   ++screen->type_ahead_free;
-  return static_cast<int16_t>(static_cast<int8_t>(key));
+  return menu_key_of_code(key);
 }
 
 }  // namespace talvern

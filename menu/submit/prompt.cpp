@@ -12,11 +12,7 @@ namespace talvern {
 
 namespace {
 
-constexpr int KEY_BACKSPACE = 8;
-constexpr int KEY_DELETE = 127;
-constexpr int KEY_ERASE_LINE = 24;
-
-int wait_for_key(screen_context* screen) {
+menu_key wait_for_key(screen_context* screen) {
   while (!poll_keyboard(screen, 0)) platform_wait(-1);
   return take_key(screen);
 }
@@ -96,24 +92,24 @@ char* read_answer_line(submission* submit, int room, const answer_limit* limit) 
   if (!input_line) out_of_memory(submit->menus->data);
   int length = 0;
   for (;;) {
-    int key = wait_for_key(screen);
-    if (key == KEY_ENTER) {
+    menu_key key = wait_for_key(screen);
+    if (key == MENU_KEY_ENTER) {
       input_line[length] = 0;
       submit->input_line = nullptr;
       return input_line;
     }
-    if (key == KEY_ESCAPE) {
+    if (key == MENU_KEY_ESCAPE) {
       dos_free(input_line);
       submit->input_line = nullptr;
       return nullptr;
     }
-    if (key == KEY_BACKSPACE || key == KEY_DELETE) {
+    if (key == MENU_KEY_BACK || key == MENU_KEY_DEL) {
       if (length > 0) {
         erase_left(screen);
         --length;
         ++room;
       }
-    } else if (key == KEY_ERASE_LINE) {
+    } else if (key == MENU_KEY_CTRL_X) {  // erases the line
       while (length > 0) {
         erase_left(screen);
         --length;

@@ -436,14 +436,14 @@ bool bios_key_waiting() {
   return state.key_count > 0;
 }
 
-bios_key bios_read_key() {
+menu_key bios_read_key() {
   if (state.key_count == 0) read_events();
-  if (state.key_count == 0) return {0, 0};
+  if (state.key_count == 0) return MENU_KEY_NONE;
   bios_key key = state.keys[0];
   std::memmove(state.keys, state.keys + 1,
                sizeof(bios_key) * static_cast<size_t>(state.key_count - 1));
   --state.key_count;
-  return key;
+  return key_of_keystroke(key.scan, key.character);
 }
 
 // ---- Waiting ----

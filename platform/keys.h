@@ -1,0 +1,42 @@
+// The keys as the menu knows them. The keyboard service decodes every
+// keystroke once, in the backend, into a key: the character it types, or for
+// the four arrows a control code of their own. An arrow and its control code
+// are one key from there on (Left arrow, Backspace and Ctrl-H all give the
+// same key), and a keystroke without a character (a function key, Home,
+// Alt with a letter) gives no key at all.
+//
+// A key is one byte. Taken as a number it is a signed byte, so that the
+// codes 128 to 255 (code page characters typed with Alt and the keypad) come
+// out as -128 to -1 and never equal a printable or a control character.
+#pragma once
+
+#include <cstdint>
+
+// The named keys, each with the keys of the keyboard that give it. Every
+// other key is the character it types.
+enum menu_key : int8_t {
+  MENU_KEY_NONE = 0,
+  MENU_KEY_CTRL_D = 4,
+  MENU_KEY_CTRL_E = 5,
+  MENU_KEY_BACK = 8,    // Left arrow, Backspace, Ctrl-H
+  MENU_KEY_DOWN = 10,   // Down arrow, Ctrl-J
+  MENU_KEY_UP = 11,     // Up arrow, Ctrl-K
+  MENU_KEY_RIGHT = 12,  // Right arrow, Ctrl-L
+  MENU_KEY_ENTER = 13,  // Enter, Ctrl-M
+  MENU_KEY_CTRL_S = 19,
+  MENU_KEY_CTRL_X = 24,
+  MENU_KEY_ESCAPE = 27,
+  MENU_KEY_DEL = 127,  // Ctrl-Backspace
+};
+
+// The key of a byte code (the key's code as the type-ahead buffer keeps it)
+// and back.
+constexpr menu_key menu_key_of_code(uint8_t code) {
+  return static_cast<menu_key>(static_cast<int8_t>(code));
+}
+constexpr uint8_t code_of_key(menu_key key) { return static_cast<uint8_t>(key); }
+
+// The key of a keystroke as the PC keyboard reports it (scan code and
+// character code): an arrow gives its key unless it gives a digit (the
+// keypad with Num Lock on), every other keystroke its character.
+menu_key key_of_keystroke(uint8_t scan, uint8_t character);
