@@ -37,7 +37,11 @@ class BuildTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(open_scratch_file(run_));
     put_scratch_text(run_, FIXED_1.c_str());
     put_scratch_text(run_, FIXED_2.c_str());
-    for (const char* t : {"K", "T", "V", "M"}) put_scratch_text(run_, t);
+    // The four header texts, at the positions that pass 2 takes them from.
+    header_.cursor_text_pos = put_scratch_text(run_, "K");
+    header_.screen_title_pos = put_scratch_text(run_, "T");
+    header_.version_text_pos = put_scratch_text(run_, "V");
+    header_.main_title_text_pos = put_scratch_text(run_, "M");
     output_.clear();
     run_.console.capture = &output_;
   }
