@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,8 @@ class BuildTest : public ::testing::Test {
   dreskal::menu_tree& tree_ = record_.tree;
 };
 
-const std::vector<int> DEFAULTS = {0x03, 0x0E, 0x2F, 0x1F, 0x20, 0x10, 0x0E, 0x00, 0x0E};
+// The codec's defaults (their bytes are pinned in the codec's own test).
+const std::vector<int> DEFAULTS(std::begin(DEFAULT_ATTRIBUTES), std::end(DEFAULT_ATTRIBUTES));
 const std::string NO_DATE("\0\0\x03\x03\x03", 5);
 
 TEST_F(BuildTest, MainMenuWithSubmenuOnSecondEntry) {
