@@ -1,7 +1,8 @@
 // The menu data file reader: finds and opens TALVERN.DAT, keeps its bytes in
 // memory in 512-byte blocks read from disk on first touch, and reads bytes,
 // words, runs and texts at a movable read position. Also the in-memory menus
-// made from the file's entry blocks.
+// made from the file's entry blocks. The header, the entries and the texts
+// are decoded by the data file codec (common/data_codec.h) from the image.
 //
 // Every read stays inside the file's image: reads at or past the end give
 // the end marker (-1) or zero bytes, positions past the end become the end.
