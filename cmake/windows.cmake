@@ -80,7 +80,8 @@ if(unit_tests)
   string(REPLACE "/" "\\\\" windows_dreskal "Z:${CMAKE_BINARY_DIR}/dreskal.exe")
   target_compile_definitions(unit_tests PRIVATE
     DRESKAL_BINARY="${windows_dreskal}"
-    EXAMPLES_DIR="Z:${PROJECT_SOURCE_DIR}/examples")
+    EXAMPLES_DIR="Z:${PROJECT_SOURCE_DIR}/examples"
+    SEED_SCRIPT="Z:${PROJECT_SOURCE_DIR}/tests/fuzz_menu/make_seeds.py")
   add_dependencies(unit_tests dreskal)
   # The search along PATH of this test is written with the Linux separators.
   add_test(NAME unit_tests_under_wine

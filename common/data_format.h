@@ -1,5 +1,7 @@
-// The menu data file TALVERN.DAT: the one description of its layout, shared by
-// the menu compiler (which writes it) and the menu program (which reads it).
+// The menu data file TALVERN.DAT: the byte codes, field values and limits of
+// its contents, shared by the menu compiler (which writes it) and the menu
+// program (which reads it). The layout itself, the header and entry records
+// and their writing and reading, is common/data_codec.h.
 //
 // The file is a plain byte stream: the header, the main menu's entry block,
 // the submenus' entry blocks, three zero bytes, then the remaining texts.
@@ -31,10 +33,6 @@ constexpr uint8_t HOUR_CODE_12 = 2;  // 3 is read as 12-hour as well
 constexpr uint8_t KIND_COMMAND = 0;
 constexpr uint8_t KIND_SUBMENU = 1;
 
-// The two fixed header texts. The second ends with the DOS end-of-text mark.
-constexpr const char HEADER_TEXT_1[] = "Do not try to edit this file with a Word Processor!";
-constexpr const char HEADER_TEXT_2[] = "See instructions and edit   TALVERN.TXT\x1A";
-
 // Attribute set: nine PC text attributes (background * 16 + foreground).
 constexpr int BORDER = 0;
 constexpr int TITLE = 1;
@@ -46,13 +44,9 @@ constexpr int HIGHLIGHT = 6;
 constexpr int BACKGROUND = 7;
 constexpr int HELP = 8;
 constexpr int ATTRIBUTE_COUNT = 9;
-constexpr uint8_t DEFAULT_ATTRIBUTES[ATTRIBUTE_COUNT] = {0x03, 0x0E, 0x2F, 0x1F, 0x20,
-                                                         0x10, 0x0E, 0x00, 0x0E};
 
-// The date group (time separator, date separator, three order indices) that
-// a source without a date format gives.
+// The date group: time separator, date separator, three order indices.
 constexpr int DATE_GROUP_SIZE = 5;
-constexpr uint8_t NO_DATE_GROUP[DATE_GROUP_SIZE] = {0, 0, 3, 3, 3};
 constexpr uint8_t DATE_FIELD_MONTH = 0;
 constexpr uint8_t DATE_FIELD_DAY = 1;
 constexpr uint8_t DATE_FIELD_YEAR = 2;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,11 @@ class BuildTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(open_scratch_file(run_));
     put_scratch_text(run_, FIXED_1.c_str());
     put_scratch_text(run_, FIXED_2.c_str());
-    for (const char* t : {"K", "T", "V", "M"}) put_scratch_text(run_, t);
+    // The four header texts, at the positions that pass 2 takes them from.
+    header_.cursor_text_pos = put_scratch_text(run_, "K");
+    header_.screen_title_pos = put_scratch_text(run_, "T");
+    header_.version_text_pos = put_scratch_text(run_, "V");
+    header_.main_title_text_pos = put_scratch_text(run_, "M");
     output_.clear();
     run_.console.capture = &output_;
   }
@@ -88,7 +93,8 @@ class BuildTest : public ::testing::Test {
   dreskal::menu_tree& tree_ = record_.tree;
 };
 
-const std::vector<int> DEFAULTS = {0x03, 0x0E, 0x2F, 0x1F, 0x20, 0x10, 0x0E, 0x00, 0x0E};
+// The codec's defaults (their bytes are pinned in the codec's own test).
+const std::vector<int> DEFAULTS(std::begin(DEFAULT_ATTRIBUTES), std::end(DEFAULT_ATTRIBUTES));
 const std::string NO_DATE("\0\0\x03\x03\x03", 5);
 
 TEST_F(BuildTest, MainMenuWithSubmenuOnSecondEntry) {

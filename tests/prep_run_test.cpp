@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/data_format.h"
+#include "common/data_codec.h"
 #include "prep/driver/driver.h"
 #include "prep_support.h"
 
@@ -22,7 +22,8 @@ namespace {
 
 const std::string FIXED_TEXTS = std::string("Do not try to edit this file with a Word Processor!\0", 52) +
                                 std::string("See instructions and edit   TALVERN.TXT\x1A\0", 41);
-const std::string DEFAULT_COLOURS("\x03\x0E\x2F\x1F\x20\x10\x0E\x00\x0E", 9);
+// The codec's defaults (their bytes are pinned in the codec's own test).
+const std::string DEFAULT_COLOURS(reinterpret_cast<const char*>(DEFAULT_ATTRIBUTES), ATTRIBUTE_COUNT);
 
 // The header of the data file for the texts C, T, V, M (118 bytes), with
 // `file_units` 1 (files of 128 to 255 bytes).

@@ -69,31 +69,26 @@ void read_command_line(menu_settings* settings, int argc, char** argv) {
 }
 
 void read_header(menu_settings* settings, data_reader* data) {
-  data_file* file = data->file;
   uint8_t* date_order = settings->date_order;
   const uint8_t* country_info = settings->country_info;
-  read_text(data);
-  read_text(data);
-  settings->cursor_text = copy_text(data, read_text(data));
-  settings->screen_title = copy_text(data, read_text(data));
-  settings->version_text = copy_text(data, read_text(data));
-  settings->main_title_text = copy_text(data, read_text(data));
+  header_record header;
+  read_header_fields(data->file, &header);
+  settings->cursor_text = copy_text(data, buffer_text(data, header.cursor_text));
+  settings->screen_title = copy_text(data, buffer_text(data, header.screen_title));
+  settings->version_text = copy_text(data, buffer_text(data, header.version_text));
+  settings->main_title_text = copy_text(data, buffer_text(data, header.main_title));
 
-  int flags = read_byte(file);
-  if (flags < 0) flags = 0;
-  if (flags & EXPERT_FLAG) settings->expert_mode = true;
+  if (expert_flag_of(header.flags)) settings->expert_mode = true;
   if (settings->expert_off) settings->expert_mode = false;
-  switch (flags & HOUR_CODE_MASK) {
+  switch (hour_code_of(header.flags)) {
     case HOUR_CODE_COUNTRY: settings->hour_form_24 = (country_info[COUNTRY_TIME_FORMAT] & 1) != 0; break;
     case HOUR_CODE_24: settings->hour_form_24 = true; break;
     default: settings->hour_form_24 = false; break;
   }
 
-  uint8_t group[DATE_GROUP_SIZE];
-  read_bytes(file, group, 1, DATE_GROUP_SIZE);
-  settings->time_separator = group[0];
-  settings->date_separator = group[1];
-  set_order(date_order, group[2], group[3], group[4]);
+  settings->time_separator = header.time_separator;
+  settings->date_separator = header.date_separator;
+  set_order(date_order, header.date_order[0], header.date_order[1], header.date_order[2]);
   if (settings->time_separator == 0) {
     settings->time_separator = country_info[COUNTRY_TIME_SEPARATOR];
     settings->date_separator = country_info[COUNTRY_DATE_SEPARATOR];
@@ -111,10 +106,8 @@ void read_header(menu_settings* settings, data_reader* data) {
       date_order[2] > DATE_FIELD_YEAR)
     set_order(date_order, DATE_FIELD_MONTH, DATE_FIELD_DAY, DATE_FIELD_YEAR);
 
-  settings->file_units = static_cast<uint16_t>(read_word(file));
-  read_bytes(file, settings->file_attributes, 1, ATTRIBUTE_COUNT);
-  // The entry blocks and texts start here; no stored position points before.
-  if (file) file->header_end = tell_data(file);
+  settings->file_units = header.file_units;
+  std::memcpy(settings->file_attributes, header.attributes, ATTRIBUTE_COUNT);
 }
 
 void start_up(program* run, int argc, char** argv) {

@@ -50,6 +50,28 @@ void set_position(data_file* file, uint32_t position) {
   file->block_offset = static_cast<uint16_t>(position % DATA_BLOCK_SIZE);
 }
 
+// The file's image as the codec reads it. Blocks not loaded yet read as
+// zero bytes, so every decoding is followed by load_run over what it looked
+// at, and done again if that brought in a block.
+image_view image_of(const data_file* file) {
+  if (!file) return image_view{nullptr, 0};
+  return image_view{file->image, file->size};
+}
+
+// Loads every block that holds a byte of [first, last] and is not loaded;
+// true if there was one.
+bool load_run(data_file* file, uint32_t first, uint32_t last) {
+  if (last < first) return false;
+  bool loaded = false;
+  for (uint32_t k = first / DATA_BLOCK_SIZE; k <= last / DATA_BLOCK_SIZE && k < DATA_BLOCK_COUNT;
+       ++k) {
+    if (file->blocks[k] || block_start(static_cast<int>(k)) >= file->size) continue;
+    load_block(file, static_cast<int>(k));
+    loaded = true;
+  }
+  return loaded;
+}
+
 }  // namespace
 
 void out_of_memory(const data_reader* reader) {
@@ -164,23 +186,40 @@ size_t read_bytes(data_file* file, void* destination, size_t size, size_t count)
   return taken;
 }
 
-char* read_text(data_reader* reader) {
+uint32_t read_header_fields(data_file* file, header_record* header) {
+  image_view image = image_of(file);
+  uint32_t end = read_header_record(image, header, nullptr);
+  if (!file) return end;
+  while (end > 0 && load_run(file, 0, end - 1)) end = read_header_record(image, header, nullptr);
+  set_position(file, end);
+  // The entry blocks and texts start here; no stored position points before.
+  file->header_end = end;
+  return end;
+}
+
+char* buffer_text(data_reader* reader, text_span text) {
   if (!reader->string_buffer) {
     reader->string_buffer = static_cast<char*>(dos_alloc(TEXT_BUFFER_SIZE));
     if (!reader->string_buffer) out_of_memory(reader);
   }
+  // A text longer than the buffer keeps its first 1023 bytes.
+  uint32_t length = text.length < TEXT_BUFFER_SIZE - 1 ? text.length : TEXT_BUFFER_SIZE - 1;
+  if (length) std::memcpy(reader->string_buffer, text.bytes, length);
+  reader->string_buffer[length] = '\0';
+  return length == 0 ? nullptr : reader->string_buffer;
+}
+
+char* read_text(data_reader* reader) {
   data_file* file = reader->file;
-  char* string_buffer = reader->string_buffer;
-  int length = 0;
-  for (;;) {
-    int byte = read_byte(file);
-    if (byte <= 0) break;  // the terminator or the end marker
-    // A text longer than the buffer keeps its first 1023 bytes; the rest is
-    // passed over so that the read position ends after the text.
-    if (length < TEXT_BUFFER_SIZE - 1) string_buffer[length++] = static_cast<char>(byte);
-  }
-  string_buffer[length] = '\0';
-  return length == 0 ? nullptr : string_buffer;
+  image_view image = image_of(file);
+  uint32_t position = tell_data(file);
+  uint32_t next = position;
+  text_span text = read_text_at(image, position, &next);
+  // The block of the position after the text is loaded too, as a byte by
+  // byte read that steps into it would.
+  while (file && load_run(file, position, next)) text = read_text_at(image, position, &next);
+  if (file) set_position(file, next);
+  return buffer_text(reader, text);
 }
 
 void load_description(data_reader* reader, entry_record* entry) {
@@ -241,7 +280,15 @@ void release_entry_texts(menu_record* menu) {
 menu_record* load_menu(data_reader* reader, menu_record** place) {
   data_file* file = reader->file;
   menu_record* old = *place;
-  int n = read_byte(file);
+  // The count, read as read_byte reads a byte: its block and that of the
+  // position after it are loaded first.
+  int n = END_MARKER;
+  uint32_t at = tell_data(file);
+  if (file && at < file->size) {
+    load_run(file, at, at + 1);
+    n = read_entry_count(image_of(file), at);
+    set_position(file, at + 1);
+  }
   // A count beyond the box (or the end of the file) is limited: at most
   // MAX_ENTRIES entries are read, so nothing is drawn outside the menu box.
   if (n < 0) n = 0;
@@ -263,19 +310,21 @@ menu_record* load_menu(data_reader* reader, menu_record** place) {
     menu->entry_block_count = n;
     for (int i = 0; i < n; ++i) menu->entries[i] = &records[i];
   }
+  image_view image = image_of(file);
   for (int i = 0; i < n; ++i) {
     entry_record* entry = menu->entries[i];
     if (reader->hooks.poll_keys) reader->hooks.poll_keys(reader->hooks.context);
-    entry->name = copy_text(reader, read_text(reader));
-    int kind = read_byte(file);
-    int user = read_byte(file);
-    entry->has_submenu = static_cast<uint8_t>(kind < 0 ? 0 : kind);
-    entry->user_number = static_cast<uint8_t>(user < 0 ? 0 : user);
-    uint8_t position[4];
-    read_bytes(file, position, 4, 1);
-    entry->description_position = get_le32(position);
-    read_bytes(file, position, 4, 1);
-    entry->target_position = get_le32(position);
+    uint32_t position = tell_data(file);
+    entry_fields fields;
+    uint32_t next = read_entry_at(image, position, &fields, nullptr);
+    while (next > position && load_run(file, position, next - 1))
+      next = read_entry_at(image, position, &fields, nullptr);
+    set_position(file, next);
+    entry->name = copy_text(reader, buffer_text(reader, fields.name));
+    entry->has_submenu = fields.kind;
+    entry->user_number = fields.user_number;
+    entry->description_position = fields.description_position;
+    entry->target_position = fields.target_position;
     entry->description = nullptr;
   }
   return menu;

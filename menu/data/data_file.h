@@ -1,7 +1,8 @@
 // The menu data file reader: finds and opens TALVERN.DAT, keeps its bytes in
 // memory in 512-byte blocks read from disk on first touch, and reads bytes,
 // words, runs and texts at a movable read position. Also the in-memory menus
-// made from the file's entry blocks.
+// made from the file's entry blocks. The header, the entries and the texts
+// are decoded by the data file codec (common/data_codec.h) from the image.
 //
 // Every read stays inside the file's image: reads at or past the end give
 // the end marker (-1) or zero bytes, positions past the end become the end.
@@ -10,14 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/data_format.h"
+#include "common/data_codec.h"
 #include "menu/data/settings.h"
 
 namespace talvern {
 
 constexpr int DATA_BLOCK_SIZE = 512;
 constexpr int DATA_BLOCK_COUNT = 64;
-constexpr int END_MARKER = -1;
+using datafile::END_MARKER;
 
 // The open menu data file and its in-memory image.
 struct data_file {
@@ -93,6 +94,13 @@ int read_word(data_file* file);
 // bytes past the end of the file are given as zero and the position stops
 // at the end. Returns the number of bytes taken from the file.
 size_t read_bytes(data_file* file, void* destination, size_t size, size_t count);
+// Reads the header at position 0 through the codec, first loading the blocks
+// it covers; the read position then stands after it, and so does
+// `header_end`. The record's texts point into the file's image.
+uint32_t read_header_fields(data_file* file, datafile::header_record* header);
+// A text of the file's image (as the codec gives it) in string_buffer, as
+// read_text leaves it. Null when the text is empty.
+char* buffer_text(data_reader* reader, datafile::text_span text);
 // Reads a text of the reader's file into string_buffer (at most
 // TEXT_BUFFER_SIZE - 1 bytes kept; the rest of a longer text is passed
 // over). Null when the text is empty.

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/data_format.h"
+#include "common/data_codec.h"
 #include "common/visible_text.h"
 #include "prep/core/diagnostics.h"
 #include "prep/core/host_files.h"
@@ -27,34 +27,27 @@ namespace {
 
 constexpr uint32_t IMAGE_LIMIT = static_cast<uint32_t>(MAX_DATA_FILE_SIZE);
 
-void put_byte(data_build& b, int value) {
-  if (b.length < IMAGE_LIMIT) b.image[b.length] = static_cast<uint8_t>(value & 0xFF);
-  if (b.length < UINT32_MAX) ++b.length;
+uint32_t data_position(const data_build& b) { return b.out.length; }
+
+// The text at a scratch position, up to its NUL or the end of the scratch
+// file; `*ended` tells whether the scratch file ended first.
+text_span scratch_text(const data_build& b, uint32_t scratch_position, bool* ended) {
+  image_view scratch{b.scratch.data(), static_cast<uint32_t>(b.scratch.size())};
+  text_span text = read_text_at(scratch, scratch_position, nullptr);
+  *ended = scratch_position >= scratch.size || scratch_position + text.length >= scratch.size;
+  return text;
 }
 
-void put_bytes(data_build& b, const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) put_byte(b, bytes[i]);
+// A header text of the scratch file, by its recorded position.
+text_span header_text(const data_build& b, uint32_t scratch_position) {
+  bool ended = false;
+  return scratch_text(b, scratch_position, &ended);
 }
 
-void put_word(data_build& b, uint16_t value) {
-  uint8_t bytes[2];
-  put_le16(bytes, value);
-  put_bytes(b, bytes, 2);
-}
-
-uint32_t data_position(const data_build& b) { return b.length; }
-
-// Stores the 4-byte `value` at `field`, which lies before the end of what was
-// written. A field beyond the kept bytes belongs to a file too large to be
-// written at all.
-void store_position(data_build& b, uint32_t field, uint32_t value) {
-  if (field > IMAGE_LIMIT - 4) return;
-  put_le32(&b.image[field], value);
-}
-
-// Fills in the 4-byte position field at `field` with `value`.
+// Fills in the 4-byte position field at `field` with `value`. A field beyond
+// the kept bytes belongs to a file too large to be written at all.
 void fill_position(data_build& b, uint32_t field, uint32_t value) {
-  store_position(b, field, value);
+  store_position(&b.out, field, value);
   progress_tick(*b.run);
 }
 
@@ -146,32 +139,29 @@ bool object_is_source(const data_build& b) {
 }  // namespace
 
 void copy_scratch_text(data_build& b, uint32_t scratch_position) {
-  size_t at = scratch_position;
-  for (;;) {
-    if (at >= b.scratch.size()) {
-      console_text(*b.run, "\nBizarre end of file!");
-      break;
-    }
-    uint8_t c = b.scratch[at++];
-    if (c == 0) break;
-    put_byte(b, c);
-  }
-  put_byte(b, 0);
+  bool ended = false;
+  text_span text = scratch_text(b, scratch_position, &ended);
+  if (ended) console_text(*b.run, "\nBizarre end of file!");
+  put_text(&b.out, text);
 }
 
 void write_entry_blocks(data_build& b, menu_node* first) {
   int count = 0;
   for (menu_node* node = first; node != nullptr; node = node->next) ++count;
-  put_byte(b, count);
+  put_entry_count(&b.out, count);
   for (menu_node* node = first; node != nullptr; node = node->next) {
-    copy_scratch_text(b, node->title_pos);
-    put_byte(b, node->submit_pos != 0 ? KIND_COMMAND : KIND_SUBMENU);
-    put_byte(b, node->user_number);
-    node->slot_pos = data_position(b);
-    for (int i = 0; i < 8; ++i) put_byte(b, 0);  // description_position, target_position
+    bool ended = false;
+    entry_fields entry;
+    entry.name = scratch_text(b, node->title_pos, &ended);
+    if (ended) console_text(*b.run, "\nBizarre end of file!");
+    entry.kind = node->submit_pos != 0 ? KIND_COMMAND : KIND_SUBMENU;
+    entry.user_number = node->user_number;
+    entry.description_position = 0;  // filled in once the texts are written
+    entry.target_position = 0;
+    node->slot_pos = put_entry(&b.out, entry, nullptr);
     progress_tick(*b.run);
   }
-  put_byte(b, 0);
+  put_entry_list_end(&b.out);
   if (first == nullptr) return;
 
   uint32_t description = data_position(b);
@@ -228,26 +218,27 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
 
   read_scratch_file(b);
   b.image.assign(IMAGE_LIMIT, 0);
-  b.length = 0;
+  b.out = make_writer(b.image.data(), IMAGE_LIMIT);
 
-  // The two fixed texts and the four header texts.
-  size_t at = 0;
-  for (int text = 0; text < 6; ++text) {
-    while (at < b.scratch.size() && b.scratch[at] != 0) put_byte(b, b.scratch[at++]);
-    if (at < b.scratch.size()) ++at;
-    put_byte(b, 0);
-  }
-
-  put_byte(b, flags_byte(b, header));
-  put_byte(b, header.date_format[0]);
-  put_byte(b, header.date_format[1]);
-  for (int i = 2; i < DATE_GROUP_SIZE; ++i) put_byte(b, order_index(header.date_format[i]));
-  uint32_t units_field = data_position(b);
-  put_word(b, 0);
-  put_bytes(b, header.attribute_bytes, ATTRIBUTE_COUNT);
+  // The header, field by field from the header values.
+  header_record record;
+  record.fixed_text_1 = span_of(HEADER_TEXT_1);
+  record.fixed_text_2 = span_of(HEADER_TEXT_2);
+  record.cursor_text = header_text(b, header.cursor_text_pos);
+  record.screen_title = header_text(b, header.screen_title_pos);
+  record.version_text = header_text(b, header.version_text_pos);
+  record.main_title = header_text(b, header.main_title_text_pos);
+  record.flags = flags_byte(b, header);
+  record.time_separator = header.date_format[0];
+  record.date_separator = header.date_format[1];
+  for (int i = 0; i < 3; ++i) record.date_order[i] = order_index(header.date_format[2 + i]);
+  record.file_units = 0;  // filled in once the size is known
+  for (int i = 0; i < ATTRIBUTE_COUNT; ++i) record.attributes[i] = header.attribute_bytes[i];
+  header_layout layout;
+  put_header_record(&b.out, record, &layout);
 
   write_entry_blocks(b, menu_root);
-  for (int i = 0; i < 3; ++i) put_byte(b, 0);
+  put_region_gap(&b.out);
   write_menu_texts(b, menu_root);
 
   uint32_t size = data_position(b);
@@ -262,8 +253,8 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
                    MAX_DATA_FILE_SIZE);
     stop_unchanged(run);
   }
-  put_le16(&b.image[units_field], file_units_for(static_cast<long>(size)));
-  if (!write_durable(b.data_fd, b.image.data(), b.length)) b.write_failed = true;
+  store_file_units(&b.out, layout, file_units_for(static_cast<long>(size)));
+  if (!write_durable(b.data_fd, b.image.data(), b.out.length)) b.write_failed = true;
   // Only the complete file gets its final mode: until then nobody else may
   // open it.
   if (!b.write_failed) set_file_mode(b.data_fd, b.new_mode);

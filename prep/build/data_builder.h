@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/data_codec.h"
 #include "prep/core/host_files.h"
 #include "prep/core/run_state.h"
 #include "prep/header/header.h"
@@ -29,10 +30,11 @@ namespace dreskal {
 struct data_build {
   run_state* run = nullptr;
   // The data file being put together: `image` holds its first bytes, up to
-  // the largest size the menu program accepts; `length` counts every byte
-  // written, also those beyond that size, which are not kept.
+  // the largest size the menu program accepts; `out` writes into it and
+  // counts every byte written, also those beyond that size, which are not
+  // kept.
   std::vector<uint8_t> image{};
-  uint32_t length = 0;
+  datafile::image_writer out{nullptr, 0, 0};
   // The whole scratch file, read once when pass 2 starts.
   std::vector<uint8_t> scratch{};
   int data_fd = -1;            // the temporary data file while it is open

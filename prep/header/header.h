@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/data_format.h"
+#include "common/data_codec.h"
 #include "prep/parse/lexer.h"
 
 namespace dreskal {
@@ -35,9 +35,10 @@ enum header_keyword : int {
   KEYWORD_HELP,
 };
 
-// Values kept for pass 2. The four texts are in the scratch file as texts 3
-// to 6 (pass 2 copies the first six texts from position 0); in the keyword
-// form the copies below are filled first and written when the header ends.
+// Values kept for pass 2. The four texts go into the scratch file after the
+// two fixed texts, and pass 2 takes each from its recorded position; in the
+// keyword form the copies below are filled first and written when the header
+// ends.
 struct header_values {
   char cursor_text[datafile::TEXT_BUFFER_SIZE] = {};      // packed, at most 3 lines of 50 columns
   char screen_title[datafile::TEXT_BUFFER_SIZE] = {};     // at most 30 characters
@@ -47,7 +48,8 @@ struct header_values {
   bool screen_title_set = false;
   bool version_text_set = false;
   bool main_title_text_set = false;
-  // Scratch positions of the four texts once written (0 until then).
+  // Scratch positions of the four texts once written (0 until then); pass 2
+  // writes the header texts from them.
   uint32_t cursor_text_pos = 0;
   uint32_t screen_title_pos = 0;
   uint32_t version_text_pos = 0;
@@ -56,8 +58,14 @@ struct header_values {
   int16_t hour_indicator = 0;  // 0 not given; 24 the 24-hour clock; others 12-hour
   // Time separator, date separator, three of m d y; all 0 if not given.
   uint8_t date_format[datafile::DATE_GROUP_SIZE] = {0, 0, 0, 0, 0};
-  uint8_t attribute_bytes[datafile::ATTRIBUTE_COUNT] = {0x03, 0x0E, 0x2F, 0x1F, 0x20,
-                                                        0x10, 0x0E, 0x00, 0x0E};  // BORDER ... HELP
+  // BORDER ... HELP, the data file's defaults until the source sets them.
+  uint8_t attribute_bytes[datafile::ATTRIBUTE_COUNT] = {
+      datafile::DEFAULT_ATTRIBUTES[0], datafile::DEFAULT_ATTRIBUTES[1],
+      datafile::DEFAULT_ATTRIBUTES[2], datafile::DEFAULT_ATTRIBUTES[3],
+      datafile::DEFAULT_ATTRIBUTES[4], datafile::DEFAULT_ATTRIBUTES[5],
+      datafile::DEFAULT_ATTRIBUTES[6], datafile::DEFAULT_ATTRIBUTES[7],
+      datafile::DEFAULT_ATTRIBUTES[8]};
+  static_assert(datafile::ATTRIBUTE_COUNT == 9, "one initialiser for each attribute");
   bool header_incomplete = false;  // set by report_missing
 };
 

@@ -18,9 +18,12 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 SEEDS = os.path.join(HERE, "seeds")
 
+# The data file codec's values (common/data_codec.h); the unit test
+# DataCodecTest.SeedScriptAgreesWithTheCodec checks that they agree.
 TEXT1 = b"Do not try to edit this file with a Word Processor!"
 TEXT2 = b"See instructions and edit   TALVERN.TXT\x1a"
 DEFAULT_ATTRIBUTES = bytes([0x03, 0x0E, 0x2F, 0x1F, 0x20, 0x10, 0x0E, 0x00, 0x0E])
+NO_DATE_GROUP = bytes([0, 0, 3, 3, 3])
 PROMPT_MARK, ANSWER_MARK, PROMPT_END = 0xFC, 0xF4, 0x80
 
 # Keys of the script.
@@ -36,7 +39,7 @@ def entry(name, description, submit=None, submenu=None, user=0):
 
 def build(entries, cursor_text=b"Use\x82the arrows\nand Enter", title=b"Seed Menu",
           version=b"Version %", main_title=b"Main Menu", flags=0,
-          date_group=bytes([0, 0, 3, 3, 3]), attributes=DEFAULT_ATTRIBUTES):
+          date_group=NO_DATE_GROUP, attributes=DEFAULT_ATTRIBUTES):
     """The data file bytes and a dict of field positions for spoiling."""
     out = bytearray()
     layout = {"entries": []}

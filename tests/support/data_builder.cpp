@@ -6,104 +6,83 @@ using namespace datafile;
 
 namespace {
 
-void put_text(std::string& out, const std::string& text) {
-  out += text;
-  out += '\0';
+text_span span(const std::string& text) {
+  return text_span{reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size())};
 }
 
-void put_position(std::string& out, uint32_t value) {
-  uint8_t bytes[4];
-  put_le32(bytes, value);
-  out.append(reinterpret_cast<const char*>(bytes), 4);
+header_record header_of(const built_data& data, uint16_t units) {
+  header_record header;
+  header.fixed_text_1 = span(data.text1);
+  header.fixed_text_2 = span(data.text2);
+  header.cursor_text = span(data.cursor_text);
+  header.screen_title = span(data.screen_title);
+  header.version_text = span(data.version_text);
+  header.main_title = span(data.main_title);
+  header.flags = data.flags;
+  header.time_separator = data.date_group[0];
+  header.date_separator = data.date_group[1];
+  for (int i = 0; i < 3; ++i) header.date_order[i] = data.date_group[2 + i];
+  header.file_units = units;
+  for (int i = 0; i < ATTRIBUTE_COUNT; ++i) header.attributes[i] = data.attributes[i];
+  return header;
 }
 
 // Writes an entry block; fills the layout of each entry's fields.
-void put_block(std::string& out, const std::vector<built_entry>& entries,
+void put_block(image_writer* out, const std::vector<built_entry>& entries,
                std::vector<built_entry_layout>& layouts) {
-  out += static_cast<char>(entries.size() & 0xFF);
+  put_entry_count(out, static_cast<int>(entries.size()));
   layouts.assign(entries.size(), built_entry_layout{});
   for (size_t i = 0; i < entries.size(); ++i) {
     const built_entry& entry = entries[i];
-    built_entry_layout& at = layouts[i];
-    at.record = static_cast<uint32_t>(out.size());
-    put_text(out, entry.name);
-    at.kind_field = static_cast<uint32_t>(out.size());
-    out += static_cast<char>(entry.kind);
-    out += static_cast<char>(entry.user_number);
-    at.description_field = static_cast<uint32_t>(out.size());
-    put_position(out, 0);
-    at.target_field = static_cast<uint32_t>(out.size());
-    put_position(out, 0);
+    entry_fields fields{span(entry.name), entry.kind, entry.user_number, 0, 0};
+    entry_layout at;
+    put_entry(out, fields, &at);
+    layouts[i].record = at.name;
+    layouts[i].kind_field = at.kind;
+    layouts[i].description_field = at.description_field;
+    layouts[i].target_field = at.target_field;
   }
-  out += '\0';
-  if (!entries.empty()) {
-    layouts[0].description = static_cast<uint32_t>(out.size());
-    put_text(out, entries[0].description);
-  }
+  put_entry_list_end(out);
+  if (!entries.empty()) layouts[0].description = put_text(out, span(entries[0].description));
 }
 
 // The remaining texts of one menu's entries: descriptions (not the first)
 // and submit texts.
-void put_texts(std::string& out, const std::vector<built_entry>& entries,
+void put_texts(image_writer* out, const std::vector<built_entry>& entries,
                std::vector<built_entry_layout>& layouts) {
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) {
-      layouts[i].description = static_cast<uint32_t>(out.size());
-      put_text(out, entries[i].description);
-    }
-    if (entries[i].kind == KIND_COMMAND) {
-      layouts[i].target = static_cast<uint32_t>(out.size());
-      put_text(out, entries[i].submit);
-    }
+    if (i > 0) layouts[i].description = put_text(out, span(entries[i].description));
+    if (entries[i].kind == KIND_COMMAND) layouts[i].target = put_text(out, span(entries[i].submit));
   }
 }
 
-void fill_positions(std::string& out, const std::vector<built_entry_layout>& layouts) {
+void fill_positions(image_writer* out, const std::vector<built_entry_layout>& layouts) {
   for (const built_entry_layout& at : layouts) {
-    patch_le32(out, at.description_field, at.description);
-    patch_le32(out, at.target_field, at.target);
+    store_position(out, at.description_field, at.description);
+    store_position(out, at.target_field, at.target);
     fill_positions(out, at.submenu);
   }
 }
 
-}  // namespace
-
-std::string build_header(const built_data& data, uint32_t units) {
-  std::string out;
-  put_text(out, data.text1);
-  put_text(out, data.text2);
-  put_text(out, data.cursor_text);
-  put_text(out, data.screen_title);
-  put_text(out, data.version_text);
-  put_text(out, data.main_title);
-  out += static_cast<char>(data.flags);
-  out.append(reinterpret_cast<const char*>(data.date_group), DATE_GROUP_SIZE);
-  out += static_cast<char>(units & 0xFF);
-  out += static_cast<char>((units >> 8) & 0xFF);
-  out.append(reinterpret_cast<const char*>(data.attributes), ATTRIBUTE_COUNT);
-  return out;
-}
-
-std::string build_data(const built_data& data, built_layout* layout) {
-  built_layout local;
-  built_layout& at = layout ? *layout : local;
+// The whole file into `out`, in region order.
+void put_data(image_writer* out, const built_data& data, built_layout& at) {
   at = built_layout{};
-  std::string out = build_header(data, 0);
-  at.header_flags = static_cast<uint32_t>(out.size() - 1 - DATE_GROUP_SIZE - 2 - ATTRIBUTE_COUNT);
-  uint32_t units_field = static_cast<uint32_t>(out.size() - 2 - ATTRIBUTE_COUNT);
+  header_layout header;
+  put_header_record(out, header_of(data, 0), &header);
+  at.header_flags = header.flags;
 
   // Region 2: the main menu's entry block.
-  at.main_block = static_cast<uint32_t>(out.size());
+  at.main_block = out->length;
   put_block(out, data.entries, at.entries);
   // Region 3: one block per submenu entry, in main-menu order.
   for (size_t i = 0; i < data.entries.size(); ++i) {
     const built_entry& entry = data.entries[i];
     if (entry.kind == KIND_COMMAND || entry.submenu.empty()) continue;
-    at.entries[i].target = static_cast<uint32_t>(out.size());
+    at.entries[i].target = out->length;
     put_block(out, entry.submenu, at.entries[i].submenu);
   }
   // Region 4.
-  out.append(3, '\0');
+  put_region_gap(out);
   // Region 5.
   put_texts(out, data.entries, at.entries);
   for (size_t i = 0; i < data.entries.size(); ++i)
@@ -112,9 +91,32 @@ std::string build_data(const built_data& data, built_layout* layout) {
 
   fill_positions(out, at.entries);
   uint16_t units = data.file_units >= 0 ? static_cast<uint16_t>(data.file_units)
-                                        : file_units_for(static_cast<long>(out.size()));
-  patch_le16(out, units_field, units);
-  at.size = static_cast<uint32_t>(out.size());
+                                        : file_units_for(static_cast<long>(out->length));
+  store_file_units(out, header, units);
+  at.size = out->length;
+}
+
+}  // namespace
+
+std::string build_header(const built_data& data, uint32_t units) {
+  image_writer counter = make_writer(nullptr, 0);
+  header_record header = header_of(data, static_cast<uint16_t>(units));
+  put_header_record(&counter, header, nullptr);
+  std::string out(counter.length, '\0');
+  image_writer writer = make_writer(reinterpret_cast<uint8_t*>(out.data()), counter.length);
+  put_header_record(&writer, header, nullptr);
+  return out;
+}
+
+std::string build_data(const built_data& data, built_layout* layout) {
+  built_layout local;
+  built_layout& at = layout ? *layout : local;
+  // Once to learn the size, once into the bytes.
+  image_writer counter = make_writer(nullptr, 0);
+  put_data(&counter, data, at);
+  std::string out(counter.length, '\0');
+  image_writer writer = make_writer(reinterpret_cast<uint8_t*>(out.data()), counter.length);
+  put_data(&writer, data, at);
   return out;
 }
 

@@ -1,15 +1,16 @@
-// Writes a menu data file TALVERN.DAT byte by byte from a plain description,
-// in the file's region order: header, main menu entry block, the submenus'
-// entry blocks, three zero bytes, the remaining texts. The layout of what
-// was written comes back so that tests can find fields and spoil them
-// (patch a count, a position, cut the file short) to make bad files.
+// Writes a menu data file TALVERN.DAT from a plain description through the
+// data file codec, in the file's region order: header, main menu entry
+// block, the submenus' entry blocks, three zero bytes, the remaining texts.
+// The layout of what was written comes back so that tests can find fields
+// and spoil them (patch a count, a position, cut the file short) to make bad
+// files.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "common/data_format.h"
+#include "common/data_codec.h"
 
 struct built_entry {
   std::string name;
@@ -28,9 +29,18 @@ struct built_data {
   std::string version_text = "Version %";
   std::string main_title = "Main Menu";
   uint8_t flags = 0;
-  uint8_t date_group[datafile::DATE_GROUP_SIZE] = {0, 0, 3, 3, 3};
+  uint8_t date_group[datafile::DATE_GROUP_SIZE] = {
+      datafile::NO_DATE_GROUP[0], datafile::NO_DATE_GROUP[1], datafile::NO_DATE_GROUP[2],
+      datafile::NO_DATE_GROUP[3], datafile::NO_DATE_GROUP[4]};
   int file_units = -1;  // -1: the file's size / 128
-  uint8_t attributes[datafile::ATTRIBUTE_COUNT] = {0x03, 0x0E, 0x2F, 0x1F, 0x20, 0x10, 0x0E, 0x00, 0x0E};
+  uint8_t attributes[datafile::ATTRIBUTE_COUNT] = {
+      datafile::DEFAULT_ATTRIBUTES[0], datafile::DEFAULT_ATTRIBUTES[1],
+      datafile::DEFAULT_ATTRIBUTES[2], datafile::DEFAULT_ATTRIBUTES[3],
+      datafile::DEFAULT_ATTRIBUTES[4], datafile::DEFAULT_ATTRIBUTES[5],
+      datafile::DEFAULT_ATTRIBUTES[6], datafile::DEFAULT_ATTRIBUTES[7],
+      datafile::DEFAULT_ATTRIBUTES[8]};
+  static_assert(datafile::DATE_GROUP_SIZE == 5 && datafile::ATTRIBUTE_COUNT == 9,
+                "one initialiser for each byte");
   std::vector<built_entry> entries;  // the main menu
 };
 
