@@ -63,6 +63,13 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/TALVERN.TXT
               ${CMAKE_CURRENT_SOURCE_DIR}/examples/talvern-run.conf
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
+# cmake --build <build> --target uninstall undoes the last installation from
+# this build folder (run it with that installation's DESTDIR).
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
+  VERBATIM)
+
 # The Debian package.
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "talvern")
