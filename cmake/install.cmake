@@ -98,7 +98,7 @@ else()
 endif()
 # What the package holds beyond the installation (cmake/package_debian.cmake,
 # with the files of packaging/debian), then the modes of its directories.
-find_program(TALVERN_GZIP gzip REQUIRED)
+find_program(TALVERN_GZIP gzip)
 set(CPACK_TALVERN_GZIP "${TALVERN_GZIP}")
 set(CPACK_TALVERN_OBJCOPY "${CMAKE_OBJCOPY}")
 set(CPACK_TALVERN_DEBIAN_DIR "${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian")

@@ -8,6 +8,10 @@ set(staged_prefix "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}
 set(staged_doc "${staged_prefix}/share/doc/${CPACK_PACKAGE_NAME}")
 set(readable OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
+if(NOT CPACK_TALVERN_GZIP)
+  message(FATAL_ERROR "The Debian package needs gzip, which was not found when the build was configured")
+endif()
+
 function(talvern_gzip path)
   # gzip keeps the file's mode.
   execute_process(COMMAND "${CPACK_TALVERN_GZIP}" -9nf "${path}" RESULT_VARIABLE failed)
