@@ -63,12 +63,20 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/TALVERN.TXT
               ${CMAKE_CURRENT_SOURCE_DIR}/examples/talvern-run.conf
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
+# cmake --build <build> --target uninstall undoes the last installation from
+# this build folder (run it with that installation's DESTDIR).
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
+  VERBATIM)
+
 # The Debian package.
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "talvern")
 set(CPACK_PACKAGE_VERSION "${TALVERN_VERSION}")
 set(CPACK_PACKAGE_VENDOR "talvern")
-set(CPACK_PACKAGE_CONTACT "talvern maintainers <talvern@localhost>")
+# The host .invalid never resolves: no mail goes astray.
+set(CPACK_PACKAGE_CONTACT "talvern developers <talvern@talvern.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen menu shell with its menu compiler")
 set(CPACK_PACKAGE_DESCRIPTION
     "talvern shows a boxed 80-column menu of commands with descriptions;\ndreskal compiles the menu from a plain text source; talvern-run runs\nthe chosen commands and the menu again.")
@@ -77,15 +85,23 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-# The launcher is a shell script that uses stty and tput.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-bin")
+# The launcher is a shell script that uses stty and tput (ncurses-bin is an
+# essential package: a dependency on it names a version).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-bin (>= 6)")
 find_program(TALVERN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TALVERN_DPKG_SHLIBDEPS)
   # The libraries the programs link (libc6, libtinfo6, the C++ runtime),
   # with the versions they need.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6, libstdc++6, ncurses-bin")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6, libstdc++6, ncurses-bin (>= 6)")
 endif()
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_modes.cmake)
+# What the package holds beyond the installation (cmake/package_debian.cmake,
+# with the files of packaging/debian), then the modes of its directories.
+find_program(TALVERN_GZIP gzip)
+set(CPACK_TALVERN_GZIP "${TALVERN_GZIP}")
+set(CPACK_TALVERN_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_TALVERN_DEBIAN_DIR "${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_debian.cmake
+                            ${CMAKE_CURRENT_LIST_DIR}/package_modes.cmake)
 include(CPack)

@@ -6,9 +6,9 @@ set -eu
 packages="cmake g++ make pkg-config libncurses-dev"
 if [ "${1:-}" = "--tests" ]; then
   # GoogleTest, tmux for the end-to-end tests, clang with its runtime for the
-  # fuzzer, the manual page checkers, and dpkg-dev for the Debian package's
-  # library dependencies.
-  packages="$packages libgtest-dev tmux clang libclang-rt-dev mandoc groff-base dpkg-dev"
+  # fuzzer, the manual page checkers, dpkg-dev for the Debian package's
+  # library dependencies and lintian to check the package.
+  packages="$packages libgtest-dev tmux clang libclang-rt-dev mandoc groff-base dpkg-dev lintian"
   # The Windows build and its tests: mingw-w64, GoogleTest's sources for it,
   # and wine to run its programs (without wine's many recommended packages).
   windows_packages="g++-mingw-w64-x86-64-posix googletest wine64 wine"

@@ -177,7 +177,7 @@ class ReadOnlyDirectory {
     }
   }
   ~ReadOnlyDirectory() {
-    if (switched_) seteuid(0);
+    if (switched_ && seteuid(0) != 0) ADD_FAILURE() << "root's rights did not come back";
     chmod(".", 0700);
   }
 

@@ -2,7 +2,10 @@
 # The Debian package made by CPack from the build: it declares the package of
 # every shared library the two programs are linked with, and ncurses-bin for
 # the launcher, all of them installed on this machine; it
-# holds the same files as cmake --install; dpkg installs it into a temporary
+# holds the files of cmake --install, its manual pages compressed, with the
+# copyright file and the changelog of this version; lintian (when installed)
+# reports no error, no warning and no hardening or section note about it,
+# and its programs are hardened; dpkg installs it into a temporary
 # root (its own database there), the installed programs work from that root
 # (the launcher compiles and shows the example menu in a real terminal), and
 # purging it leaves nothing behind but dpkg's own database.
@@ -85,13 +88,48 @@ expected="usr/bin/dreskal
 usr/bin/talvern
 usr/bin/talvern-run
 usr/share/doc/talvern/README.md
+usr/share/doc/talvern/changelog.gz
+usr/share/doc/talvern/copyright
 usr/share/doc/talvern/examples/TALVERN.TXT
 usr/share/doc/talvern/examples/talvern-run.conf
-usr/share/man/man1/dreskal.1
-usr/share/man/man1/talvern-run.1
-usr/share/man/man1/talvern.1
-usr/share/man/man5/talvern.5"
+usr/share/man/man1/dreskal.1.gz
+usr/share/man/man1/talvern-run.1.gz
+usr/share/man/man1/talvern.1.gz
+usr/share/man/man5/talvern.5.gz"
 [ "$files" = "$expected" ] || { fail "the package's files differ:"; diff <(printf '%s\n' "$expected") <(printf '%s\n' "$files"); }
+unpacked="$work/unpacked"
+dpkg-deb -x "$package" "$unpacked"
+for page in talvern.1 dreskal.1 talvern-run.1 talvern.5; do
+  packed="$unpacked/usr/share/man/man${page##*.}/$page.gz"
+  cmp -s <(gzip -dc "$packed") "$source_dir/man/$page" || fail "the packed $page is not the source's page"
+done
+changelog_top=$(gzip -dc "$unpacked/usr/share/doc/talvern/changelog.gz" | head -n1)
+case "$changelog_top" in
+  "talvern ($version) "*) pass "the changelog's latest entry is this version" ;;
+  *) fail "the changelog's latest entry is not version $version: $changelog_top" ;;
+esac
+head -n1 "$unpacked/usr/share/doc/talvern/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+
+# ---- Hardened programs, checked by lintian ----------------------------------
+for program in talvern dreskal; do
+  path="$unpacked/usr/bin/$program"
+  readelf -d "$path" | grep -q 'FLAGS_1.*NOW.*PIE' || fail "$program is not a position-independent executable bound at start"
+  readelf -lW "$path" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
+  nm -D "$path" | grep -q ' U __stack_chk_fail' || fail "$program has no stack protector"
+  nm -D "$path" | grep -q ' U __[a-z]*_chk@' || fail "$program calls no fortified function"
+  readelf -S "$path" | grep -qw '\.comment' && fail "$program keeps its .comment section"
+done
+if command -v lintian >/dev/null 2>&1; then
+  report=$(lintian --no-cfg --display-info "$package" 2>/dev/null)
+  objections=$(printf '%s\n' "$report" | grep -E '^[EW]: |^I: [^ ]+ (hardening-|binary-has-unneeded-section)')
+  [ -z "$objections" ] && pass "lintian reports no error, warning or hardening note" ||
+    fail "lintian objects to the package:
+$objections"
+else
+  echo "note: lintian is not installed (scripts/install-deps.sh --tests installs it); its check is left out"
+fi
 
 # ---- Installed into a temporary root ---------------------------------------
 root="$work/root"

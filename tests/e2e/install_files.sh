@@ -4,7 +4,8 @@
 # folder, nothing else; the pages render without a warning (groff -ww and
 # mandoc's lint); and the installed programs work from there: the launcher
 # started through a link in another folder compiles a copy of the installed
-# example menu and shows it in a real terminal.
+# example menu and shows it in a real terminal. The uninstall target, given
+# the same DESTDIR, removes every installed file and the documentation folder.
 # Arguments: the build directory and the source directory.
 set -u
 
@@ -76,6 +77,16 @@ sleep 0.3
 expect_menu installed "the installed launcher compiles the installed example" "Main Menu" \
   "'$work/bin/talvern-run' --menu-dir='$work/menu'"
 [ -f "$work/menu/TALVERN.DAT" ] || fail "the installed dreskal did not compile the example"
+
+# ---- Removed again -------------------------------------------------------------
+if (DESTDIR="$root" cmake --build "$build" --target uninstall) >"$work/uninstall.log" 2>&1; then
+  left=$(cd "$root" && find . \( -type f -o -type l -o -path ./usr/share/doc/talvern \) -printf '%P\n')
+  [ -z "$left" ] && pass "the uninstall target removes the installed files and the documentation folder" ||
+    fail "the uninstall target left: $left"
+else
+  fail "the uninstall target failed"
+  cat "$work/uninstall.log"
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "install_files: all checks passed"
