@@ -12,7 +12,7 @@ const char USAGE[] =
     "\n"
     "  number   opens that main-menu entry at once (1 to 11)\n"
     "  -1, -2   write the chosen commands into MENUSUB1.BAT (default) or MENUSUB2.BAT\n"
-    "  -x, -s   expert mode on (no animations) or off\n"
+    "  -x, -s   expert mode (submenus close without animation) on or off\n"
     "  -b       monochrome colours\n"
     "  --help, --version\n"
     "\n"

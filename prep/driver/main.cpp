@@ -15,7 +15,7 @@ const char USAGE[] =
     "(default TALVERN.DAT) that talvern shows.\n"
     "\n"
     "  -O object   the data file to write\n"
-    "  -x          expert (quick) mode: the menu opens without animations\n"
+    "  -x          expert mode: the menu closes its submenus without animation\n"
     "  -j          wrap the descriptions without justifying them\n"
     "  -?          the usage text of the compiler\n"
     "  --help, --version\n"
