@@ -568,7 +568,8 @@ check_source() {  # "start" or "return"; fails when no menu can be shown
           say "$source_file could not be compiled (see the messages above); no menu is started"
           return 1
         fi
-        wait_after_messages "$source_file could not be compiled (see the messages above); the older menu is shown"
+        say "$source_file could not be compiled (see the messages above); the older menu is shown"
+        wait_after_messages "the build failed"
       else
         [ "$reported" -eq 0 ] || wait_after_messages "see the compiler's messages above"
       fi
