@@ -11,6 +11,13 @@
 # of the batch file (so they carry expert mode, the file number and the open
 # submenu, as the batch files always have).
 #
+# The number may stand anywhere among the switches (it goes to talvern
+# first); a second number, or any other word, ends the cycle before any
+# menu. The source is looked at again at every return to the menu (see
+# Compiling below); dreskal runs with --quiet, and when it reported a warning
+# or an error and the input is a terminal, the cycle waits for Enter before
+# the menu covers its messages.
+#
 # Options (before the number and the switches):
 #   --menu-dir DIR, --menu-dir=DIR   the menu directory (see below)
 #   --no-compile      never run dreskal, even for a changed TALVERN.TXT
@@ -39,7 +46,9 @@
 # Compiling: when the menu directory holds a TALVERN.TXT newer than its
 # TALVERN.DAT (or no TALVERN.DAT), dreskal is run there first and its
 # messages are shown; a failed build ends the cycle with exit code 1 before
-# any menu. Only the user's own TALVERN.TXT in a directory of the user's own
+# any menu. At every return to the menu the same is done again, except that
+# a failed build keeps the older menu and is not tried again until the
+# source changes. Only the user's own TALVERN.TXT in a directory of the user's own
 # is compiled, and only over a TALVERN.DAT that is a regular file (not a
 # link); otherwise, and in a directory that cannot be written, the older
 # TALVERN.DAT is shown with a line that says why it was not rebuilt, and
@@ -99,10 +108,12 @@
 # ("IF NOT ERRORLEVEL 1 MENUSUB1|MENUSUB2"); these two are read as data, never
 # run as shell text.
 #
-# Exit code: the last exit code of talvern: 1 after Escape or after a failure
-# that talvern reported; the cycle also ends with 1 (and a message) when a
-# batch file is missing or not in the form above, or the menu cannot be
-# found or built, or its settings cannot be read.
+# Exit code: 0 after Escape (talvern makes the file named in
+# TALVERN_ESCAPE_NOTE, as its exit code 1 is also that of a failure); 1
+# after a failure that talvern reported; the cycle also ends with 1 (and a
+# message) when a batch file is missing or not in the form above, or the
+# menu cannot be found or built, or its settings or its command line cannot
+# be read.
 
 set -u
 
@@ -178,8 +189,9 @@ Options:
   --help              show this text
   --version           show the version
 
-The number opens that main-menu entry at once; -x expert mode, -s no expert
-mode, -b monochrome. See talvern-run(1).
+The number (anywhere among the switches) opens that main-menu entry at once;
+-x expert mode, -s no expert mode, -b monochrome. Exit code 0 after Escape,
+1 after a failure. See talvern-run(1).
 USAGE
 }
 
