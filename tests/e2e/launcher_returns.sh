@@ -19,7 +19,7 @@ pass() { echo "ok: $*"; }
 [ -x "$launcher" ] || { echo "FAIL: $launcher has not been built"; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-e2e-returns.XXXXXX")
 work=$(cd "$work" && pwd -P)
-trap "rm -rf \"$work\"" EXIT; [ -n "${KEEP:-}" ] && trap - EXIT
+trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/menu" "$work/tmp" "$work/state"
 cp "$launcher" "$work/bin/talvern-run"
 
@@ -75,7 +75,6 @@ run() {  # plan words...
   code=$?
   args=$(cat "$work/state/args" 2>/dev/null)
   compiles=$(cat "$work/state/dreskal" 2>/dev/null)
-  [ -z "${KEEP:-}" ] || printf "%s\n---\n" "$out" >&2
 }
 
 # ---- The entry number and the switches -----------------------------------------
