@@ -6,6 +6,7 @@
 #include "menu/navigation/text_panes.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace talvern {
@@ -13,6 +14,18 @@ namespace talvern {
 using namespace datafile;
 
 namespace {
+
+// Leaving with Escape ends the program with exit code 1, as a failure does.
+// A program that starts the menu and must tell the two apart (talvern-run)
+// names a file in this variable: the menu makes it, empty, on Escape.
+constexpr const char ESCAPE_NOTE_VARIABLE[] = "TALVERN_ESCAPE_NOTE";
+
+void note_escape() {
+  const char* name = dos_getenv(ESCAPE_NOTE_VARIABLE);
+  if (name == nullptr || name[0] == 0) return;
+  int handle = file_create_new(name);
+  if (handle >= 0) file_close(handle);
+}
 
 // The bar on current_index, its description scheduled, the cursor on the bar.
 void show_highlight(menu_state* menus, menu_record* menu) {
@@ -85,6 +98,7 @@ void navigate_once(menu_state* menus) {
   menu_key key = take_key(screen);
   if (key == MENU_KEY_ESCAPE) {
     restore_screen(screen);
+    note_escape();
     dos_exit(1);
   }
   menu_record* menu = active_menu(menus);

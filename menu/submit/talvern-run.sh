@@ -11,6 +11,13 @@
 # of the batch file (so they carry expert mode, the file number and the open
 # submenu, as the batch files always have).
 #
+# The number may stand anywhere among the switches (it goes to talvern
+# first); a second number, or any other word, ends the cycle before any
+# menu. The source is looked at again at every return to the menu (see
+# Compiling below); dreskal runs with --quiet, and when it reported a warning
+# or an error and the input is a terminal, the cycle waits for Enter before
+# the menu covers its messages.
+#
 # Options (before the number and the switches):
 #   --menu-dir DIR, --menu-dir=DIR   the menu directory (see below)
 #   --no-compile      never run dreskal, even for a changed TALVERN.TXT
@@ -39,7 +46,9 @@
 # Compiling: when the menu directory holds a TALVERN.TXT newer than its
 # TALVERN.DAT (or no TALVERN.DAT), dreskal is run there first and its
 # messages are shown; a failed build ends the cycle with exit code 1 before
-# any menu. Only the user's own TALVERN.TXT in a directory of the user's own
+# any menu. At every return to the menu the same is done again, except that
+# a failed build keeps the older menu and is not tried again until the
+# source changes. Only the user's own TALVERN.TXT in a directory of the user's own
 # is compiled, and only over a TALVERN.DAT that is a regular file (not a
 # link); otherwise, and in a directory that cannot be written, the older
 # TALVERN.DAT is shown with a line that says why it was not rebuilt, and
@@ -99,10 +108,12 @@
 # ("IF NOT ERRORLEVEL 1 MENUSUB1|MENUSUB2"); these two are read as data, never
 # run as shell text.
 #
-# Exit code: the last exit code of talvern: 1 after Escape or after a failure
-# that talvern reported; the cycle also ends with 1 (and a message) when a
-# batch file is missing or not in the form above, or the menu cannot be
-# found or built, or its settings cannot be read.
+# Exit code: 0 after Escape (talvern makes the file named in
+# TALVERN_ESCAPE_NOTE, as its exit code 1 is also that of a failure); 1
+# after a failure that talvern reported; the cycle also ends with 1 (and a
+# message) when a batch file is missing or not in the form above, or the
+# menu cannot be found or built, or its settings or its command line cannot
+# be read.
 
 set -u
 
@@ -178,8 +189,9 @@ Options:
   --help              show this text
   --version           show the version
 
-The number opens that main-menu entry at once; -x expert mode, -s no expert
-mode, -b monochrome. See talvern-run(1).
+The number (anywhere among the switches) opens that main-menu entry at once;
+-x expert mode, -s no expert mode, -b monochrome. Exit code 0 after Escape,
+1 after a failure. See talvern-run(1).
 USAGE
 }
 
@@ -454,16 +466,76 @@ if [ "$#" -ge 1 ] && [ "$1" = "-c" ]; then
   exec /bin/sh -c "$@"
 fi
 
+# ---- The entry number and the switches -------------------------------------------
+# The number may stand anywhere among the switches; talvern reads it only
+# from its first argument, so it goes first. A second number, or a word
+# that is neither a number nor a switch, ends the cycle before any menu.
+entry_number=''
+switches=''
+for word in "$@"; do
+  case "$word" in
+    '' | *[!0-9]*) ;;
+    *)
+      if [ -n "$entry_number" ]; then
+        say "two entry numbers, $entry_number and $word; nothing is started (one number opens that main-menu entry)"
+        exit 1
+      fi
+      entry_number=$word
+      continue
+      ;;
+  esac
+  case "$word" in
+    -[12xsbXSB]) switches=$switches${switches:+ }$word ;;
+    *)
+      say "\"$word\" is neither an entry number nor a switch (-1, -2, -x, -s, -b); nothing is started (talvern-run --help)"
+      exit 1
+      ;;
+  esac
+done
+set -f
+# shellcheck disable=SC2086
+set -- $entry_number $switches
+set +f
+
 if [ ! -x "$talvern" ]; then
   say "cannot find the menu program $talvern"
   exit 1
 fi
 
+# ---- The private working directory -------------------------------------------------
+work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-run.XXXXXX") || {
+  say "cannot make a private working directory"
+  exit 1
+}
+chmod 700 "$work" || exit 1
+cleanup() { rm -rf -- "$work"; }
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 143' TERM
+
 # ---- The menu compiled when its source is newer --------------------------------
-if [ -n "$menu_dir" ] && [ "$no_compile" -ne 1 ]; then
-  source_file=$menu_dir/TALVERN.TXT
-  data_file=$menu_dir/TALVERN.DAT
-  if [ -f "$source_file" ] && { [ ! -e "$data_file" ] || [ "$source_file" -nt "$data_file" ]; }; then
+# Looked at before the first menu and again at every return to the menu, so
+# that an edit made while the cycle runs is shown at once. Before the first
+# menu a menu that cannot be built ends the cycle; at a return the older
+# menu is shown. A source that was looked at in this cycle without giving a
+# new TALVERN.DAT (not compiled, or the build failed) is looked at again
+# only when it has changed since; $work/source-seen marks when.
+source_file=$menu_dir/TALVERN.TXT
+data_file=$menu_dir/TALVERN.DAT
+source_seen=$work/source-seen
+
+# Waits for Enter when the standard input is a terminal, after messages
+# that the menu would cover at once.
+wait_after_messages() {  # what the messages are
+  [ -t 0 ] || return 0
+  printf '%s: %s; press Enter for the menu' "$program_name" "$1" >&2
+  read -r talvern_run_dummy || :
+}
+
+check_source() {  # "start" or "return"; fails when no menu can be shown
+  [ -n "$menu_dir" ] && [ "$no_compile" -ne 1 ] || return 0
+  if [ -f "$source_file" ] && { [ ! -e "$data_file" ] || [ "$source_file" -nt "$data_file" ]; } &&
+    { [ ! -e "$source_seen" ] || [ "$source_file" -nt "$source_seen" ]; }; then
     # Only the user's own source, in a directory of the user's own, over a
     # data file that is a plain file (or none), is compiled: never another
     # user's source, never through a link.
@@ -481,39 +553,51 @@ if [ -n "$menu_dir" ] && [ "$no_compile" -ne 1 ]; then
       source_owner=$owner_name
       not_compiled="the source is not yours"
     fi
+    : >"$source_seen"
     if [ -n "$not_compiled" ]; then
       if [ -f "$data_file" ]; then
         say "$data_file is older than its source TALVERN.TXT (owner: $source_owner), which is not compiled automatically: $not_compiled; the older menu is shown"
       else
         say "no TALVERN.DAT in $menu_dir, and its TALVERN.TXT (owner: $source_owner) is not compiled automatically: $not_compiled"
-        exit 1
+        return 1
       fi
     elif [ -w "$menu_dir" ]; then
       dreskal=$launcher_dir/dreskal
       [ -x "$dreskal" ] || dreskal=$(command -v dreskal 2>/dev/null) || dreskal=''
       if [ -z "$dreskal" ]; then
         say "cannot find the menu compiler dreskal to compile $source_file"
-        exit 1
+        return 1
       fi
-      (cd -- "$menu_dir" && exec "$dreskal")
+      # Only the warnings, the errors and the final size line; anything
+      # besides the size line is worth reading before the menu covers it.
+      (cd -- "$menu_dir" && exec "$dreskal" --quiet) >"$work/compiled" 2>&1
       built=$?
-      [ -t 1 ] || printf '\n'
+      cat -- "$work/compiled"
+      reported=0
+      LC_ALL=C grep -v -q -x 'Final file size, [0-9]*k' "$work/compiled" && reported=1
       if [ "$built" -ne 0 ] || [ ! -f "$data_file" ]; then
-        say "$source_file could not be compiled (see the messages above); no menu is started"
-        exit 1
+        if [ "$1" = start ] || [ ! -f "$data_file" ]; then
+          say "$source_file could not be compiled (see the messages above); no menu is started"
+          return 1
+        fi
+        say "$source_file could not be compiled (see the messages above); the older menu is shown"
+        wait_after_messages "the build failed"
+      else
+        [ "$reported" -eq 0 ] || wait_after_messages "see the compiler's messages above"
       fi
     elif [ -f "$data_file" ]; then
       say "$data_file is older than its source TALVERN.TXT, which cannot be compiled here (the directory is not writable); the older menu is shown"
     else
       say "no TALVERN.DAT in $menu_dir, and its TALVERN.TXT cannot be compiled there (the directory is not writable)"
-      exit 1
+      return 1
     fi
   fi
   if [ ! -f "$data_file" ]; then
     say "no TALVERN.DAT in $menu_dir"
-    exit 1
+    return 1
   fi
-fi
+}
+check_source start || exit 1
 
 # ---- The user's shell for the commands ---------------------------------------------
 # $SHELL, or the passwd entry's shell; /bin/sh when that is this launcher
@@ -533,16 +617,6 @@ esac
 TALVERN_SHELL=$user_shell
 export TALVERN_SHELL
 
-# ---- The private working directory -------------------------------------------------
-work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-run.XXXXXX") || {
-  say "cannot make a private working directory"
-  exit 1
-}
-chmod 700 "$work" || exit 1
-cleanup() { rm -rf -- "$work"; }
-trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 143' TERM
 # Ctrl-C ends the running command (which gets the signal itself); the cycle
 # goes on with the menu.
 trap ':' INT
@@ -654,8 +728,9 @@ give_terminal_back() {
 
 batch_for "$@"
 code=0
+escape_note=$work/escaped
 while :; do
-  rm -f -- "$work/$batch_name"
+  rm -f -- "$work/$batch_name" "$escape_note"
   saved_terminal=''
   if [ -t 0 ]; then saved_terminal=$(stty -g 2>/dev/null) || saved_terminal=''; fi
   (
@@ -667,9 +742,17 @@ while :; do
     else
       unset TALVERN_SAFE_ANSWERS
     fi
+    # Escape and a failure both end talvern with exit code 1; on Escape it
+    # also makes this file.
+    TALVERN_ESCAPE_NOTE=$escape_note
+    export TALVERN_ESCAPE_NOTE
     exec "$talvern" "$@"
   )
   code=$?
+  if [ "$code" -eq 1 ] && [ -e "$escape_note" ]; then
+    code=0
+    break
+  fi
   if [ "$code" -gt 128 ]; then
     give_terminal_back
     signal=$(kill -l "$code" 2>/dev/null) || signal=$((code - 128))
@@ -705,6 +788,10 @@ while :; do
     printf '%s: the commands ended with exit status %d; press Enter for the menu' \
       "$program_name" "$status" >&2
     read -r talvern_run_dummy || :
+  fi
+  if ! check_source return; then
+    code=1
+    break
   fi
 done
 exit "$code"

@@ -196,7 +196,7 @@ void write_menu_texts(data_build& b, menu_node* first) {
 
 void build_data_file(data_build& b, const header_values& header, menu_node* menu_root) {
   run_state& run = *b.run;
-  console_printf(run, "\nPass 2:\nBuilding %s\n[2]", visible::text(run.object_name).c_str());
+  progress_printf(run, "\nPass 2:\nBuilding %s\n[2]", visible::text(run.object_name).c_str());
   run.line_number = 1;
   run.pass_number = 2;
 

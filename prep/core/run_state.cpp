@@ -10,7 +10,12 @@
 namespace dreskal {
 
 void console_write(run_state& run, const char* bytes, size_t length) {
+  if (run.console.quiet && !run.console.written && length > 0 && bytes[0] == '\n') {
+    ++bytes;
+    --length;
+  }
   if (length == 0) return;
+  run.console.written = true;
   run.console.line_open = bytes[length - 1] != '\n';
   if (run.console.capture != nullptr) {
     run.console.capture->append(bytes, length);
@@ -44,8 +49,21 @@ void console_printf(run_state& run, const char* format, ...) {
   va_end(args);
 }
 
+void progress_text(run_state& run, const char* text) {
+  if (!run.console.quiet) console_text(run, text);
+}
+
+void progress_printf(run_state& run, const char* format, ...) {
+  if (run.console.quiet) return;
+  va_list args;
+  va_start(args, format);
+  console_vprintf(run, format, args);
+  va_end(args);
+}
+
 void progress_tick(run_state& run) {
   ++run.line_number;
+  if (run.console.quiet) return;
   if (run.line_number % 50 == 0) {
     console_printf(run, "\n[%d]", run.pass_number);
   } else {

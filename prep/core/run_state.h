@@ -33,6 +33,13 @@ struct console_state {
   std::string* capture = nullptr;
   // True when the last message written did not end its line.
   bool line_open = false;
+  // --quiet: the progress of the run (banner, settings lines, pass banners,
+  // progress dots) is left out; warnings, errors and the final size line
+  // are written as always, except that the line break that opens the first
+  // of them is left out, so that the output starts with a message.
+  bool quiet = false;
+  // True once anything has been written in this run.
+  bool written = false;
 };
 
 // The way out of a run. `exit_run` longjmps to `target`, which lies in the
@@ -81,8 +88,13 @@ void console_text(run_state& run, const char* text);
 // printf-style formatted output.
 void console_printf(run_state& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The same for the progress of the run (banner, settings lines, pass
+// banners): written only when the console is not quiet.
+void progress_text(run_state& run, const char* text);
+void progress_printf(run_state& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // Adds one to `line_number` and prints "." or, on every 50th, "\n[%d]" with
-// `pass_number`.
+// `pass_number` (neither when the console is quiet).
 void progress_tick(run_state& run);
 
 // Appends the text and its NUL to the scratch file; returns its position.

@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "common/visible_text.h"
 #include "prep/core/host_files.h"
@@ -53,7 +55,7 @@ extern "C" void on_termination_signal(int signal_number) {
 // The run itself: banner, command line, pass 1, pass 2.
 void run_body(compile_run& record, int count, char** words) {
   run_state& run = record.run;
-  console_text(run, BANNER);
+  progress_text(run, BANNER);
   parse_command_line(run, count, words);
   read_header(record.lex, record.header);
   record.tree.menu_root = parse_menu_block(record.lex, record.tree, 0);
@@ -146,10 +148,10 @@ void parse_command_line(run_state& run, int count, char** words) {
                      visible::text(run.source_name).c_str());
       abort_run(run, 1);
   }
-  console_printf(run, "\nReading from %s; writing to %s", visible::text(run.source_name).c_str(),
-                 visible::text(run.object_name).c_str());
-  console_printf(run, "\nExpert  mode: %s", run.expert_mode ? "ON" : "OFF");
-  console_printf(run, "\nJustify mode: %s", run.no_justify ? "OFF" : "ON");
+  progress_printf(run, "\nReading from %s; writing to %s", visible::text(run.source_name).c_str(),
+                  visible::text(run.object_name).c_str());
+  progress_printf(run, "\nExpert  mode: %s", run.expert_mode ? "ON" : "OFF");
+  progress_printf(run, "\nJustify mode: %s", run.no_justify ? "OFF" : "ON");
 }
 
 void end_compile_run(compile_run& record) {
@@ -170,14 +172,29 @@ void start_compile_run(compile_run& record) {
 
 int run(compile_run& record, int argc, char** argv) {
   start_compile_run(record);
-  int count = argc > 1 ? argc - 1 : 0;
-  char** words = argc > 1 ? argv + 1 : nullptr;
+  // The word --quiet is the console's, not the compiler's command line
+  // (where it would be an unknown switch): it is taken out wherever it
+  // stands. The remaining words live in this frame, which the jump of a
+  // stop never leaves.
+  std::vector<char*> kept;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] != nullptr && std::strcmp(argv[i], QUIET_WORD) == 0) {
+      record.run.console.quiet = true;
+    } else {
+      kept.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(kept.size());
+  char** words = kept.empty() ? nullptr : kept.data();
   compile_run* previous = signalled_record;
   signal_actions saved;
   signalled_record = &record;
   catch_termination_signals(on_termination_signal, saved);
   int code = run_guarded(record.run, [&] { run_body(record, count, words); });
   if (code < 0) code = 0;  // the normal end after pass 2
+  // Quiet output is read by programs and people alike: its last line is
+  // always ended.
+  if (record.run.console.quiet && record.run.console.line_open) console_write(record.run, "\n", 1);
   // Nothing stays open between runs.
   discard_data_file(record.build);
   close_run_files(record.run);

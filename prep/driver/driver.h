@@ -22,6 +22,10 @@ namespace dreskal {
 // The banner printed first by every run; it ends with a blank, no line break.
 constexpr const char BANNER[] = "TALVERN Preprocessor Version 6.31 12-04-86 ";
 
+// The word of the command line that makes the console quiet (only the
+// warnings, the errors and the final size line are written).
+constexpr const char QUIET_WORD[] = "--quiet";
+
 // Everything one compiler run works on: the shared run state (options,
 // files, counters, console, error exit), the lexer state, the header values,
 // the menu tree and the state of pass 2. Its parts point at `run`, so a
@@ -43,7 +47,8 @@ void start_compile_run(compile_run& record);
 void end_compile_run(compile_run& record);
 
 // Runs the whole compiler on the given argument words (argv[0] is the program
-// name and is skipped) with the console on standard output. Returns the exit
+// name and is skipped) with the console on standard output; the word
+// --quiet, wherever it stands, makes the console quiet. Returns the exit
 // code: 0 when the menu data file was written, 1 otherwise. The current
 // directory receives the scratch file. Nothing of one run is seen by the next.
 int run(int argc, char** argv);

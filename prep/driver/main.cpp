@@ -18,6 +18,7 @@ const char USAGE[] =
     "  -x          expert mode: the menu closes its submenus without animation\n"
     "  -j          wrap the descriptions without justifying them\n"
     "  -?          the usage text of the compiler\n"
+    "  --quiet     show only the warnings, the errors and the final size line\n"
     "  --help, --version\n"
     "\n"
     "Exit code 0 when the data file was written, 1 otherwise.\n"

@@ -264,7 +264,7 @@ void read_header(lex_state& ls, header_values& header) {
   run_state& run = *ls.run;
   put_scratch_text(run, HEADER_TEXT_1);
   put_scratch_text(run, HEADER_TEXT_2);
-  console_printf(run, "\nPass 1:\nReading %s\n[1]", visible::text(run.source_name).c_str());
+  progress_printf(run, "\nPass 1:\nReading %s\n[1]", visible::text(run.source_name).c_str());
   start_pass_one(ls);
   int first_kind = next_token(ls);
   if (first_kind == TOKEN_OTHER) {

@@ -120,15 +120,21 @@ void place_byte(answer_places& places, unsigned char b) {
 // An answer at `at` in the block (a prompt, or an answer code that inserts
 // something): a place where no writing of it is sound is reported with the
 // line of the block that holds it (the lexer stands at the block's end).
+// The source line that holds `at` in the block (the lexer stands at the
+// block's end).
+long line_in_block(const lex_state& ls, const unsigned char* at) {
+  long line = ls.run->line_number;
+  for (const unsigned char* p = at; *p; ++p)
+    if (*p == LINE_END) --line;
+  return line;
+}
+
 void place_answer(lex_state& ls, answer_places& places, const unsigned char* at) {
   places.at_line_start = false;
   quoting::answer_context context = quoting::context_of(places.scan);
   char empty[3];
   if (quoting::encode_answer(quoting::HOST_DIALECT, context, "", empty, 2) < 0) {
-    long line = ls.run->line_number;
-    for (const unsigned char* p = at; *p; ++p)
-      if (*p == LINE_END) --line;
-    console_printf(*ls.run, "\nAn answer cannot be quoted safely, line %ld", line);
+    console_printf(*ls.run, "\nAn answer cannot be quoted safely, line %ld", line_in_block(ls, at));
     return;
   }
   quoting::scan_text(&places.scan, empty, std::strlen(empty));
@@ -257,7 +263,31 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
   return static_cast<int>(o - reinterpret_cast<unsigned char*>(out));
 }
 
+void warn_of_empty_questions(lex_state& ls, const char* block) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(block);
+  while (*s != 0) {
+    const unsigned char* mark = s;
+    if (*s == '$' && is_digit(s[1]) && s[2] == '"') {
+      s += 3;
+    } else if (*s == '$' && s[1] == '"') {
+      s += 2;
+    } else {
+      ++s;
+      continue;
+    }
+    // The question's text, as the conversion takes it: up to the closing
+    // double quote or the line's end.
+    bool shows_something = false;
+    for (; *s != 0 && *s != '"' && *s != LINE_END; ++s)
+      if (*s > 0x20) shows_something = true;
+    if (!shows_something)
+      console_printf(*ls.run, "\nA question without text, line %ld", line_in_block(ls, mark));
+    if (*s != 0) ++s;
+  }
+}
+
 uint32_t convert_submit_text(lex_state& ls) {
+  warn_of_empty_questions(ls, ls.text_buffer);
   // The converted text: at most 1.5 times the block plus its NUL.
   char converted[2 * TEXT_BUFFER_SIZE + 1];
   convert_submit_into(ls, ls.text_buffer, converted);

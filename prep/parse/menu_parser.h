@@ -22,8 +22,17 @@ menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, int16_t is_submenu);
 
 // Converts the submit block in `text_buffer` (the "$" parameter forms become
 // PROMPT_MARK / ANSWER_MARK codes), writes it to the scratch file and returns
-// its scratch position.
+// its scratch position. Warns first of its questions without text
+// (`warn_of_empty_questions`).
 uint32_t convert_submit_text(lex_state& ls);
+
+// Warns (not counted) of every question of the NUL-terminated submit block
+// `block` whose text shows nothing: none, or blanks only, up to its closing
+// double quote or the line's end. The menu would ask it on an empty line;
+// a double quote meant for the shell makes one (echo "a: $1" opens a
+// question at $1"). The message is "\nA question without text, line %ld"
+// with the line of the block that holds the question.
+void warn_of_empty_questions(lex_state& ls, const char* block);
 
 // Converts the NUL-terminated submit block `block` into `out` (room for at
 // least 2 * strlen(block) + 1 bytes), NUL-terminated, without writing to the

@@ -227,7 +227,7 @@ if wait_for "Main Menu" 5 second; then
   sleep 1
   wait_for "Main Menu" 5 second || fail "the second cycle's menu did not come back"
   tmux_ send-keys -t second Escape
-  wait_for "EXIT=1" 5 second || fail "Escape did not end the second cycle"
+  wait_for "EXIT=0" 5 second || fail "Escape did not end the second cycle"
 else
   fail "the second cycle did not start"
 fi
@@ -254,7 +254,7 @@ if ! wait_for "EXIT=" 5; then
   screen
 else
   code=$(screen | grep -o 'EXIT=[0-9][0-9]*' | head -n1 | cut -d= -f2)
-  [ "$code" = 1 ] || fail "the cycle ended with $code after Escape, not 1"
+  [ "$code" = 0 ] || fail "the cycle ended with $code after Escape, not 0"
 fi
 screen | grep -qF -- "╔" && fail "the menu screen is still standing after the cycle ended"
 check_terminal_given_back cycle

@@ -86,7 +86,22 @@ rm -f "$menu/talvern-run.conf"
 # ---- A counted error below the limit still builds -------------------------
 write_source "COUNTED MENU" one-error
 source_newer
-expect_menu compile "a source with one counted error still builds" "COUNTED MENU" "'$launcher' --menu-dir '$menu'"
+# The messages stand until Enter; then the menu comes.
+start_line "'$launcher' --menu-dir '$menu'"
+if wait_for_pane compile -F "press Enter for the menu" 8; then
+  screen | grep -qF "COUNTED MENU" && fail "the menu covered the compiler's messages"
+  tmux_ send-keys -t compile Enter
+else
+  fail "the cycle did not wait for Enter after the compiler's messages"
+fi
+if wait_for_pane compile -F "COUNTED MENU" 8; then
+  pass "a source with one counted error still builds: COUNTED MENU"
+  sleep 0.5
+  tmux_ send-keys -t compile Escape
+  ended 5 || fail "Escape did not end the cycle"
+else
+  fail "a source with one counted error still builds: the screen does not show \"COUNTED MENU\""
+fi
 screen | grep -qF "Expected a string at line" || fail "the counted error's message is not shown"
 
 # ---- A fatal error stops before any menu -----------------------------------

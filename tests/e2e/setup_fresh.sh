@@ -83,7 +83,7 @@ if wait_until 90 menu_or_end && pane_shows setup -F "Main Menu"; then
   tmux_ send-keys -t setup Escape
   if wait_for_pane setup -E 'EXIT=[0-9]' 5; then
     code=$(tmux_ capture-pane -p -t setup | grep -o 'EXIT=[0-9]*' | tail -n1 | cut -d= -f2)
-    [ "$code" = 1 ] || fail "the menu ended with $code after Escape, not 1"
+    [ "$code" = 0 ] || fail "the menu ended with $code after Escape, not 0"
   else
     fail "Escape did not end the menu"
   fi
