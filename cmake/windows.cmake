@@ -16,6 +16,12 @@ add_executable(talvern ${PROJECT_SOURCE_DIR}/menu/core/main.cpp)
 target_link_libraries(talvern PRIVATE talvern_core platform_console)
 set_target_properties(talvern PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# What an install copies besides the two programs, beside them in the build
+# folder: the starter MENU.BAT and the example menu of cmd.exe commands.
+configure_file(${PROJECT_SOURCE_DIR}/examples/MENU.BAT ${CMAKE_BINARY_DIR}/MENU.BAT COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/examples/windows/TALVERN.TXT
+  ${CMAKE_BINARY_DIR}/example/TALVERN.TXT COPYONLY)
+
 # ---- Tests under wine ----
 enable_testing()
 

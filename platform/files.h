@@ -1,6 +1,7 @@
 // The host's file services that the menu program needs beyond the C
 // library's streams: handles that never translate line ends, the batch files
-// made anew, and the candidates of the search along a PATH value. One
+// made anew, the candidates of the search along a PATH value and, on
+// Windows, the menu's folder that bare file names are taken in. One
 // implementation per host: files_posix.cpp (Linux) and files_win32.cpp (the
 // Windows console build); the program links exactly one of them. Nothing
 // here allocates.
@@ -61,5 +62,34 @@ inline bool path_candidate(char* candidate, size_t size, const char* entry, size
   std::memcpy(candidate, entry, entry_length);
   if (separator) candidate[entry_length] = directory_separator;
   std::memcpy(candidate + entry_length + separator, name, name_length + 1);
+  return true;
+}
+
+// ---- The menu's folder (Windows) ----------------------------------------------
+
+// On Windows the starter MENU.BAT names the folder it was started in (the
+// menu's folder) in this variable. While it is set, the file services take a
+// bare file name there instead of in the current folder: TALVERN.DAT is read
+// and MENUSUB1.BAT and MENUSUB2.BAT are written in the menu's folder wherever
+// a command of the menu left cmd.exe, so the restart line of a batch file
+// finds the menu again. The POSIX host does not look at it.
+constexpr const char MENU_FOLDER_VARIABLE[] = "TALVERN_MENU_DIR";
+
+// The name that the bare file name `name` (one without "\", "/" or ":")
+// stands for in `folder`: the folder, "\" unless it ends in "\" or "/", then
+// the name, in `joined` (room for `size` bytes with the terminator). False,
+// with `joined` untouched, when the name is not bare, the folder is empty, or
+// the whole does not fit.
+inline bool menu_folder_name(char* joined, size_t size, const char* folder, const char* name) {
+  if (!folder || !*folder || std::strpbrk(name, "\\/:")) return false;
+  size_t folder_length = std::strlen(folder);
+  size_t name_length = std::strlen(name);
+  char last = folder[folder_length - 1];
+  size_t separator = last == '\\' || last == '/' ? 0 : 1;
+  if (size == 0 || folder_length >= size || name_length + separator >= size - folder_length)
+    return false;
+  std::memcpy(joined, folder, folder_length);
+  if (separator) joined[folder_length] = '\\';
+  std::memcpy(joined + folder_length + separator, name, name_length + 1);
   return true;
 }

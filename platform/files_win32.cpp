@@ -1,16 +1,35 @@
 // The file services on Windows. Every handle is opened in binary mode: the
 // C runtime's text mode would turn CR LF into LF on reading, end a file at
-// the first Ctrl-Z and add a CR before every LF on writing.
+// the first Ctrl-Z and add a CR before every LF on writing. A bare file name
+// is taken in the menu's folder while MENU.BAT names one (files.h).
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/files.h"
 
+namespace {
+
+// The name to open for `path`: a bare name in the menu's folder (in
+// `joined`, room for FILE_PATH_SIZE bytes) while the variable names one,
+// null when that does not fit; any other name as it is.
+const char* host_name(const char* path, char* joined) {
+  const char* folder = std::getenv(MENU_FOLDER_VARIABLE);
+  if (!folder || !*folder || std::strpbrk(path, "\\/:")) return path;
+  return menu_folder_name(joined, FILE_PATH_SIZE, folder, path) ? joined : nullptr;
+}
+
+}  // namespace
+
 int file_open_read(const char* path) {
+  char joined[FILE_PATH_SIZE];
+  path = host_name(path, joined);
+  if (!path) return -1;
   int handle = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (handle < 0) return -1;
   struct _stat64 info;
@@ -24,6 +43,9 @@ int file_open_read(const char* path) {
 // Links that someone else could plant need a right that users do not have
 // on Windows: the name itself is created or emptied.
 int file_create_new(const char* path) {
+  char joined[FILE_PATH_SIZE];
+  path = host_name(path, joined);
+  if (!path) return -1;
   return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
                _S_IREAD | _S_IWRITE);
 }

@@ -73,6 +73,45 @@ TEST(PathCandidates, PosixEntriesAreSeparatedByColonsAndJoinedWithSlashes) {
             (names{"C/TALVERN.DAT", "\\MENUS;D/TALVERN.DAT", "\\X/TALVERN.DAT"}));
 }
 
+// What a name stands for in the menu's folder, or "<not joined>" where it
+// is not joined to the folder.
+std::string in_folder(const char* folder, const char* name, size_t size = FILE_PATH_SIZE) {
+  std::vector<char> joined(size + 1, '#');
+  bool taken = menu_folder_name(joined.data(), size, folder, name);
+  EXPECT_EQ(joined[size], '#');
+  return taken ? std::string(joined.data()) : "<not joined>";
+}
+
+TEST(MenuFolder, ABareNameIsTakenInTheMenusFolder) {
+  struct {
+    const char* folder;
+    const char* name;
+    size_t size;
+    const char* expected;
+  } cases[] = {
+      {"C:\\MENUS", "TALVERN.DAT", FILE_PATH_SIZE, "C:\\MENUS\\TALVERN.DAT"},
+      {"C:\\", "MENUSUB1.BAT", FILE_PATH_SIZE, "C:\\MENUSUB1.BAT"},
+      {"Z:/tmp/", "MENUSUB2.BAT", FILE_PATH_SIZE, "Z:/tmp/MENUSUB2.BAT"},
+      {"\\\\server\\share", "TALVERN.DAT", FILE_PATH_SIZE, "\\\\server\\share\\TALVERN.DAT"},
+      // A name with a folder or a drive of its own (a PATH candidate) is not.
+      {"C:\\MENUS", "D:\\X\\TALVERN.DAT", FILE_PATH_SIZE, "<not joined>"},
+      {"C:\\MENUS", "\\TALVERN.DAT", FILE_PATH_SIZE, "<not joined>"},
+      {"C:\\MENUS", "sub/TALVERN.DAT", FILE_PATH_SIZE, "<not joined>"},
+      {"C:\\MENUS", "D:TALVERN.DAT", FILE_PATH_SIZE, "<not joined>"},
+      // Without a folder there is nothing to join.
+      {"", "TALVERN.DAT", FILE_PATH_SIZE, "<not joined>"},
+      {nullptr, "TALVERN.DAT", FILE_PATH_SIZE, "<not joined>"},
+      // "C:\A\TALVERN.DAT" needs 17 bytes with its terminator.
+      {"C:\\A", "TALVERN.DAT", 17, "C:\\A\\TALVERN.DAT"},
+      {"C:\\A", "TALVERN.DAT", 16, "<not joined>"},
+      {"C:\\A", "TALVERN.DAT", 0, "<not joined>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(in_folder(c.folder, c.name, c.size), c.expected)
+        << (c.folder ? c.folder : "(none)") << " + " << c.name << " in " << c.size;
+  }
+}
+
 // A fresh directory of the test's own, removed at the end.
 class FileServices : public ::testing::Test {
  protected:
@@ -225,6 +264,28 @@ TEST_F(FileServices, TheSameFileIsToldFromAnotherOfTheSameContents) {
   EXPECT_FALSE(dreskal::is_same_file(at("absent").c_str(), source));
   std::fclose(source);
 }
+
+#ifdef _WIN32
+// While MENU.BAT names the menu's folder, the data file is read and the
+// batch files are written there, whatever the current folder is.
+TEST_F(FileServices, BareNamesAreTakenInTheFolderThatMenuBatNames) {
+  write(at("TALVERN.DAT"), "menu");
+  ASSERT_EQ(_putenv_s(MENU_FOLDER_VARIABLE, directory.string().c_str()), 0);
+  int in = file_open_read("TALVERN.DAT");
+  int out = file_create_new("MENUSUB2.BAT");
+  _putenv_s(MENU_FOLDER_VARIABLE, "");
+  ASSERT_GE(in, 0);
+  char bytes[8] = {};
+  EXPECT_EQ(file_read(in, bytes, sizeof bytes), 4);
+  EXPECT_STREQ(bytes, "menu");
+  EXPECT_TRUE(file_close(in));
+  ASSERT_GE(out, 0);
+  EXPECT_EQ(file_write(out, "Echo off\r\n", 10), 10);
+  EXPECT_TRUE(file_close(out));
+  EXPECT_EQ(contents(at("MENUSUB2.BAT")), "Echo off\r\n");
+  EXPECT_FALSE(fs::exists("MENUSUB2.BAT"));
+}
+#endif
 
 TEST_F(FileServices, AFileIsNoTerminal) {
   std::FILE* file = std::fopen(at("out").c_str(), "wb");

@@ -129,5 +129,11 @@ void remove_file(const char* name);
 // True when the stream goes to a terminal or console window rather than to a
 // file, a pipe or a null device.
 bool is_terminal(std::FILE* stream);
+// Writes `length` bytes of a message to standard output. On Windows a
+// message for a console window goes through the console's wide-character
+// output when it is UTF-8 outside ASCII (prep/core/console_text.h), so the
+// console shows its characters whatever its code page; to a file or a pipe,
+// and on Linux, the bytes go out as they are.
+void write_output(const char* bytes, size_t length);
 
 }  // namespace dreskal

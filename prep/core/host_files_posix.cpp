@@ -196,4 +196,6 @@ void remove_file(const char* name) { unlink(name); }
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
+void write_output(const char* bytes, size_t length) { std::fwrite(bytes, 1, length, stdout); }
+
 }  // namespace dreskal

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "prep/core/console_text.h"
 #include "prep/core/host_files.h"
 
 namespace dreskal {
@@ -178,6 +179,29 @@ bool is_terminal(std::FILE* stream) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   DWORD mode;
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// What stdout holds so far goes first, so that the bytes and the wide
+// characters reach the console in their order.
+void write_output(const char* bytes, size_t length) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+  DWORD mode;
+  std::u16string wide;
+  if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0 ||
+      !console_utf16(bytes, length, wide)) {
+    std::fwrite(bytes, 1, length, stdout);
+    return;
+  }
+  std::fflush(stdout);
+  const wchar_t* next = reinterpret_cast<const wchar_t*>(wide.data());
+  size_t left = wide.size();
+  while (left > 0) {
+    DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, next, chunk, &written, nullptr) || written == 0) return;
+    next += written;
+    left -= written;
+  }
 }
 
 }  // namespace dreskal

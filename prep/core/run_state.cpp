@@ -20,7 +20,7 @@ void console_write(run_state& run, const char* bytes, size_t length) {
   if (run.console.capture != nullptr) {
     run.console.capture->append(bytes, length);
   } else {
-    std::fwrite(bytes, 1, length, stdout);
+    write_output(bytes, length);
   }
 }
 

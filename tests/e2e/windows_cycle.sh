@@ -5,8 +5,8 @@
 # command with a prompt is chosen in a submenu and the answer typed; cmd.exe
 # runs the written MENUSUB1.BAT, whose command writes a file; its restart
 # line brings the menu back in the same submenu; a second choice goes
-# through MENUSUB2.BAT; Escape ends the menu with exit code 1 and the chain
-# stops. Skipped where wine or mingw-w64 is missing.
+# through MENUSUB2.BAT; Escape ends the menu with exit code 1, the chain
+# stops and MENU.BAT removes both batch files. Skipped where wine or mingw-w64 is missing.
 # Arguments: the build directory and the source directory.
 set -u
 
@@ -131,15 +131,14 @@ sleep 1.5
 # Escape, sent on its own: exit code 1, and the chain stops, so neither
 # batch file runs again.
 rm -f "$menu/answer.txt" "$menu/where.txt"
-before_one=$(od -An -c "$menu/MENUSUB1.BAT")
-before_two=$(od -An -c "$menu/MENUSUB2.BAT")
 tmux_ send-keys -t cycle Escape
 wait_for "EXIT=1" 20 || give_up "Escape did not end the cycle with exit code 1"
 sleep 1
 [ -e "$menu/answer.txt" ] && fail "MENUSUB1.BAT ran again after Escape"
 [ -e "$menu/where.txt" ] && fail "MENUSUB2.BAT ran again after Escape"
-[ "$(od -An -c "$menu/MENUSUB1.BAT")" = "$before_one" ] || fail "Escape rewrote MENUSUB1.BAT"
-[ "$(od -An -c "$menu/MENUSUB2.BAT")" = "$before_two" ] || fail "Escape rewrote MENUSUB2.BAT"
+# MENU.BAT removes both batch files when the cycle ends.
+[ -e "$menu/MENUSUB1.BAT" ] && fail "MENUSUB1.BAT is left after Escape"
+[ -e "$menu/MENUSUB2.BAT" ] && fail "MENUSUB2.BAT is left after Escape"
 [ "$(tmux_ display -p -t cycle '#{cursor_flag}')" = 1 ] || fail "the cursor is left hidden"
 # The terminal takes typed lines again.
 tmux_ send-keys -t cycle "echo BACK-IN-THE-SHELL" Enter
