@@ -28,6 +28,11 @@ struct memory_state {
   long waits;
   long paused_ms;
   long shows;
+  long presents;
+  // Whether the screen or the cursor changed since the last present, and
+  // the waits that began so (a frame the program did not present).
+  bool unpresented;
+  long unpresented_waits;
   int last_wait_timeout;
   dos_date date;
   dos_time time;
@@ -65,6 +70,7 @@ struct alloc_header {
 // ---- The platform interface ----
 
 void bios_set_cursor(int row, int column) {
+  state.unpresented = true;
   state.cursor_row = row;
   state.cursor_column = column;
 }
@@ -75,6 +81,7 @@ void bios_get_cursor(int* row, int* column) {
 }
 
 void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
+  state.unpresented = true;
   ++state.video_calls;
   cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute},
                     count, mark_changed);
@@ -82,13 +89,17 @@ void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
 }
 
 void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
+  state.unpresented = true;
   ++state.video_calls;
   cell_screen_scroll(state.cells, lines, attribute, top, left, bottom, right, mark_changed);
   if (state.video_hook) state.video_hook(-1, -1, 0);
 }
 
 uint16_t bios_get_cursor_shape() { return state.shape; }
-void bios_set_cursor_shape(uint16_t shape) { state.shape = shape; }
+void bios_set_cursor_shape(uint16_t shape) {
+  state.unpresented = true;
+  state.shape = shape;
+}
 uint8_t bios_video_mode() { return state.video_mode; }
 uint8_t bios_active_page() { return state.active_page; }
 
@@ -105,8 +116,15 @@ menu_key bios_read_key() {
   return key_of_keystroke(key.scan, key.character);
 }
 
+void platform_present() {
+  ++state.presents;
+  state.unpresented = false;
+}
+
 void platform_wait(int timeout_ms) {
   ++state.waits;
+  if (state.unpresented) ++state.unpresented_waits;
+  state.unpresented = false;
   state.last_wait_timeout = timeout_ms;
   if (!state.keys.empty()) return;
   if (!state.batches.empty()) {
@@ -201,6 +219,9 @@ void mem_reset() {
   state.waits = 0;
   state.paused_ms = 0;
   state.shows = 0;
+  state.presents = 0;
+  state.unpresented = false;
+  state.unpresented_waits = 0;
   state.last_wait_timeout = 0;
   state.date = {1986, 7, 3};
   state.time = {9, 5, 0, 0};
@@ -294,6 +315,8 @@ void mem_set_wait_hook(std::function<bool(int)> hook) { state.wait_hook = std::m
 long mem_wait_count() { return state.waits; }
 long mem_paused_ms() { return state.paused_ms; }
 long mem_show_count() { return state.shows; }
+long mem_present_count() { return state.presents; }
+long mem_unpresented_waits() { return state.unpresented_waits; }
 int mem_last_wait_timeout() { return state.last_wait_timeout; }
 
 void mem_set_date(int year, int month, int day) { state.date = {year, month, day}; }

@@ -73,6 +73,10 @@ void mem_set_wait_hook(std::function<bool(int timeout_ms)> hook);
 long mem_wait_count();
 long mem_paused_ms();
 long mem_show_count();
+// Frames presented (platform_present), and the waits that began with
+// something drawn (a cell, the cursor or its shape) since the last present.
+long mem_present_count();
+long mem_unpresented_waits();
 int mem_last_wait_timeout();
 
 // ---- Clock, country, break, memory, environment ----

@@ -86,14 +86,24 @@ menu_key bios_read_key();
 
 // ---- Waiting -------------------------------------------------------------
 
+// Drawing changes the cell buffer only; what was drawn reaches the terminal
+// as a frame, in one write, when the program presents it.
+
+// Presents the frame: everything drawn since the last one goes out now.
+// The keyboard loops call it once the keys typed so far are handled and the
+// work after them is done, right before they wait for the next key.
+void platform_present();
 // Lets the process sleep until input arrives or `timeout_ms` have passed
 // (a negative timeout waits for input only). Called by the keyboard loops
 // once there is no key and no idle work left, so that waiting costs no CPU.
+// It presents what is still unshown first, so that a frame the program did
+// not present is not left behind while it sleeps.
 // The in-memory backend hands control to the test here (see memory.h).
 void platform_wait(int timeout_ms);
 
-// Brings what was drawn onto the terminal now (the terminal backend otherwise
-// updates before every wait). Used between the frames of an animation.
+// Brings one frame of an animation onto the terminal, paced: a frame that
+// is behind the animation's schedule is left out (platform_present ends
+// the animation and always sends).
 void platform_show();
 // Sleeps for a short time without reading input (animation pacing). The
 // in-memory backend only adds it up (mem_paused_ms).

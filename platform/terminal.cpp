@@ -2,7 +2,8 @@
 // terminal described by terminfo.
 //
 // The 80 x 25 cell buffer is the truth; every write changes it, and at the
-// next flush (before every wait and at platform_show) the encoder sends what
+// next flush (when the frame is presented, before every wait and at
+// platform_show) the encoder sends what
 // differs from what the terminal shows, as one buffer in one write. The
 // screen sits centred in a larger terminal; rows 1 to 24 are all the program
 // writes, so 80 x 24 is enough (row 25 is shown when the terminal has it).
@@ -682,7 +683,14 @@ namespace {
 }
 }  // namespace
 
+void platform_present() {
+  start_full_screen();
+  pace_end_animation(&state.pace);
+  flush_output();
+}
+
 void platform_wait(int timeout_ms) {
+  // Presented already when the program did so; then nothing is sent here.
   start_full_screen();
   pace_end_animation(&state.pace);
   flush_output();

@@ -49,6 +49,22 @@ TEST_F(VideoTest, PutCharWritesInTheCurrentAttributeAndMovesRight) {
   EXPECT_EQ(mem_changed_count(), 5);
 }
 
+TEST_F(VideoTest, AnAttributeGivenWithTheCallIsWrittenAndThePenStays) {
+  prog.screen.current_attribute = 0x1E;
+  set_cursor(5, 10);
+  put_char(&prog.screen, 'A', 0x4F);
+  put_text_char(&prog.screen, 'B', 11, 0x2A);
+  put_text_char(&prog.screen, 'C', 11, 0x2A);  // right of the field: not written
+  put_char(&prog.screen, 13, 0x4F);           // a move, as without the attribute
+  put_char(&prog.screen, 'D');
+  EXPECT_EQ(mem_row_bytes(4, 9, 3), "AB ");
+  EXPECT_EQ(mem_row_attributes(4, 9, 3), "\x4F\x2A\x07");
+  EXPECT_EQ(mem_cell_at(4, 0).character, 'D');
+  EXPECT_EQ(mem_cell_at(4, 0).attribute, 0x1E) << "the pen was neither used nor changed";
+  EXPECT_EQ(prog.screen.current_attribute, 0x1E);
+  expect_cursor(5, 2);
+}
+
 TEST_F(VideoTest, CarriageReturnAndLineFeedOnlyMoveTheCursor) {
   set_cursor(5, 10);
   mem_clear_changes();

@@ -165,9 +165,8 @@ void open_submenu_effect(menu_state* menus) {
 }
 
 void close_submenu_effect(menu_state* menus) {
-  screen_context* screen = menus->screen;
+  const screen_context* screen = menus->screen;
   const uint8_t* colour = menus->settings->attribute_set;
-  uint8_t remembered = screen->current_attribute;
   fill_cells(MONOCHROME_ROW, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 24);
   draw_menu(menus, nullptr, MENU_STYLE_ACTIVE);
   if (menus->settings->expert_mode) {
@@ -182,7 +181,6 @@ void close_submenu_effect(menu_state* menus) {
     while (r < target) {
       fill_cells(r, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 24);
       ++r;
-      screen->current_attribute = colour[M1_TITLE];
       fill_cells(r, SUBMENU_COLUMN, ARROW_DOWN, colour[M1_TITLE], 22);
       animation_frame();
     }
@@ -191,19 +189,15 @@ void close_submenu_effect(menu_state* menus) {
     int k = SUBMENU_COLUMN;
     while (k > main_column) {
       set_cursor(r, k + 23);
-      screen->current_attribute = colour[BACKGROUND];
-      put_char(screen, ' ');
-      screen->current_attribute = colour[M1_TITLE];
+      put_char(screen, ' ', colour[BACKGROUND]);
       fill_cells(r, k, '<', colour[M1_TITLE], 23);
       --k;
       animation_frame();
     }
     fill_cells(r, k + 23, ' ', colour[BACKGROUND], 4);
-    screen->current_attribute = colour[M1_TEXT];
     set_cursor(r, 25);
-    put_char(screen, ' ');
+    put_char(screen, ' ', colour[M1_TEXT]);
   }
-  screen->current_attribute = remembered;
   platform_show();
 }
 

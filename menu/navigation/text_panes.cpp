@@ -85,8 +85,7 @@ namespace {
 // have none, are still drawn; a negative `cut` keeps everything); no cell
 // right of last_column is written. Returns the column after the line.
 int put_packed(screen_context* screen, const char* text, int width, int cut, int last_column) {
-  uint8_t remembered = screen->current_attribute;
-  screen->current_attribute = screen->settings->attribute_set[HELP];
+  uint8_t help = screen->settings->attribute_set[HELP];
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text ? text : "");
   int used = 0;  // columns written
   auto fits = [&] { return cut < 0 || used < cut; };
@@ -94,19 +93,18 @@ int put_packed(screen_context* screen, const char* text, int width, int cut, int
     uint8_t byte = *p++;
     if (is_run_byte(byte)) {
       for (int n = run_length(byte); n > 0 && fits(); --n, ++used)
-        put_text_char(screen, ' ', last_column);
+        put_text_char(screen, ' ', last_column, help);
     } else if (byte == ESC) {
       // A pair of no width; an ESC that the line ends right after is
       // written alone, and nothing past the line is read.
-      put_text_char(screen, ESC, last_column);
-      if (*p && *p != LINE_END) put_text_char(screen, *p++, last_column);
+      put_text_char(screen, ESC, last_column, help);
+      if (*p && *p != LINE_END) put_text_char(screen, *p++, last_column, help);
     } else if (fits()) {
-      put_text_char(screen, byte, last_column);
+      put_text_char(screen, byte, last_column, help);
       ++used;
     }
   }
-  for (; used < width; ++used) put_text_char(screen, ' ', last_column);
-  screen->current_attribute = remembered;
+  for (; used < width; ++used) put_text_char(screen, ' ', last_column, help);
   int row, column;
   get_cursor(&row, &column);
   return column;

@@ -44,15 +44,23 @@ void read_date(int* month, int* day, int* year) {
 }
 
 void put_number(const screen_context* screen, int value) {
+  put_number(screen, value, screen->current_attribute);
+}
+
+void put_number(const screen_context* screen, int value, uint8_t attribute) {
   if (value < 0) value = 0;
-  if (value >= 10) put_char(screen, digit(value / 10));
-  put_char(screen, digit(value));
+  if (value >= 10) put_char(screen, digit(value / 10), attribute);
+  put_char(screen, digit(value), attribute);
 }
 
 void put_two_digits(const screen_context* screen, int value) {
+  put_two_digits(screen, value, screen->current_attribute);
+}
+
+void put_two_digits(const screen_context* screen, int value, uint8_t attribute) {
   if (value < 0) value = 0;
-  put_char(screen, digit(value / 10));
-  put_char(screen, digit(value));
+  put_char(screen, digit(value / 10), attribute);
+  put_char(screen, digit(value), attribute);
 }
 
 void refresh_clock(screen_context* screen) {
@@ -61,8 +69,9 @@ void refresh_clock(screen_context* screen) {
   const uint8_t* date_order = settings->date_order;
   int& last_hour = screen->last_hour;
   int& last_minute = screen->last_minute;
-  uint8_t saved = screen->current_attribute;
-  screen->current_attribute = settings->attribute_set[TITLE];
+  // The clock has its own colour; the pen of the drawing it interrupts
+  // stays as it is.
+  uint8_t pen = settings->attribute_set[TITLE];
   int hour, minute, month, day, year;
   read_time(&hour, &minute);
   read_date(&month, &day, &year);
@@ -77,20 +86,20 @@ void refresh_clock(screen_context* screen) {
         shown = 12;
     }
     if (shown >= 10) {
-      put_two_digits(screen, shown);
+      put_two_digits(screen, shown, pen);
     } else {
-      put_char(screen, ' ');
-      put_char(screen, digit(shown));
+      put_char(screen, ' ', pen);
+      put_char(screen, digit(shown), pen);
     }
-    put_text_char(screen, settings->time_separator, CLOCK_LAST_COLUMN);
+    put_text_char(screen, settings->time_separator, CLOCK_LAST_COLUMN, pen);
     last_minute = minute;
-    put_two_digits(screen, minute);
-    put_char(screen, ' ');
+    put_two_digits(screen, minute, pen);
+    put_char(screen, ' ', pen);
     if (!hour_form_24) {
-      put_char(screen, hour > 11 ? 'p' : 'a');
-      put_char(screen, 'm');
+      put_char(screen, hour > 11 ? 'p' : 'a', pen);
+      put_char(screen, 'm', pen);
     }
-    put_char(screen, ' ');
+    put_char(screen, ' ', pen);
     // Only the three date fields are ever shown: an order naming anything
     // else is taken as month, day, year.
     uint8_t order[3] = {date_order[0], date_order[1], date_order[2]};
@@ -99,19 +108,18 @@ void refresh_clock(screen_context* screen) {
       order[1] = DATE_FIELD_DAY;
       order[2] = DATE_FIELD_YEAR;
     }
-    put_number(screen, date_field(order[0], month, day, year));
-    put_text_char(screen, settings->date_separator, CLOCK_LAST_COLUMN);
-    put_number(screen, date_field(order[1], month, day, year));
-    put_text_char(screen, settings->date_separator, CLOCK_LAST_COLUMN);
-    put_number(screen, date_field(order[2], month, day, year));
-    put_char(screen, ' ');
-    put_char(screen, ' ');
+    put_number(screen, date_field(order[0], month, day, year), pen);
+    put_text_char(screen, settings->date_separator, CLOCK_LAST_COLUMN, pen);
+    put_number(screen, date_field(order[1], month, day, year), pen);
+    put_text_char(screen, settings->date_separator, CLOCK_LAST_COLUMN, pen);
+    put_number(screen, date_field(order[2], month, day, year), pen);
+    put_char(screen, ' ', pen);
+    put_char(screen, ' ', pen);
   } else if (minute != last_minute) {
     set_cursor(CLOCK_ROW, MINUTE_COLUMN);
     last_minute = minute;
-    put_two_digits(screen, minute);
+    put_two_digits(screen, minute, pen);
   }
-  screen->current_attribute = saved;
 }
 
 int ms_to_next_minute() {

@@ -29,10 +29,21 @@ int poll_keyboard(screen_context* screen, int with_idle) {
   bool worked = with_idle && screen->hooks.idle_step && screen->hooks.idle_step(screen->hooks.context);
   if (with_idle && !worked) {
     // Nothing left to do until a key comes or the clock shows the next
-    // minute: the process sleeps until then, and the next poll draws it.
+    // minute: the frame of the keys handled so far and of the work after
+    // them is complete and goes out; the process sleeps until then, and the
+    // next poll draws the clock.
+    platform_present();
     platform_wait(ms_to_next_minute());
   }
   return 0;
+}
+
+menu_key wait_for_key(screen_context* screen) {
+  while (!poll_keyboard(screen, 0)) {
+    platform_present();
+    platform_wait(-1);
+  }
+  return take_key(screen);
 }
 
 menu_key take_key(screen_context* screen) {

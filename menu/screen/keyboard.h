@@ -19,10 +19,13 @@ constexpr uint8_t BELL = 7;
 uint8_t translate_key();
 // One poll (with_idle: refresh the clock and run the idle hook when no key
 // is waiting). Returns 1 when type_ahead holds a key. With idle work
-// exhausted and no key, it lets the process sleep until input or the
-// clock's next minute, and nothing else wakes it.
+// exhausted and no key, it presents the frame and lets the process sleep
+// until input or the clock's next minute, and nothing else wakes it.
 int poll_keyboard(screen_context* screen, int with_idle);
 // The oldest key, or MENU_KEY_NONE.
 menu_key take_key(screen_context* screen);
+// Takes the next key, without idle work: when none is waiting, presents
+// the frame and sleeps until one comes.
+menu_key wait_for_key(screen_context* screen);
 
 }  // namespace talvern

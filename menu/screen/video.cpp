@@ -29,6 +29,10 @@ void get_cursor(int* row, int* column) {
 }
 
 void put_char(const screen_context* screen, int character) {
+  put_char(screen, character, screen->current_attribute);
+}
+
+void put_char(const screen_context*, int character, uint8_t attribute) {
   uint8_t byte = static_cast<uint8_t>(character & 0xFF);
   int row, column;
   get_cursor(&row, &column);
@@ -40,15 +44,18 @@ void put_char(const screen_context* screen, int character) {
     set_cursor(row + 1, column);
     return;
   }
-  bios_write_chars(byte, screen->current_attribute, 1);
+  bios_write_chars(byte, attribute, 1);
   set_cursor(row, column + 1);
 }
 
 void put_text_char(const screen_context* screen, int character, int last_column) {
+  put_text_char(screen, character, last_column, screen->current_attribute);
+}
+
+void put_text_char(const screen_context*, int character, int last_column, uint8_t attribute) {
   int row, column;
   get_cursor(&row, &column);
-  if (column <= last_column)
-    bios_write_chars(static_cast<uint8_t>(character & 0xFF), screen->current_attribute, 1);
+  if (column <= last_column) bios_write_chars(static_cast<uint8_t>(character & 0xFF), attribute, 1);
   set_cursor(row, column + 1);
 }
 

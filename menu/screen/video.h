@@ -9,6 +9,11 @@
 
 namespace talvern {
 
+// Single characters go out in current_attribute, the pen that the callers
+// set for what follows; what draws in a colour of its own passes the
+// attribute with the call instead (the overloads below), and the pen is then
+// neither used nor changed, so nothing has to put it back.
+
 // Moves the cursor; a row above 24 is taken as 24, columns are not limited.
 void set_cursor(int row, int column);
 // The cursor, 1-based.
@@ -16,11 +21,13 @@ void get_cursor(int* row, int* column);
 // 13 goes to column 1, 10 one row down (nothing written); any other byte is
 // written with current_attribute and the cursor moves one column right.
 void put_char(const screen_context* screen, int character);
+void put_char(const screen_context* screen, int character, uint8_t attribute);
 // A byte of a text of the data file, written as put_char does but kept on
 // its row inside the text's field: a carriage return or a line feed is a
 // character here (its glyph), not a move, and a cell right of last_column
 // is not written (the cursor moves on all the same).
 void put_text_char(const screen_context* screen, int character, int last_column);
+void put_text_char(const screen_context* screen, int character, int last_column, uint8_t attribute);
 // count copies of the character in the attribute from (row, column) in one
 // write; the cursor ends at (row, column + count). current_attribute untouched.
 void fill_cells(int row, int column, uint8_t character, uint8_t attribute, int count);

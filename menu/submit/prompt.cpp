@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/data_format.h"
 #include "menu/navigation/text_panes.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
@@ -10,20 +11,18 @@
 
 namespace talvern {
 
+using namespace datafile;
+
 namespace {
 
-menu_key wait_for_key(screen_context* screen) {
-  while (!poll_keyboard(screen, 0)) platform_wait(-1);
-  return take_key(screen);
-}
-
-// Blanks the cell left of the cursor and leaves the cursor on it.
-void erase_left(const screen_context* screen) {
+// Blanks the cell left of the cursor in the attribute and leaves the cursor
+// on it.
+void erase_left(const screen_context* screen, uint8_t attribute) {
   int row = 0;
   int column = 0;
   get_cursor(&row, &column);
   set_cursor(row, column - 1);
-  put_char(screen, ' ');
+  put_char(screen, ' ', attribute);
   set_cursor(row, column - 1);
 }
 
@@ -85,6 +84,8 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
 
 char* read_answer_line(submission* submit, int room, const answer_limit* limit) {
   screen_context* screen = submit->menus->screen;
+  // The answer is typed in the colour of the bottom pane.
+  uint8_t help = submit->menus->settings->attribute_set[HELP];
   if (room < 0) room = 0;
   if (submit->input_line) dos_free(submit->input_line);
   char* input_line = static_cast<char*>(dos_alloc(static_cast<size_t>(room) + 5));
@@ -105,19 +106,19 @@ char* read_answer_line(submission* submit, int room, const answer_limit* limit) 
     }
     if (key == MENU_KEY_BACK || key == MENU_KEY_DEL) {
       if (length > 0) {
-        erase_left(screen);
+        erase_left(screen, help);
         --length;
         ++room;
       }
     } else if (key == MENU_KEY_CTRL_X) {  // erases the line
       while (length > 0) {
-        erase_left(screen);
+        erase_left(screen, help);
         --length;
         ++room;
       }
     } else if (key >= 32 && key <= 126 && room > 0 && fits_with(submit, limit, input_line, length, key)) {
       input_line[length++] = static_cast<char>(key);
-      put_char(screen, key);
+      put_char(screen, key, help);
       --room;
     } else {
       dos_put_char(BELL);

@@ -219,8 +219,7 @@ void refuse_command(submission* submit, const char* message) {
   set_pane_text(menus, &menus->prompt_pane, message);
   show_bottom_text(menus, &menus->prompt_pane);
   dos_put_char(BELL);
-  while (!poll_keyboard(menus->screen, 0)) platform_wait(-1);
-  take_key(menus->screen);
+  wait_for_key(menus->screen);
 }
 
 void refuse_long_command(submission* submit) { refuse_command(submit, TOO_LONG_TEXT); }
@@ -344,8 +343,6 @@ void submit_entry(submission* submit, const entry_record* entry) {
   screen_context* screen = menus->screen;
   bool batch_one = settings->batch_one;
   submit->safe_answers = safe_answers_wanted();
-  uint8_t remembered = screen->current_attribute;
-  screen->current_attribute = settings->attribute_set[HELP];
 
   // No text of an entry stands at position 0 (the header is there).
   const char* text = nullptr;
@@ -354,7 +351,6 @@ void submit_entry(submission* submit, const entry_record* entry) {
     text = read_text(menus->data);
   }
   if (!text || !*text) {
-    screen->current_attribute = remembered;
     return;
   }
   uint8_t* submit_text = submit->submit_text;
@@ -376,12 +372,10 @@ void submit_entry(submission* submit, const entry_record* entry) {
   line_check check = check_lines(submit, submit_text, 0, true, false, -1, nullptr);
   if (!check.safe || !check.fits) {
     refuse_command(submit, check.safe ? TOO_LONG_TEXT : UNSAFE_PLACE_TEXT);
-    screen->current_attribute = remembered;
     return;
   }
 
   if (!create_submit_file(submit, batch_one ? SUBMIT_FILE_ONE : SUBMIT_FILE_TWO)) {
-    screen->current_attribute = remembered;
     fail_on_console(submit, batch_one ? CREATE_FAILED_ONE : CREATE_FAILED_TWO);
   }
   write_line(submit, "Echo off");
@@ -396,7 +390,6 @@ void submit_entry(submission* submit, const entry_record* entry) {
       case submit_item_kind::line_end: end_command_line(submit); break;
       case submit_item_kind::prompt:
         if (!ask_parameter(submit, item, reader.next)) {
-          screen->current_attribute = remembered;
           discard_submit_file(submit);
           release_answers(submit);
           clear_line(submit);
@@ -417,7 +410,6 @@ void submit_entry(submission* submit, const entry_record* entry) {
     release_answers(submit);
     clear_line(submit);
     refuse_long_command(submit);
-    screen->current_attribute = remembered;
     return;
   }
   end_command_line(submit);
@@ -442,7 +434,6 @@ void submit_entry(submission* submit, const entry_record* entry) {
   write_line(submit, submit->line_buffer);
 
   release_answers(submit);
-  screen->current_attribute = remembered;
   restore_screen(screen);
   if (!close_submit_file(submit)) {
     dos_put_text(batch_one ? WRITE_FAILED_ONE : WRITE_FAILED_TWO);

@@ -448,7 +448,13 @@ menu_key bios_read_key() {
 
 // ---- Waiting ----
 
+void platform_present() {
+  start_screen();
+  flush_output();
+}
+
 void platform_wait(int timeout_ms) {
+  // Presented already when the program did so; then nothing is sent here.
   start_screen();
   read_events();
   flush_output();
