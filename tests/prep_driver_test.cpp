@@ -85,7 +85,7 @@ class DriverCommandTest : public DriverTest, public ::testing::WithParamInterfac
 
 // Every case starts with TALVERN.TXT and MY.TXT (both complete sources) and
 // an old TALVERN.DAT. (A stale TALVERN.$$$ is left alone by every run:
-// prep_harden_scratch_test.cpp.)
+// prep_scratch_file_test.cpp.)
 TEST_P(DriverCommandTest, OutputExitCodeAndFiles) {
   const CommandCase& c = GetParam();
   write_file("TALVERN.TXT", MINIMAL_SOURCE);

@@ -36,7 +36,7 @@ class TargetTest : public ::testing::Test {
     if (geteuid() != 0) {
       GTEST_SKIP() << "needs root to play a second user";
     }
-    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_harden_target_XXXXXX", dir_));
+    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_data_file_replace_XXXXXX", dir_));
     write_file("TALVERN.TXT", SOURCE);
   }
   void TearDown() override {

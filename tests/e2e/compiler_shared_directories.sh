@@ -20,7 +20,7 @@ fi
 group=nogroup
 getent group nogroup >/dev/null || group=$(id -g nobody)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/harden_prep_users.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/compiler_shared_directories.XXXXXX")
 trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT  # not in a subshell that a signal ends
 chmod 0711 "$work"  # the other user may pass through to the shared directory
 mkdir -m 0755 "$work/bin"

@@ -2,7 +2,7 @@
 // refused before anything is read, and the old data file stays as it was.
 // A FIFO and a device as the source, which a run without the check waits on
 // or reads for ever, are run under a time limit in
-// tests/e2e/harden_prep_sources.sh.
+// tests/e2e/compiler_odd_sources.sh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +28,7 @@ struct SourceCase {
 class SourceTest : public ::testing::TestWithParam<SourceCase> {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_harden_source_XXXXXX", dir_));
+    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_source_file_XXXXXX", dir_));
   }
   void TearDown() override { leave_test_dir(dir_); }
   test_dir dir_;

@@ -38,7 +38,7 @@ enum class moment { pass_one, pass_two };
 
 class SignalTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_harden_signal_XXXXXX", dir_)); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_signals_XXXXXX", dir_)); }
   void TearDown() override {
     if (child_ > 0) {
       kill(child_, SIGKILL);

@@ -18,7 +18,7 @@ pairs=${PAIRS:-200}
 kills=${KILLS:-300}
 [ -x "$dreskal" ] || { echo "FAIL: $dreskal has not been built"; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/harden_prep_stress.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/compiler_stress.XXXXXX")
 # Only this shell removes it: a signal that reaches a subshell just forked,
 # before it has dropped the traps it copied, runs this EXIT trap there too.
 trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT

@@ -12,7 +12,7 @@ build=$(cd "${1:?build directory}" && pwd)
 [ -x "$build/dreskal" ] || { echo "FAIL: $build/dreskal has not been built"; exit 1; }
 command -v timeout >/dev/null || { echo "needs timeout: skipped"; exit 77; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/harden_prep_sources.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/compiler_odd_sources.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 failures=0

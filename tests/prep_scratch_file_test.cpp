@@ -37,7 +37,7 @@ std::string menu_source(const std::string& tag, int entries, size_t padding = 0)
 
 class ScratchTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_harden_scratch_XXXXXX", dir_)); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_scratch_file_XXXXXX", dir_)); }
   void TearDown() override { leave_test_dir(dir_); }
 
   std::vector<std::string> files() {
