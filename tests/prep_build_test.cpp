@@ -16,7 +16,7 @@
 #include "prep/driver/driver.h"
 #include "prep/header/header.h"
 #include "prep/parse/menu_tree.h"
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 using namespace datafile;
 using namespace dreskal;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "prep/driver/driver.h"
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include "common/data_format.h"
 #include "prep/driver/driver.h"
 #include "prep/parse/formatter.h"
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 using namespace datafile;
 using namespace dreskal;

@@ -14,7 +14,7 @@
 #include "prep/header/header.h"
 #include "prep/parse/formatter.h"
 #include "prep/parse/lexer.h"
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 using namespace datafile;
 using namespace dreskal;

@@ -12,7 +12,7 @@
 #include "prep/core/diagnostics.h"
 #include "prep/driver/driver.h"
 #include "prep/parse/lexer.h"
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 using namespace datafile;
 using namespace dreskal;

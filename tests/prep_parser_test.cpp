@@ -18,7 +18,7 @@
 #include "prep/parse/lexer.h"
 #include "prep/parse/menu_parser.h"
 #include "prep/parse/menu_tree.h"
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 using namespace datafile;
 using namespace dreskal;

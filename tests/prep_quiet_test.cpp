@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "prep/driver/driver.h"
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 namespace {
 

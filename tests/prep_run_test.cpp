@@ -12,7 +12,7 @@
 
 #include "common/data_codec.h"
 #include "prep/driver/driver.h"
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 using namespace datafile;
 

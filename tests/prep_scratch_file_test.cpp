@@ -15,7 +15,7 @@
 #include "prep/driver/driver.h"
 #include "prep/header/header.h"
 #include "prep/parse/menu_parser.h"
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 namespace fs = std::filesystem;
 

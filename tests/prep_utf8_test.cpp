@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "prep/parse/ascii_form.h"
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/visible_text.h"
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 namespace fs = std::filesystem;
 

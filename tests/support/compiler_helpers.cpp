@@ -1,4 +1,4 @@
-#include "prep_support.h"
+#include "support/compiler_helpers.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
