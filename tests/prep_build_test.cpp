@@ -16,6 +16,7 @@
 #include "prep/driver/driver.h"
 #include "prep/header/header.h"
 #include "prep/parse/menu_tree.h"
+#include "support/compiler_fixture.h"
 #include "support/compiler_helpers.h"
 
 using namespace datafile;
@@ -29,10 +30,11 @@ namespace {
 const std::string FIXED_1 = "Do not try to edit this file with a Word Processor!";
 const std::string FIXED_2 = "See instructions and edit   TALVERN.TXT\x1A";
 
-class BuildTest : public ::testing::Test {
+class BuildTest : public CompilerTest {
  protected:
+  BuildTest() : CompilerTest("/tmp/prep_build_XXXXXX", record_start::by_the_runs) {}
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_build_XXXXXX", dir_));
+    ASSERT_NO_FATAL_FAILURE(CompilerTest::SetUp());
     start_compile_run(record_);
     run_.object_name = "X.DAT";
     ASSERT_NO_FATAL_FAILURE(open_scratch_file(run_));
@@ -45,10 +47,6 @@ class BuildTest : public ::testing::Test {
     header_.main_title_text_pos = put_scratch_text(run_, "M");
     output_.clear();
     run_.console.capture = &output_;
-  }
-  void TearDown() override {
-    end_module_test(record_);
-    leave_test_dir(dir_);
   }
 
   // A node with its texts put into the scratch file.
@@ -83,14 +81,8 @@ class BuildTest : public ::testing::Test {
     image.bytes[units + 1] = static_cast<char>((image.size() / 128) >> 8);
   }
 
-  test_dir dir_;
-  std::string output_;
   menu_node nodes_[40];
   int node_count_ = 0;
-  dreskal::compile_run record_;
-  dreskal::run_state& run_ = record_.run;
-  dreskal::header_values& header_ = record_.header;
-  dreskal::menu_tree& tree_ = record_.tree;
 };
 
 // The codec's defaults (their bytes are pinned in the codec's own test).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "prep/driver/driver.h"
+#include "support/compiler_fixture.h"
 #include "support/compiler_helpers.h"
 
 namespace fs = std::filesystem;
@@ -46,16 +47,9 @@ std::string minimal_run_output(const std::string& source, const std::string& obj
          "\nFinal file size, 1k";
 }
 
-class DriverTest : public ::testing::Test {
+class DriverTest : public CompilerTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_driver_XXXXXX", dir_));
-    output_.clear();
-  }
-  void TearDown() override {
-    dreskal::end_compile_run(record_);
-    leave_test_dir(dir_);
-  }
+  DriverTest() : CompilerTest("/tmp/prep_driver_XXXXXX", record_start::by_the_runs) {}
 
   // Every run of a test in the same record, as runs follow each other in one process.
   int run(const std::vector<std::string>& words) { return run_compiler(record_, words, output_); }
@@ -67,10 +61,6 @@ class DriverTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  test_dir dir_;
-  std::string output_;
-  dreskal::compile_run record_;
 };
 
 struct CommandCase {

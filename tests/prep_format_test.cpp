@@ -10,6 +10,7 @@
 #include "common/data_format.h"
 #include "prep/driver/driver.h"
 #include "prep/parse/formatter.h"
+#include "support/compiler_fixture.h"
 #include "support/compiler_helpers.h"
 
 using namespace datafile;
@@ -22,14 +23,12 @@ std::string lead(int count = 1) { return std::string(static_cast<size_t>(count),
 const std::string NL = "\n";
 const std::string ESC_S = "\x1B";
 
-class FormatTest : public ::testing::Test {
+class FormatTest : public CompilerTest {
  protected:
+  FormatTest() : CompilerTest(nullptr, record_start::for_a_module) {}
   void SetUp() override {
-    start_module_test(record_, output_);
+    ASSERT_NO_FATAL_FAILURE(CompilerTest::SetUp());
     run_.line_number = 7;
-  }
-  void TearDown() override {
-    end_module_test(record_);
   }
 
   // Formats `text` in a 1024-byte buffer and returns the bytes up to the NUL.
@@ -50,12 +49,7 @@ class FormatTest : public ::testing::Test {
     std::string copy = line;
     justify_line(run_, copy.data(), static_cast<uint16_t>(width));
     return copy;
-  }
-
-  std::string output_;
-  dreskal::compile_run record_;
-  dreskal::run_state& run_ = record_.run;
-};
+  }};
 
 TEST_F(FormatTest, FoxSentenceAtWidth22) {
   std::string got = format("The quick brown fox jumps over the lazy dog and runs far away into the woods", 22, 18);

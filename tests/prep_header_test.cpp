@@ -14,6 +14,7 @@
 #include "prep/header/header.h"
 #include "prep/parse/formatter.h"
 #include "prep/parse/lexer.h"
+#include "support/compiler_fixture.h"
 #include "support/compiler_helpers.h"
 
 using namespace datafile;
@@ -24,16 +25,9 @@ namespace {
 const std::string BANNER_1 = "\nPass 1:\nReading TALVERN.TXT\n[1]";
 const std::string CHECK = "\nCheck the instructions and try again";
 
-class HeaderTest : public ::testing::Test {
+class HeaderTest : public CompilerTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_header_XXXXXX", dir_));
-    start_module_test(record_, output_);
-  }
-  void TearDown() override {
-    end_module_test(record_);
-    leave_test_dir(dir_);
-  }
+  HeaderTest() : CompilerTest("/tmp/prep_header_XXXXXX", record_start::for_a_module) {}
 
   // Makes `bytes` the menu source file and opens a fresh scratch file.
   void open_source(const std::string& bytes) {
@@ -71,15 +65,7 @@ class HeaderTest : public ::testing::Test {
     std::string out = output_;
     if (out.compare(0, BANNER_1.size(), BANNER_1) == 0) out.erase(0, BANNER_1.size());
     return without_dots(out);
-  }
-
-  std::string output_;
-  test_dir dir_;
-  dreskal::compile_run record_;
-  dreskal::run_state& run_ = record_.run;
-  dreskal::lex_state& ls_ = record_.lex;
-  dreskal::header_values& header_ = record_.header;
-};
+  }};
 
 
 TEST_F(HeaderTest, FixedLineForm) {

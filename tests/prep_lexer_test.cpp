@@ -12,6 +12,7 @@
 #include "prep/core/diagnostics.h"
 #include "prep/driver/driver.h"
 #include "prep/parse/lexer.h"
+#include "support/compiler_fixture.h"
 #include "support/compiler_helpers.h"
 
 using namespace datafile;
@@ -19,16 +20,9 @@ using namespace dreskal;
 
 namespace {
 
-class LexerTest : public ::testing::Test {
+class LexerTest : public CompilerTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_lexer_XXXXXX", dir_));
-    start_module_test(record_, output_);
-  }
-  void TearDown() override {
-    end_module_test(record_);
-    leave_test_dir(dir_);
-  }
+  LexerTest() : CompilerTest("/tmp/prep_lexer_XXXXXX", record_start::for_a_module) {}
 
   // Opens `bytes` as the menu source file and starts pass 1 as the header
   // section does.
@@ -65,14 +59,7 @@ class LexerTest : public ::testing::Test {
     }
     ADD_FAILURE() << "token stream does not end";
     return out;
-  }
-
-  test_dir dir_;
-  std::string output_;
-  dreskal::compile_run record_;
-  dreskal::run_state& run_ = record_.run;
-  dreskal::lex_state& ls_ = record_.lex;
-};
+  }};
 
 struct TokenCase {
   const char* name;

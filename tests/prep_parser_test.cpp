@@ -18,6 +18,7 @@
 #include "prep/parse/lexer.h"
 #include "prep/parse/menu_parser.h"
 #include "prep/parse/menu_tree.h"
+#include "support/compiler_fixture.h"
 #include "support/compiler_helpers.h"
 
 using namespace datafile;
@@ -31,16 +32,12 @@ const std::string PROMPT = "\xFC";
 const std::string ANSWER = "\xF4";
 const std::string PEND = "\x80";
 
-class ParserTest : public ::testing::Test {
+class ParserTest : public CompilerTest {
  protected:
+  ParserTest() : CompilerTest("/tmp/prep_parser_XXXXXX", record_start::for_a_module) {}
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_parser_XXXXXX", dir_));
-    start_module_test(record_, output_);
+    ASSERT_NO_FATAL_FAILURE(CompilerTest::SetUp());
     parsed = nullptr;
-  }
-  void TearDown() override {
-    end_module_test(record_);
-    leave_test_dir(dir_);
   }
 
   // Makes `bytes` the menu source file (the menu section only), opens a
@@ -87,15 +84,7 @@ class ParserTest : public ::testing::Test {
     return out;
   }
 
-  std::string messages() { return without_dots(output_); }
-
-  std::string output_;
-  test_dir dir_;
-  dreskal::compile_run record_;
-  dreskal::run_state& run_ = record_.run;
-  dreskal::lex_state& ls_ = record_.lex;
-  dreskal::menu_tree& tree_ = record_.tree;
-};
+  std::string messages() { return without_dots(output_); }};
 
 TEST_F(ParserTest, TwoEntriesWithASubmenu) {
   const std::string source =

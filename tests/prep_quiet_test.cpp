@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "prep/driver/driver.h"
+#include "support/compiler_fixture.h"
 #include "support/compiler_helpers.h"
 
 namespace {
@@ -30,19 +31,10 @@ const std::string USAGE_TEXT =
     "\nThe -J prevents the explanation text from being justified."
     "\nThe default justify mode is on.\n";
 
-class QuietTest : public ::testing::Test {
+class QuietTest : public CompilerTest {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(enter_test_dir("/tmp/prep_quiet_XXXXXX", dir_)); }
-  void TearDown() override {
-    dreskal::end_compile_run(record_);
-    leave_test_dir(dir_);
-  }
-  int run(const std::vector<std::string>& words) { return run_compiler(record_, words, output_); }
-
-  test_dir dir_;
-  std::string output_;
-  dreskal::compile_run record_;
-};
+  QuietTest() : CompilerTest("/tmp/prep_quiet_XXXXXX", record_start::by_the_runs) {}
+  int run(const std::vector<std::string>& words) { return run_compiler(record_, words, output_); }};
 
 struct QuietCase {
   const char* name;

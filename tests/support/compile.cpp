@@ -1,20 +1,12 @@
 #include "support/compile.h"
 
-#include "prep/driver/driver.h"
+#include "support/compiler_helpers.h"
 #include "support/files.h"
 
-// The one place that calls into the compiler.
+// The compiler tests' run in a record of its own (support/compiler_helpers.h).
 int run_menu_compiler(const std::vector<std::string>& words, std::string* output) {
-  std::vector<std::string> line = {"dreskal"};
-  line.insert(line.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (std::string& word : line) argv.push_back(word.data());
-  argv.push_back(nullptr);
   std::string console;
-  dreskal::compile_run record;
-  record.run.console.capture = &console;
-  int code = dreskal::run(record, static_cast<int>(line.size()), argv.data());
-  dreskal::end_compile_run(record);
+  int code = run_compiler(words, console);
   if (output) *output = console;
   return code;
 }
