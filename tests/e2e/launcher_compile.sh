@@ -11,6 +11,7 @@
 set -u
 
 . "$(dirname "$0")/lib/tmux.bash"
+. "$(dirname "$0")/lib/menus.bash"
 start_check compile "$1" "$2" talvern dreskal talvern-run
 menu="$work/menu"
 mkdir -p "$menu" "$work/tmp" "$work/nowhere"
@@ -18,16 +19,11 @@ mkdir -p "$menu" "$work/tmp" "$work/nowhere"
 # A menu source with the given title; "broken" leaves out the main menu
 # title (a fatal error), "one-error" adds a stray "{" (one counted error).
 write_source() {  # title [broken|one-error]
-  {
-    echo 'CURSOR_TXT = "Arrows move, RETURN chooses, ESC leaves"'
-    echo "THE_TITLE = \"$1\""
-    echo 'VERSION = "Menu %"'
-    [ "${2:-}" = broken ] || echo 'MENU_TITLE = "Main Menu"'
-    [ "${2:-}" = one-error ] && echo '{'
-    echo '"Hello"'
-    echo '"Says hello."'
-    echo '** echo hello **'
-  } >"$menu/TALVERN.TXT"
+  write_menu hello "$menu/TALVERN.TXT" "$1"
+  case "${2:-}" in
+    broken) sed -i '/^MENU_TITLE = /d' "$menu/TALVERN.TXT" ;;
+    one-error) sed -i '/^MENU_TITLE = /a {' "$menu/TALVERN.TXT" ;;
+  esac
 }
 # The source an hour older or newer than the data file.
 source_older() { touch -d '2 hours ago' "$menu/TALVERN.TXT"; touch -d '1 hour ago' "$menu/TALVERN.DAT"; }

@@ -10,21 +10,14 @@
 set -u
 
 . "$(dirname "$0")/lib/tmux.bash"
+. "$(dirname "$0")/lib/menus.bash"
 start_check places "$1" "$2" talvern dreskal talvern-run
 
 # A menu source with the given screen title in a directory; compiled there
 # unless "source-only" is given.
 make_menu() {  # directory title [source-only]
   mkdir -p "$1"
-  cat >"$1/TALVERN.TXT" <<SOURCE
-CURSOR_TXT = "Arrows move, RETURN chooses, ESC leaves"
-THE_TITLE = "$2"
-VERSION = "Menu %"
-MENU_TITLE = "Main Menu"
-"Hello"
-"Says hello."
-** echo hello **
-SOURCE
+  write_menu hello "$1/TALVERN.TXT" "$2"
   if [ "${3:-}" != source-only ]; then
     compile_menu "$1" || { echo "FAIL: dreskal did not compile the menu in $1"; cat "$1/dreskal.out"; exit 1; }
     rm -f "$1/dreskal.out"

@@ -8,17 +8,10 @@
 set -u
 
 . "$(dirname "$0")/lib/tmux.bash"
+. "$(dirname "$0")/lib/menus.bash"
 start_check terminal "$1" "$2" talvern dreskal talvern-run
 mkdir -p "$work/menu" "$work/tmp" "$work/nowhere"
-cat >"$work/menu/TALVERN.TXT" <<'SOURCE'
-CURSOR_TXT = "Arrows move, RETURN chooses, ESC leaves"
-THE_TITLE = "KILL TEST"
-VERSION = "Menu %"
-MENU_TITLE = "Main Menu"
-"Hello"
-"Says hello."
-** echo hello **
-SOURCE
+write_menu hello "$work/menu/TALVERN.TXT" "KILL TEST"
 compile_menu_or_stop "$work/menu"
 
 start_shell kill "$work/menu" "TMPDIR='$work/tmp' HOME='$work/nowhere' XDG_CONFIG_HOME='$work/nowhere' XDG_CONFIG_DIRS='$work/nowhere'"
