@@ -15,13 +15,7 @@ source_dir=$(cd "${2:?source directory}" && pwd)
 . "$source_dir/tests/e2e/lib/tmux.bash"
 . "$source_dir/tests/e2e/windows_lib.bash"
 
-require_wine_and_mingw
-require_windows_build
-require_tmux_and_programs
-start_private_tmux talvern-e2e-windows-cd talvern-windows-cd
-work=$(cd "$work" && pwd -P)
-build_windows_programs
-start_wine_prefix
+start_windows_check talvern-e2e-windows-cd talvern-windows-cd
 
 installed="$work/menu-programs"  # the folder on PATH
 menu="$work/menu"                # where the user starts the menu

@@ -12,13 +12,7 @@ source_dir=$(cd "${2:?source directory}" && pwd)
 . "$source_dir/tests/e2e/lib/tmux.bash"
 . "$source_dir/tests/e2e/windows_lib.bash"
 
-require_wine_and_mingw
-require_windows_build
-require_tmux_and_programs
-start_private_tmux talvern-e2e-windows-example talvern-windows-example
-work=$(cd "$work" && pwd -P)
-build_windows_programs
-start_wine_prefix
+start_windows_check talvern-e2e-windows-example talvern-windows-example
 
 installed="$work/menu-programs"
 menu="$work/menu"

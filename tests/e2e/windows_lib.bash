@@ -85,3 +85,17 @@ all_lines_end_crlf() {  # file
 data = open(sys.argv[1], "rb").read()
 sys.exit(0 if data.count(b"\n") > 0 and data.count(b"\n") == data.count(b"\r\n") else 1)' "$1"
 }
+
+# The start of every Windows check: skipped (exit 77) where wine, mingw-w64,
+# the Windows build or tmux is missing; then a private tmux server, the
+# cross-built programs and a wine prefix of the check's own. $work is the
+# check's directory with its links resolved.
+start_windows_check() {  # tmux-socket session
+  require_wine_and_mingw
+  require_windows_build
+  require_tmux_and_programs
+  start_private_tmux "$1" "$2"
+  work=$(cd "$work" && pwd -P)
+  build_windows_programs
+  start_wine_prefix
+}
