@@ -24,5 +24,8 @@ uint8_t translate_key();
 int poll_keyboard(screen_context* screen, int with_idle);
 // The oldest key, or MENU_KEY_NONE.
 menu_key take_key(screen_context* screen);
+// The same, and in `typed` the character beyond ASCII the key typed (its
+// Unicode code point, 0 for none).
+menu_key take_typed_key(screen_context* screen, char32_t* typed);
 
 }  // namespace talvern
