@@ -127,15 +127,28 @@ TEST_F(QuestionKeysTest, ACharacterWithoutAGlyphDoesNothingAtTheMenu) {
   EXPECT_EQ(mem_bell_count(), 0);
 }
 
+// Safe answers for the POSIX shell take the UTF-8 bytes inside their quotes;
+// those for cmd.exe refuse every byte beyond ASCII (each beeps).
 TEST_F(QuestionKeysTest, SafeAnswersTakeTheBytesInsideQuotes) {
   mem_set_env(SAFE_ANSWERS_VARIABLE, "1");
   make_menu("Name?");
   EXPECT_EQ(choose_and_type(typed("caf\xC3\xA9 \xC3\xBC") + ENTER), 0);
+#ifdef _WIN32
+  EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run \"caf \""));
+  EXPECT_EQ(mem_bell_count(), 2);
+#else
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run 'caf\xC3\xA9 \xC3\xBC'"));
+  EXPECT_EQ(mem_bell_count(), 0);
+#endif
   again();
+  mem_set_env(SAFE_ANSWERS_VARIABLE, "1");
   make_menu("Name?", "run \"", "\"");
   EXPECT_EQ(choose_and_type(typed("caf\xC3\xA9") + ENTER), 0);
+#ifdef _WIN32
+  EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run \"caf\""));
+#else
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run \"caf\xC3\xA9\""));
+#endif
 }
 
 // ---- Up and the answer history -------------------------------------------
