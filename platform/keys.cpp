@@ -37,3 +37,9 @@ menu_key key_of_keystroke(uint8_t scan, uint8_t character) {
     default: return menu_key_of_code(character);
   }
 }
+
+menu_key key_of_typed_keystroke(uint8_t scan, uint8_t character, char32_t typed) {
+  menu_key key = key_of_keystroke(scan, character);
+  if (key == MENU_KEY_NONE && typed >= 0x80) return MENU_KEY_OTHER_CHARACTER;
+  return key;
+}

@@ -24,8 +24,11 @@ enum menu_key : int8_t {
   MENU_KEY_RIGHT = 12,  // Right arrow, Ctrl-L
   MENU_KEY_ENTER = 13,  // Enter, Ctrl-M
   MENU_KEY_CTRL_S = 19,
+  MENU_KEY_CTRL_U = 21,
+  MENU_KEY_CTRL_W = 23,
   MENU_KEY_CTRL_X = 24,
   MENU_KEY_ESCAPE = 27,
+  MENU_KEY_OTHER_CHARACTER = 31,  // a character the code page has no glyph for, Ctrl-_
   MENU_KEY_DEL = 127,  // Ctrl-Backspace
 };
 
@@ -40,3 +43,7 @@ constexpr uint8_t code_of_key(menu_key key) { return static_cast<uint8_t>(key); 
 // character code): an arrow gives its key unless it gives a digit (the
 // keypad with Num Lock on), every other keystroke its character.
 menu_key key_of_keystroke(uint8_t scan, uint8_t character);
+// The same for a keystroke that typed `typed` (a character beyond ASCII, 0
+// for none): a character the code page has no glyph for gives
+// MENU_KEY_OTHER_CHARACTER.
+menu_key key_of_typed_keystroke(uint8_t scan, uint8_t character, char32_t typed);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 
+#include "common/utf8.h"
 #include "platform/cell_screen.h"
 #include "platform/cp437.h"
 
@@ -19,6 +20,7 @@ struct memory_state {
   uint16_t shape;
   uint8_t video_mode, active_page;
   std::deque<bios_key> keys;
+  char32_t last_typed = 0;
   std::deque<std::vector<bios_key>> batches;
   long key_polls;
   int flushes;
@@ -113,13 +115,16 @@ menu_key bios_read_key() {
   if (state.keys.empty()) return MENU_KEY_NONE;
   bios_key key = state.keys.front();
   state.keys.pop_front();
-  return key_of_keystroke(key.scan, key.character);
+  state.last_typed = key.typed;
+  return key_of_typed_keystroke(key.scan, key.character, key.typed);
 }
 
 void platform_present() {
   ++state.presents;
   state.unpresented = false;
 }
+
+char32_t bios_key_typed() { return state.last_typed; }
 
 void platform_wait(int timeout_ms) {
   ++state.waits;
@@ -210,6 +215,7 @@ void mem_reset() {
   state.video_mode = VIDEO_MODE_COLOUR;
   state.active_page = 0;
   state.keys.clear();
+  state.last_typed = 0;
   state.batches.clear();
   state.key_polls = 0;
   state.flushes = 0;
@@ -301,6 +307,26 @@ void mem_add_batch(const std::vector<bios_key>& keys) { state.batches.push_back(
 std::vector<bios_key> mem_keys_of(const char* text) {
   std::vector<bios_key> keys;
   for (const char* p = text; *p; ++p) keys.push_back({0, static_cast<uint8_t>(*p)});
+  return keys;
+}
+
+std::vector<bios_key> mem_keys_of_utf8(const char* text) {
+  std::vector<bios_key> keys;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    int length = utf8::sequence_length(*p);
+    uint32_t code_point = 0;
+    if (length <= 1 || !utf8::decode(p, length, code_point)) {
+      keys.push_back({0, *p});
+      ++p;
+      continue;
+    }
+    p += length;
+    bios_key key{SCAN_OTHER, 0, code_point};
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+      if (cp437_glyph(static_cast<uint8_t>(byte)) == code_point) key = {0, static_cast<uint8_t>(byte), code_point};
+    keys.push_back(key);
+  }
   return keys;
 }
 

@@ -54,6 +54,10 @@ int mem_keys_waiting();
 // thrown away what was typed during it.
 void mem_add_batch(const std::vector<bios_key>& keys);
 std::vector<bios_key> mem_keys_of(const char* text);
+// Typed UTF-8 text as a terminal gives it: each character beyond ASCII as
+// the key of the code page byte of its glyph (or none) that says what was
+// typed (bios_key::typed).
+std::vector<bios_key> mem_keys_of_utf8(const char* text);
 int mem_batches_left();
 // Keyboard tests made so far (bios_key_waiting calls).
 long mem_key_polls();

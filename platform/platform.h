@@ -50,10 +50,14 @@ uint8_t bios_active_page();
 // ---- Keyboard service ----------------------------------------------------
 
 // A keystroke as the PC keyboard reports it: scan code and character code.
-// The backends decode each into a key (key_of_keystroke, keys.h).
+// The backends decode each into a key (key_of_keystroke, keys.h). A
+// terminal also says which character beyond ASCII was typed (its Unicode
+// code point; 0 for every other key): the code page byte of the same glyph
+// is its character code, or none when the code page has no such glyph.
 struct bios_key {
   uint8_t scan;
   uint8_t character;
+  char32_t typed = 0;
 };
 
 // Scan codes as the keyboard service reports them.
@@ -83,6 +87,9 @@ bool bios_key_waiting();
 // Takes the waiting key, decoded (MENU_KEY_NONE for a keystroke without a
 // character). Call only after bios_key_waiting() said true.
 menu_key bios_read_key();
+// The character beyond ASCII that the key last taken by bios_read_key typed
+// (bios_key::typed), 0 for none or on a keyboard that does not say.
+char32_t bios_key_typed();
 
 // ---- Waiting -------------------------------------------------------------
 

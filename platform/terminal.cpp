@@ -76,6 +76,7 @@ struct terminal_state {
   bool too_small;    // the notice stands instead of the screen
   bool input_is_terminal;
   key_reader keys;
+  char32_t last_typed;  // what the key last taken typed (bios_key::typed)
   int empty_wakeups;  // waits in a row that found input ready but got nothing
   long long next_key_check_ms;
   frame_pace pace;
@@ -668,8 +669,11 @@ menu_key bios_read_key() {
   state.next_key_check_ms = 0;  // the next question looks at the terminal again
   bios_key key{0, 0};
   key_reader_take(&state.keys, &key);
-  return key_of_keystroke(key.scan, key.character);
+  state.last_typed = key.typed;
+  return key_of_typed_keystroke(key.scan, key.character, key.typed);
 }
+
+char32_t bios_key_typed() { return state.last_typed; }
 
 // ---- Waiting ----
 

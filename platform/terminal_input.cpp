@@ -117,6 +117,10 @@ bool key_reader_decode(key_reader* reader, bool complete) {
                           (complete && split) || reader->input_count == KEY_INPUT_SIZE, &key);
     if (used <= 0) break;
     if (used > reader->input_count) used = reader->input_count;
+    // A character beyond ASCII says what was typed, glyph or none.
+    const term_input& first = reader->input[0];
+    if (used == 1 && !first.function_key && first.value >= 0x80 && first.value <= 0x10FFFF)
+      key.typed = static_cast<char32_t>(first.value);
     std::memmove(reader->input, reader->input + used,
                  sizeof(term_input) * static_cast<size_t>(reader->input_count - used));
     reader->input_count -= used;

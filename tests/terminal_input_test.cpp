@@ -101,6 +101,30 @@ TEST(KeyReader, WaitsForTheRestOfAKeyStringOrACharacter) {
   }
 }
 
+TEST(KeyReader, ACharacterBeyondAsciiSaysWhatWasTyped) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  ASSERT_TRUE(load_terminal_description("xterm-256color"));
+  static key_reader reader;
+  key_reader_reset(&reader);
+  key_reader_load(&reader);
+  const char typed[] = "a\xc3\xa9\xe4\xb8\xad\x1b[A";
+  key_reader_feed(&reader, reinterpret_cast<const uint8_t*>(typed), static_cast<int>(std::strlen(typed)));
+  key_reader_decode(&reader, true);
+  std::vector<bios_key> keys = all_keys(&reader);
+  ASSERT_EQ(keys.size(), 4u);
+  const struct {
+    uint8_t scan, character;
+    char32_t typed;
+  } expected[] = {{0x1E, 'a', 0}, {0, 0x82, 0xE9}, {0xFF, 0, 0x4E2D}, {SCAN_UP, 0, 0}};
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].scan, expected[i].scan) << i;
+    EXPECT_EQ(keys[i].character, expected[i].character) << i;
+    EXPECT_EQ(keys[i].typed, expected[i].typed) << i;
+  }
+  EXPECT_EQ(key_of_typed_keystroke(0xFF, 0, 0x4E2D), MENU_KEY_OTHER_CHARACTER);
+  EXPECT_EQ(key_of_typed_keystroke(0xFF, 0, 0), MENU_KEY_NONE);
+}
+
 TEST(KeyReader, KeepsEveryKeyOfAFullReadAhead) {
   std::setlocale(LC_ALL, "C.UTF-8");
   ASSERT_TRUE(load_terminal_description("xterm-256color"));

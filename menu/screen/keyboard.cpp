@@ -20,6 +20,7 @@ int poll_keyboard(screen_context* screen, int with_idle) {
       int count = TYPE_AHEAD_SIZE - screen->type_ahead_free;
       screen->type_ahead[count] = key;
       screen->type_ahead[count + 1] = 0;
+      screen->type_ahead_typed[count] = bios_key_typed();
       --screen->type_ahead_free;
     } else {
       dos_put_char(BELL);
@@ -39,19 +40,34 @@ int poll_keyboard(screen_context* screen, int with_idle) {
 }
 
 menu_key wait_for_key(screen_context* screen) {
+  char32_t typed = 0;
+  return wait_for_typed_key(screen, &typed);
+}
+
+menu_key wait_for_typed_key(screen_context* screen, char32_t* typed) {
   while (!poll_keyboard(screen, 0)) {
     platform_present();
     platform_wait(-1);
   }
-  return take_key(screen);
+  return take_typed_key(screen, typed);
 }
 
 menu_key take_key(screen_context* screen) {
+  char32_t typed = 0;
+  return take_typed_key(screen, &typed);
+}
+
+menu_key take_typed_key(screen_context* screen, char32_t* typed) {
   uint8_t* type_ahead = screen->type_ahead;
+  *typed = 0;
   if (type_ahead[0] == 0) return MENU_KEY_NONE;
   uint8_t key = type_ahead[0];
+  *typed = screen->type_ahead_typed[0];
   std::memmove(type_ahead, type_ahead + 1, TYPE_AHEAD_SIZE - 1);
   type_ahead[TYPE_AHEAD_SIZE - 1] = 0;
+  std::memmove(screen->type_ahead_typed, screen->type_ahead_typed + 1,
+               sizeof(char32_t) * (TYPE_AHEAD_SIZE - 1));
+  screen->type_ahead_typed[TYPE_AHEAD_SIZE - 1] = 0;
   ++screen->type_ahead_free;
   return menu_key_of_code(key);
 }

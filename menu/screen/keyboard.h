@@ -24,8 +24,13 @@ uint8_t translate_key();
 int poll_keyboard(screen_context* screen, int with_idle);
 // The oldest key, or MENU_KEY_NONE.
 menu_key take_key(screen_context* screen);
+// The same, and in `typed` the character beyond ASCII the key typed (its
+// Unicode code point, 0 for none).
+menu_key take_typed_key(screen_context* screen, char32_t* typed);
 // Takes the next key, without idle work: when none is waiting, presents
 // the frame and sleeps until one comes.
 menu_key wait_for_key(screen_context* screen);
+// The same, with the character typed as take_typed_key gives it.
+menu_key wait_for_typed_key(screen_context* screen, char32_t* typed);
 
 }  // namespace talvern

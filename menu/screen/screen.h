@@ -40,6 +40,8 @@ struct screen_context {
   // The keys waiting, zero-terminated, and the count of free places (29 empty).
   uint8_t type_ahead[TYPE_AHEAD_SIZE];
   int type_ahead_free;
+  // For each waiting key the character beyond ASCII it typed (0 for none).
+  char32_t type_ahead_typed[TYPE_AHEAD_SIZE];
   screen_hooks hooks;
 };
 

@@ -102,7 +102,10 @@
 # a private working directory of this cycle (made with mktemp -d under
 # $TMPDIR, or /tmp, with mode 0700, named talvern-run.XXXXXX), so two menus
 # running at the same time never touch each other's files. The directory is
-# removed when the cycle ends. Each file is read whole and checked before any
+# removed when the cycle ends, and with it the answers given in this cycle
+# (the file "answers" there, named to talvern in TALVERN_ANSWER_HISTORY, from
+# which Up at a question brings back the last answer to the same question).
+# Each file is read whole and checked before any
 # of its commands runs: "Echo off" is ignored, the last two lines must be the
 # restart line ("talvern [NN] -x|-s -1|-2") and the chain line
 # ("IF NOT ERRORLEVEL 1 MENUSUB1|MENUSUB2"); these two are read as data, never
@@ -746,6 +749,9 @@ while :; do
     # also makes this file.
     TALVERN_ESCAPE_NOTE=$escape_note
     export TALVERN_ESCAPE_NOTE
+    # The answers given in this cycle, for Up at a question.
+    TALVERN_ANSWER_HISTORY=$work/answers
+    export TALVERN_ANSWER_HISTORY
     exec "$talvern" "$@"
   )
   code=$?

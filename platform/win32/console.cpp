@@ -446,6 +446,9 @@ menu_key bios_read_key() {
   return key_of_keystroke(key.scan, key.character);
 }
 
+// The console's keys give their code page character only.
+char32_t bios_key_typed() { return 0; }
+
 // ---- Waiting ----
 
 void platform_present() {

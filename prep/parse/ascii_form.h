@@ -2,18 +2,21 @@
 // characters outside ASCII of a source in UTF-8 are stored in a readable
 // ASCII form ("é" as "e", "ß" as "ss", "€" as "EUR", "─" as "-").
 //
-// The forms come from a table of this program's own, so that a data file
-// does not depend on the locale, the C library or the system it is built on.
+// The forms come from one table of both programs (common/ascii_form.h), so
+// that a data file does not depend on the locale, the C library or the system
+// it is built on.
 // No form holds a double quote, an asterisk, a dollar sign or a line break:
 // a converted character never ends a text or starts a parameter.
 #pragma once
 
 #include <cstdint>
 
+#include "common/ascii_form.h"
+
 namespace dreskal {
 
 // The form of a character that has no better one.
-constexpr const char UNKNOWN_FORM[] = "?";
+constexpr const char* UNKNOWN_FORM = ascii::UNKNOWN_FORM;
 
 // The ASCII form of a character outside ASCII: at most 5 printable ASCII
 // characters, possibly none (combining accents, zero-width characters).
