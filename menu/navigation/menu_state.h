@@ -16,6 +16,11 @@
 
 namespace talvern {
 
+// The idle step's phases (idle.h): the scheduled description lines are
+// drawn first, then the descriptions are preloaded.
+constexpr int PHASE_DRAWING = 0;
+constexpr int PHASE_PRELOADING = 1;
+
 // One text area or text holder. Fields in this order.
 struct text_pane {
   int8_t row;         // row of the first line (1-based)
@@ -69,7 +74,7 @@ struct menu_state {
   // The slot that the idle step looks at first, 0 to 17.
   int next_slot;
 
-  // Idle state: drawing the schedule, then preloading (PHASE_* in idle.h).
+  // Idle state: drawing the schedule, then preloading (PHASE_*).
   int idle_phase;
   uint16_t preload_counter;
 
@@ -83,6 +88,8 @@ void init_menu_state(menu_state* menus, menu_settings* settings, data_reader* da
 // Frees the menus and the panes' texts (the state is then as after
 // init_menu_state, hooks kept).
 void release_menu_state(menu_state* menus);
+// Frees the panes' texts and empties the schedule.
+void release_text_panes(menu_state* menus);
 
 // The menu the user is in: the submenu at level 2, else the main menu.
 inline menu_record* active_menu(const menu_state* menus) {

@@ -6,7 +6,7 @@
 #include "menu/navigation/text_panes.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
-#include "menu/submit/submit.h"
+#include "menu/submit/batch_line.h"
 #include "platform/platform.h"
 
 namespace talvern {
