@@ -1,8 +1,7 @@
 // menu/core is the top layer of the menu program: start-up (display,
 // Ctrl-Break, command line, data file header), the first screen and the
 // record of a whole run, which joins the layers below and installs their
-// hooks. It may include every layer below: menu/submit, menu/navigation,
-// menu/screen, menu/data, common/ and platform/ (tests/layers.txt holds the
+// hooks. It may include every layer below it (tests/layers.txt holds the
 // order). Nothing includes it but the program's main and the tests.
 //
 // This header holds the record of one run of the menu program.

@@ -1,9 +1,8 @@
 // menu/navigation is the menu program's menu layer: the menu boxes and their
 // animations, the navigation loop, the text panes and the idle work that
-// draws descriptions and preloads the data file. It includes menu/screen,
-// menu/data, common/ and platform/; the submission of a chosen command lies
-// above it and is reached through a hook. Above it: menu/submit, menu/core
-// (tests/layers.txt holds the order).
+// draws descriptions and preloads the data file. It includes only the
+// layers below it (tests/layers.txt holds the order); the submission of a
+// chosen command lies above it and is reached through a hook.
 //
 // This header holds the menu layer's state: the two menus, the highlight,
 // the panes and the idle schedule, with the records of the layers below.
