@@ -30,11 +30,11 @@ struct program {
 // work of the keyboard loop, the keyboard poll while a menu loads, the
 // screen given back before the reader ends the program, the submission of
 // a chosen command. Frees nothing: the record must not hold anything yet.
-void init_program(program* run);
+void init_program(program* prog);
 
 // Frees everything the record holds (menus, panes, texts, the data file, a
 // batch file left open) and puts it back as init_program leaves it, so that
 // the program can run again in the same process.
-void reset_program(program* run);
+void reset_program(program* prog);
 
 }  // namespace talvern

@@ -11,7 +11,7 @@
 // can stop keeps no locals with non-trivial destructors.
 #pragma once
 
-#include "prep/build/data_builder.h"
+#include "prep/build/pass2.h"
 #include "prep/core/run_state.h"
 #include "prep/header/header.h"
 #include "prep/parse/lexer.h"
