@@ -38,12 +38,6 @@ install(CODE "
   endforeach()
 ")
 
-if(NOT TALVERN_VERSION)
-  file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/common/data_format.h talvern_version_line
-       REGEX "PROGRAM_VERSION\\[\\] = \"[^\"]*\"")
-  string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" TALVERN_VERSION "${talvern_version_line}")
-endif()
-
 foreach(program talvern dreskal)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -65,8 +65,10 @@ constexpr int DESCRIPTION_LINES = 18;
 constexpr int CURSOR_TEXT_WIDTH = 50;
 constexpr int CURSOR_TEXT_LINES = 3;
 
-// The version shown in place of a "%" in the version header.
-constexpr const char PROGRAM_VERSION[] = "6.31";
+// The version shown in place of a "%" in the version header; the build
+// states it once (project() in CMakeLists.txt) and hands it over as
+// TALVERN_VERSION_TEXT.
+constexpr const char PROGRAM_VERSION[] = TALVERN_VERSION_TEXT;
 
 // Packed text: a byte with its top bit set stands for (byte & 0x7F) spaces;
 // ESC and the byte after it form a pair of no width.

@@ -1,7 +1,5 @@
 #include "platform/keys.h"
 
-#include "platform/platform.h"
-
 namespace {
 
 // Every named key once: no two of them may share a code.

@@ -39,6 +39,28 @@ constexpr menu_key menu_key_of_code(uint8_t code) {
 }
 constexpr uint8_t code_of_key(menu_key key) { return static_cast<uint8_t>(key); }
 
+// Scan codes as the keyboard service reports them (bios_key, platform.h).
+constexpr uint8_t SCAN_ESCAPE = 0x01;
+constexpr uint8_t SCAN_BACKSPACE = 0x0E;
+constexpr uint8_t SCAN_TAB = 0x0F;
+constexpr uint8_t SCAN_ENTER = 0x1C;
+constexpr uint8_t SCAN_F1 = 0x3B;
+constexpr uint8_t SCAN_F10 = 0x44;
+constexpr uint8_t SCAN_HOME = 0x47;
+constexpr uint8_t SCAN_UP = 0x48;
+constexpr uint8_t SCAN_PAGE_UP = 0x49;
+constexpr uint8_t SCAN_LEFT = 0x4B;
+constexpr uint8_t SCAN_KEYPAD_CENTRE = 0x4C;
+constexpr uint8_t SCAN_RIGHT = 0x4D;
+constexpr uint8_t SCAN_END = 0x4F;
+constexpr uint8_t SCAN_DOWN = 0x50;
+constexpr uint8_t SCAN_PAGE_DOWN = 0x51;
+constexpr uint8_t SCAN_INSERT = 0x52;
+constexpr uint8_t SCAN_DELETE = 0x53;
+// A key the PC keyboard has no code of its own for (a mouse button, a
+// shifted cursor key of a terminal, a character outside the code page).
+constexpr uint8_t SCAN_OTHER = 0xFF;
+
 // The key of a keystroke as the PC keyboard reports it (scan code and
 // character code): an arrow gives its key unless it gives a digit (the
 // keypad with Num Lock on), every other keystroke its character.

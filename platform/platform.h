@@ -60,27 +60,7 @@ struct bios_key {
   char32_t typed = 0;
 };
 
-// Scan codes as the keyboard service reports them.
-constexpr uint8_t SCAN_ESCAPE = 0x01;
-constexpr uint8_t SCAN_BACKSPACE = 0x0E;
-constexpr uint8_t SCAN_TAB = 0x0F;
-constexpr uint8_t SCAN_ENTER = 0x1C;
-constexpr uint8_t SCAN_F1 = 0x3B;
-constexpr uint8_t SCAN_F10 = 0x44;
-constexpr uint8_t SCAN_HOME = 0x47;
-constexpr uint8_t SCAN_UP = 0x48;
-constexpr uint8_t SCAN_PAGE_UP = 0x49;
-constexpr uint8_t SCAN_LEFT = 0x4B;
-constexpr uint8_t SCAN_KEYPAD_CENTRE = 0x4C;
-constexpr uint8_t SCAN_RIGHT = 0x4D;
-constexpr uint8_t SCAN_END = 0x4F;
-constexpr uint8_t SCAN_DOWN = 0x50;
-constexpr uint8_t SCAN_PAGE_DOWN = 0x51;
-constexpr uint8_t SCAN_INSERT = 0x52;
-constexpr uint8_t SCAN_DELETE = 0x53;
-// A key the PC keyboard has no code of its own for (a mouse button, a
-// shifted cursor key of a terminal, a character outside the code page).
-constexpr uint8_t SCAN_OTHER = 0xFF;
+// The scan codes are named in keys.h.
 
 // True when a key waits. Never blocks.
 bool bios_key_waiting();

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_encoder.h"
-#include "platform/terminal_parts.h"
-#include "platform/terminal_probe.h"
+#include "platform/terminal/terminal_encoder.h"
+#include "platform/terminal/terminal_parts.h"
+#include "platform/terminal/terminal_probe.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_input.h"
-#include "platform/terminal_pace.h"
-#include "platform/terminal_probe.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_pace.h"
+#include "platform/terminal/terminal_probe.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
-#include "platform/terminal_parts.h"
+#include "platform/terminal/terminal_parts.h"
 
 namespace {
 

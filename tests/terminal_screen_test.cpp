@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "platform/terminal_parts.h"
+#include "platform/terminal/terminal_parts.h"
 
 namespace {
 

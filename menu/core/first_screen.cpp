@@ -17,12 +17,12 @@ namespace {
 constexpr int HIGHEST_START_NUMBER = 12;
 }
 
-void start_menu_screen(program* run) {
-  const menu_settings* settings = &run->settings;
+void start_menu_screen(program* prog) {
+  const menu_settings* settings = &prog->settings;
   const uint8_t* attribute_set = settings->attribute_set;
-  data_reader* data = &run->data;
-  screen_context* screen = &run->screen;
-  menu_state* menus = &run->menus;
+  data_reader* data = &prog->data;
+  screen_context* screen = &prog->screen;
+  menu_state* menus = &prog->menus;
 
   // The two menus.
   menus->main_menu = new_menu_record(data, MAIN_MENU_COLUMN);

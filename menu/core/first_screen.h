@@ -7,6 +7,6 @@ namespace talvern {
 
 // Makes the menus and panes, draws the first screen, applies the start
 // number and turns the navigation loop for ever.
-[[noreturn]] void start_menu_screen(program* run);
+[[noreturn]] void start_menu_screen(program* prog);
 
 }  // namespace talvern

@@ -21,25 +21,25 @@ void submit_entry_hook(void* context, const entry_record* entry) {
 
 }  // namespace
 
-void init_program(program* run) {
-  std::memset(run, 0, sizeof *run);
-  reset_settings(&run->settings);
-  run->data.settings = &run->settings;
-  run->data.hooks = reader_hooks{poll_keys_hook, restore_screen_hook, &run->screen};
-  reset_screen_context(&run->screen, &run->settings);
-  run->screen.hooks = screen_hooks{idle_step_hook, &run->menus};
-  init_menu_state(&run->menus, &run->settings, &run->data, &run->screen);
-  run->menus.hooks = menu_hooks{submit_entry_hook, &run->submit};
-  init_submission(&run->submit, &run->menus);
+void init_program(program* prog) {
+  std::memset(prog, 0, sizeof *prog);
+  reset_settings(&prog->settings);
+  prog->data.settings = &prog->settings;
+  prog->data.hooks = reader_hooks{poll_keys_hook, restore_screen_hook, &prog->screen};
+  reset_screen_context(&prog->screen, &prog->settings);
+  prog->screen.hooks = screen_hooks{idle_step_hook, &prog->menus};
+  init_menu_state(&prog->menus, &prog->settings, &prog->data, &prog->screen);
+  prog->menus.hooks = menu_hooks{submit_entry_hook, &prog->submit};
+  init_submission(&prog->submit, &prog->menus);
 }
 
-void reset_program(program* run) {
+void reset_program(program* prog) {
   // The panes and menus hold texts of the data file: release them first.
-  release_submission(&run->submit);
-  release_menu_state(&run->menus);
-  close_data_reader(&run->data);
-  reset_settings(&run->settings);
-  init_program(run);
+  release_submission(&prog->submit);
+  release_menu_state(&prog->menus);
+  close_data_reader(&prog->data);
+  reset_settings(&prog->settings);
+  init_program(prog);
 }
 
 }  // namespace talvern

@@ -1,8 +1,7 @@
 // menu/core is the top layer of the menu program: start-up (display,
 // Ctrl-Break, command line, data file header), the first screen and the
 // record of a whole run, which joins the layers below and installs their
-// hooks. It may include every layer below: menu/submit, menu/navigation,
-// menu/screen, menu/data, common/ and platform/ (tests/layers.txt holds the
+// hooks. It may include every layer below it (tests/layers.txt holds the
 // order). Nothing includes it but the program's main and the tests.
 //
 // This header holds the record of one run of the menu program.
@@ -31,11 +30,11 @@ struct program {
 // work of the keyboard loop, the keyboard poll while a menu loads, the
 // screen given back before the reader ends the program, the submission of
 // a chosen command. Frees nothing: the record must not hold anything yet.
-void init_program(program* run);
+void init_program(program* prog);
 
 // Frees everything the record holds (menus, panes, texts, the data file, a
 // batch file left open) and puts it back as init_program leaves it, so that
 // the program can run again in the same process.
-void reset_program(program* run);
+void reset_program(program* prog);
 
 }  // namespace talvern

@@ -110,8 +110,8 @@ void read_header(menu_settings* settings, data_reader* data) {
   std::memcpy(settings->file_attributes, header.attributes, ATTRIBUTE_COUNT);
 }
 
-void start_up(program* run, int argc, char** argv) {
-  menu_settings* settings = &run->settings;
+void start_up(program* prog, int argc, char** argv) {
+  menu_settings* settings = &prog->settings;
   // The display.
   detect_display(settings);
   // Ctrl-Break checking off; the state found is put back at every exit.
@@ -127,27 +127,27 @@ void start_up(program* run, int argc, char** argv) {
   // The command line.
   read_command_line(settings, argc, argv);
   // The data file, in the current directory or along PATH.
-  run->data.file = open_data_file(&run->data, "TALVERN.DAT");
-  if (!run->data.file) {
+  prog->data.file = open_data_file(&prog->data, "TALVERN.DAT");
+  if (!prog->data.file) {
     dos_set_break(settings->break_state);
     dos_put_text("\nCan't find TALVERN.DAT\n\r\a$");
     dos_exit(1);
   }
   // Its header.
-  read_header(settings, &run->data);
+  read_header(settings, &prog->data);
 }
 
-int run_program(program* run, int argc, char** argv) {
-  start_up(run, argc, argv);
+int run_program(program* prog, int argc, char** argv) {
+  start_up(prog, argc, argv);
   // The first screen and the navigation loop; they do not return.
-  start_menu_screen(run);
+  start_menu_screen(prog);
 }
 
 int talvern_main(int argc, char** argv) {
   // A plain record: an exit leaves this frame without unwinding it.
-  program run;
-  init_program(&run);
-  return run_program(&run, argc, argv);
+  program prog;
+  init_program(&prog);
+  return run_program(&prog, argc, argv);
 }
 
 }  // namespace talvern

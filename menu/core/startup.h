@@ -14,14 +14,14 @@ int talvern_main(int argc, char** argv);
 
 // The same on a run record that the caller made with init_program (the
 // tests and the fuzzer keep it to look at it afterwards).
-int run_program(program* run, int argc, char** argv);
+int run_program(program* prog, int argc, char** argv);
 
 // ---- Pieces of start-up, in the order run_program runs them ----
 
 // Display, Ctrl-Break, switches, country settings, command line, data
 // file, header. Ends the program when the data file is missing or too
 // large.
-void start_up(program* run, int argc, char** argv);
+void start_up(program* prog, int argc, char** argv);
 
 // The display type from the video mode.
 void detect_display(menu_settings* settings);

@@ -1,8 +1,6 @@
 // menu/data is the lowest layer of the menu program: the settings of a run
-// and the reader of the menu data file. It includes only common/ and
-// platform/; the layers above it are menu/screen, menu/navigation,
-// menu/submit and menu/core, in that order, and each includes only the
-// layers below it (tests/layers.txt holds the order, a test checks it).
+// and the reader of the menu data file. Like every layer it includes only
+// the layers below it (tests/layers.txt holds the order, a test checks it).
 //
 // This header holds the settings of one run (the switches, the values of
 // the data file header and the colours): final once the first screen

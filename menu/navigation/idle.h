@@ -7,9 +7,6 @@
 
 namespace talvern {
 
-constexpr int PHASE_DRAWING = 0;
-constexpr int PHASE_PRELOADING = 1;
-
 // One unit of background work; false when there was nothing left to do.
 bool idle_step(menu_state* menus);
 

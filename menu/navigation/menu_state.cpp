@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "menu/navigation/idle.h"
-#include "menu/navigation/text_panes.h"
+#include "platform/platform.h"
 
 namespace talvern {
 
@@ -18,6 +17,18 @@ void init_menu_state(menu_state* menus, menu_settings* settings, data_reader* da
   // The row that blanks a description line: as wide as the pane.
   std::memset(menus->blank_line, ' ', datafile::DESCRIPTION_WIDTH);
   menus->blank_line[datafile::DESCRIPTION_WIDTH] = '\0';
+}
+
+void release_text_panes(menu_state* menus) {
+  text_pane* panes[] = {&menus->cursor_text_pane, &menus->bottom_pane, &menus->prompt_pane,
+                        &menus->description_source, &menus->description_pane};
+  for (text_pane* pane : panes) {
+    dos_free(pane->text);
+    std::memset(pane, 0, sizeof *pane);
+  }
+  for (const char*& slot : menus->line_slots) slot = nullptr;
+  menus->next_slot = 0;
+  menus->bottom_reach = 0;
 }
 
 void release_menu_state(menu_state* menus) {

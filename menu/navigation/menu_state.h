@@ -1,9 +1,8 @@
 // menu/navigation is the menu program's menu layer: the menu boxes and their
 // animations, the navigation loop, the text panes and the idle work that
-// draws descriptions and preloads the data file. It includes menu/screen,
-// menu/data, common/ and platform/; the submission of a chosen command lies
-// above it and is reached through a hook. Above it: menu/submit, menu/core
-// (tests/layers.txt holds the order).
+// draws descriptions and preloads the data file. It includes only the
+// layers below it (tests/layers.txt holds the order); the submission of a
+// chosen command lies above it and is reached through a hook.
 //
 // This header holds the menu layer's state: the two menus, the highlight,
 // the panes and the idle schedule, with the records of the layers below.
@@ -15,6 +14,11 @@
 #include "menu/screen/screen.h"
 
 namespace talvern {
+
+// The idle step's phases (idle.h): the scheduled description lines are
+// drawn first, then the descriptions are preloaded.
+constexpr int PHASE_DRAWING = 0;
+constexpr int PHASE_PRELOADING = 1;
 
 // One text area or text holder. Fields in this order.
 struct text_pane {
@@ -69,7 +73,7 @@ struct menu_state {
   // The slot that the idle step looks at first, 0 to 17.
   int next_slot;
 
-  // Idle state: drawing the schedule, then preloading (PHASE_* in idle.h).
+  // Idle state: drawing the schedule, then preloading (PHASE_*).
   int idle_phase;
   uint16_t preload_counter;
 
@@ -83,6 +87,8 @@ void init_menu_state(menu_state* menus, menu_settings* settings, data_reader* da
 // Frees the menus and the panes' texts (the state is then as after
 // init_menu_state, hooks kept).
 void release_menu_state(menu_state* menus);
+// Frees the panes' texts and empties the schedule.
+void release_text_panes(menu_state* menus);
 
 // The menu the user is in: the submenu at level 2, else the main menu.
 inline menu_record* active_menu(const menu_state* menus) {

@@ -194,16 +194,4 @@ void schedule_description(menu_state* menus, text_pane* source) {
   }
 }
 
-void release_text_panes(menu_state* menus) {
-  text_pane* panes[] = {&menus->cursor_text_pane, &menus->bottom_pane, &menus->prompt_pane,
-                        &menus->description_source, &menus->description_pane};
-  for (text_pane* pane : panes) {
-    free_pane_text(pane);
-    std::memset(pane, 0, sizeof *pane);
-  }
-  for (const char*& slot : menus->line_slots) slot = nullptr;
-  menus->next_slot = 0;
-  menus->bottom_reach = 0;
-}
-
 }  // namespace talvern

@@ -51,8 +51,6 @@ void put_packed_line(screen_context* screen, const char* text, int width);
 // still drawn), no cell right of last_column written. Returns the column
 // after the line.
 int put_packed_field(screen_context* screen, const char* text, int width, int cut, int last_column);
-
-// Frees the panes' texts and empties the schedule.
-void release_text_panes(menu_state* menus);
+// release_text_panes (menu_state.h) frees the panes' texts.
 
 }  // namespace talvern

@@ -1,9 +1,8 @@
 // menu/screen is the menu program's screen layer: the video primitives, the
 // fixed frame, the clock and the keyboard with its type-ahead buffer. It
-// includes only menu/data (for the settings), common/ and platform/; it
+// includes only the layers below it (tests/layers.txt holds the order); it
 // knows nothing of menus, and the idle work that the keyboard loop runs
-// comes from above through a hook. Above it: menu/navigation, menu/submit,
-// menu/core (tests/layers.txt holds the order).
+// comes from above through a hook.
 //
 // This header holds the screen layer's state: one drawing context that
 // every drawing function takes first.

@@ -9,7 +9,7 @@
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "menu/submit/answer_history.h"
-#include "menu/submit/submit.h"
+#include "menu/submit/batch_line.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 

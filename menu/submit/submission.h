@@ -1,7 +1,6 @@
 // menu/submit is the menu program's submission layer: the parameter prompts
-// and the batch file written for a chosen command. It includes
-// menu/navigation, menu/screen, menu/data, common/ and platform/; only
-// menu/core lies above it (tests/layers.txt holds the order).
+// and the batch file written for a chosen command. It includes only the
+// layers below it (tests/layers.txt holds the order).
 //
 // This header holds the one record that the prompt and the batch writer
 // share: the batch line being built with its length, the answers, the file.

@@ -44,7 +44,7 @@ constexpr DWORD EVENTS_PER_READ = 32;
 
 enum screen_mode { SCREEN_OFF, SCREEN_ON, SCREEN_SUSPENDED };
 
-struct console_state {
+struct console_backend {
   screen_cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
   bool dirty;
   int dirty_top, dirty_left, dirty_bottom, dirty_right;
@@ -71,7 +71,7 @@ struct console_state {
   bool stdout_binary;
 };
 
-console_state state;
+console_backend state;
 // The control handler runs on a thread of its own: it and the main thread
 // take turns at the console through this lock.
 CRITICAL_SECTION console_lock;

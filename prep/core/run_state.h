@@ -1,10 +1,9 @@
 // prep/core: what every part of one compiler run shares, and nothing else:
 // the run's options, its two files, the line and pass counters, the counted
 // errors, the console its messages go to, and the error exit that ends the
-// run from any depth. Every other compiler layer includes this one; it
-// includes no compiler header. The layers, each including only those after
-// it in this line: prep/driver -> prep/build -> prep/header -> prep/parse ->
-// prep/core -> common/.
+// run from any depth. It is the compiler's lowest layer: every other one
+// includes it, and it includes no compiler header (tests/layers.txt holds
+// the order of the layers).
 //
 // One `run_state` exists per run; the driver makes it (inside its
 // `compile_run`) and every function below it receives it, directly or

@@ -1,8 +1,8 @@
 // prep/driver: the top of the menu compiler: the command line, the files, the
-// order of the passes and the record of one whole run. The compiler's layers,
-// each including only the layers after it: prep/driver -> prep/build ->
-// prep/header -> prep/parse -> prep/core -> common/. Nothing includes the
-// driver but the program entry (main.cpp) and code that runs the compiler.
+// order of the passes and the record of one whole run: the compiler's top
+// layer (tests/layers.txt holds the order of the layers). Nothing includes
+// the driver but the program entry (main.cpp) and code that runs the
+// compiler.
 //
 // `dreskal::run` runs the whole compiler in-process. All state of a run lives
 // in one `compile_run` record on the caller's side; every stop (usage, fatal
@@ -11,7 +11,7 @@
 // can stop keeps no locals with non-trivial destructors.
 #pragma once
 
-#include "prep/build/data_builder.h"
+#include "prep/build/pass2.h"
 #include "prep/core/run_state.h"
 #include "prep/header/header.h"
 #include "prep/parse/lexer.h"

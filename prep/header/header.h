@@ -1,8 +1,8 @@
 // prep/header: the header section of the menu source file, the first part of
 // pass 1: the screen texts, the clock and date settings and the colours, in
 // the fixed-line or the keyword form, read through the lexer into a
-// `header_values` record that pass 2 writes out. This layer includes
-// prep/parse, prep/core and common/; only prep/build and prep/driver include it.
+// `header_values` record that pass 2 writes out. This layer includes only
+// the layers below it (tests/layers.txt holds the order).
 #pragma once
 
 #include <cstdint>

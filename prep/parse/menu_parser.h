@@ -2,8 +2,8 @@
 // file into tokens; the text block formatter (formatter.h) wraps and
 // justifies texts; the menu block parser below reads the menu section after
 // the header, checks it, writes every text to the scratch file and builds the
-// menu tree (menu_tree.h). This layer includes prep/core and common/ only;
-// the header section (prep/header) and pass 2 (prep/build) sit above it.
+// menu tree (menu_tree.h). This layer includes only the layers below it
+// (tests/layers.txt holds the order).
 #pragma once
 
 #include <cstdint>

@@ -38,7 +38,7 @@ package=$(find "$work/package" -maxdepth 1 -name 'talvern_*.deb' | head -n1)
 
 # ---- The control fields --------------------------------------------------
 [ "$(dpkg-deb -f "$package" Package)" = talvern ] || fail "the package is not named talvern"
-version=$(sed -n 's/.*PROGRAM_VERSION\[\] = "\([^"]*\)".*/\1/p' "$source_dir/common/data_format.h")
+version=$(sed -n 's/^project(talvern_menu VERSION \([^ )]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "the package version is not $version"
 depends=$(dpkg-deb -f "$package" Depends)
 # The packages of the libraries the built programs really load.

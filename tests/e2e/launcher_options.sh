@@ -25,8 +25,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-e2e-options.XXXXXX")
 work=$(cd "$work" && pwd -P)
 trap 'rm -rf "$work"' EXIT
 
-version=$(sed -n 's/.*PROGRAM_VERSION\[\] = "\([^"]*\)".*/\1/p' "$source_dir/common/data_format.h")
-[ -n "$version" ] || { echo "FAIL: no version in common/data_format.h"; exit 1; }
+version=$(sed -n 's/^project(talvern_menu VERSION \([^ )]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$version" ] || { echo "FAIL: no version in CMakeLists.txt"; exit 1; }
 
 # ---- --help and --version, before anything else of the program runs -------
 # Run in an empty directory without a terminal: nothing else may happen.

@@ -4,8 +4,11 @@
 # a line, lowest first ('#' starts a comment). A file in a listed folder may
 # include files of its own folder and of folders listed before it; an
 # include of a folder listed after it, or a circle of folders including
-# each other, fails the check. Exits 0 when all is in order, 1 otherwise,
-# with every fault on standard output.
+# each other, fails the check. So does a circle of files anywhere under
+# ROOT (build folders aside): a header and its source file count as one
+# file (x.h and x.cpp), so x.cpp including y.h while y.cpp or y.h includes
+# x.h is a circle. Exits 0 when all is in order, 1 otherwise, with every
+# fault on standard output.
 set -euo pipefail
 root="$1"
 layers_file="$2"
@@ -70,7 +73,33 @@ if [[ -n "$edges" ]]; then
   fi
 fi
 
+# A circle among the files, a header and its source file taken as one: an
+# include names a file from ROOT or from the including file's folder.
+file_edges=""
+while IFS= read -r -d '' file; do
+  relative="${file#"$root"/}"
+  from="${relative%.*}"
+  while IFS= read -r included; do
+    if [[ -f "$root/$included" ]]; then
+      to="${included%.*}"
+    elif [[ -f "$(dirname "$file")/$included" ]]; then
+      to="$(dirname "$relative")/${included%.*}"
+    else
+      continue
+    fi
+    [[ "$to" == "$from" ]] || file_edges+="$from $to"$'\n'
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find "$root" -mindepth 1 \( -name 'build*' -o -name '.*' \) -prune -o -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+if [[ -n "$file_edges" ]]; then
+  loops="$(printf '%s' "$file_edges" | sort -u | tsort 2>&1 > /dev/null || true)"
+  if [[ -n "$loops" ]]; then
+    echo "layers: files include each other in a circle:"
+    printf '%s\n' "$loops" | sed 's/^/  /'
+    faults=1
+  fi
+fi
+
 if ((faults == 0)); then
-  echo "layers: ${#folders[@]} folders in order"
+  echo "layers: ${#folders[@]} folders in order, no circle of files"
 fi
 exit "$faults"

@@ -56,9 +56,25 @@ elif [[ "$out" != *"in a circle"* ]]; then
   echo "FAIL: the circle was not reported:"; echo "$out"; status=1
 fi
 
+# A circle of files inside one folder: a.cpp includes b.h and b.cpp
+# includes a.h, a header and its source file being one file.
+make_tree "$work/file_circle" <<'T'
+low/a.h
+low/a.cpp low/a.h low/b.h
+low/b.h
+low/b.cpp low/b.h low/a.h
+mid/m.h low/a.h
+high/h.h mid/m.h
+T
+if out="$(bash "$check" "$work/file_circle" "$work/layers.txt")"; then
+  echo "FAIL: a circle of files passed"; status=1
+elif [[ "$out" != *"files include each other in a circle"*"low/a"* ]]; then
+  echo "FAIL: the circle of files was not reported:"; echo "$out"; status=1
+fi
+
 if out="$(bash "$check" "$work/good" /dev/null)"; then
   echo "FAIL: an empty layers file passed"; status=1
 fi
 
-((status == 0)) && echo "the layer check finds upward includes and circles"
+((status == 0)) && echo "the layer check finds upward includes and circles of folders and files"
 exit "$status"

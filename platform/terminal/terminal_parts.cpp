@@ -1,4 +1,4 @@
-#include "platform/terminal_parts.h"
+#include "platform/terminal/terminal_parts.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The project header first: the terminal description header defines
 // macros (lines, columns, ...) that would rename its fields.
-#include "platform/terminal_probe.h"
+#include "platform/terminal/terminal_probe.h"
 
 #include <unistd.h>
 
@@ -35,40 +35,11 @@ bool terminal_addresses_cursor() {
 
 const char* terminal_string(const char* name) { return string_cap(name); }
 
+bool terminal_flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
 int terminal_number(const char* name) {
   int value = tigetnum(const_cast<char*>(name));
   return value < 0 ? -1 : value;
-}
-
-void read_terminal_caps(term_caps* caps) {
-  std::memset(caps, 0, sizeof *caps);
-  caps->cup = string_cap("cup");
-  caps->hpa = string_cap("hpa");
-  caps->cuf = string_cap("cuf");
-  caps->cuf1 = string_cap("cuf1");
-  caps->cub1 = string_cap("cub1");
-  caps->cud1 = string_cap("cud1");
-  caps->home = string_cap("home");
-  caps->cr = string_cap("cr");
-  caps->ech = string_cap("ech");
-  caps->el = string_cap("el");
-  caps->clear = string_cap("clear");
-  caps->sgr0 = string_cap("sgr0");
-  caps->bold = string_cap("bold");
-  caps->rev = string_cap("rev");
-  caps->smul = string_cap("smul");
-  caps->setaf = string_cap("setaf");
-  caps->setab = string_cap("setab");
-  caps->smacs = string_cap("smacs");
-  caps->rmacs = string_cap("rmacs");
-  caps->bce = tigetflag(const_cast<char*>("bce")) > 0;
-  caps->am = tigetflag(const_cast<char*>("am")) > 0;
-  caps->xenl = tigetflag(const_cast<char*>("xenl")) > 0;
-  if (const char* acsc = string_cap("acsc")) {
-    for (const char* p = acsc; p[0] && p[1]; p += 2)
-      if (static_cast<unsigned char>(p[0]) < 128) caps->acs[static_cast<unsigned char>(p[0])] = p[1];
-  }
-  finish_caps(caps);
 }
 
 const char* terminal_param(const char* cap, int first, int second) {

@@ -1,4 +1,4 @@
-#include "platform/terminal_pace.h"
+#include "platform/terminal/terminal_pace.h"
 
 #include <termios.h>
 

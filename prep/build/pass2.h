@@ -1,7 +1,7 @@
 // prep/build: pass 2, which writes the menu data file from the menu tree
 // (prep/parse), the header values (prep/header) and the scratch file. This
-// layer includes prep/header, prep/parse, prep/core and common/; only the
-// driver includes it.
+// layer includes only the layers below it; only the driver includes it
+// (tests/layers.txt holds the order).
 //
 // The new data file is put together in memory (it holds at most 32,767
 // bytes), written once under a temporary name in the directory of the file

@@ -57,6 +57,9 @@ struct term_caps {
 
 // Works out ansi_sgr and the colour parameters of a filled-in term_caps.
 void finish_caps(term_caps* caps);
+// The capabilities of the loaded terminal description (terminal_probe.h),
+// finished.
+void read_terminal_caps(term_caps* caps);
 
 // A glyph as the encoder sends it: a Unicode code point, or with ACS_GLYPH
 // set a letter of the line-drawing set.

@@ -33,12 +33,12 @@
 #include "platform/cell_screen.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
-#include "platform/terminal.h"
-#include "platform/terminal_encoder.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_pace.h"
-#include "platform/terminal_parts.h"
-#include "platform/terminal_probe.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_encoder.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_pace.h"
+#include "platform/terminal/terminal_parts.h"
+#include "platform/terminal/terminal_probe.h"
 
 namespace {
 

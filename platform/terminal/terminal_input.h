@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "platform/terminal_parts.h"
-#include "platform/terminal_probe.h"
+#include "platform/terminal/terminal_parts.h"
+#include "platform/terminal/terminal_probe.h"
 
 constexpr int KEY_BYTES_SIZE = 64;
 constexpr int KEY_INPUT_SIZE = 32;

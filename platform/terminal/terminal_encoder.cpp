@@ -1,12 +1,12 @@
-#include "platform/terminal_encoder.h"
+#include "platform/terminal/terminal_encoder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
 
 #include "platform/cp437.h"
-#include "platform/terminal_parts.h"
-#include "platform/terminal_probe.h"
+#include "platform/terminal/terminal_parts.h"
+#include "platform/terminal/terminal_probe.h"
 
 namespace {
 
@@ -683,4 +683,35 @@ void encode_clear(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], te
   e->cursor_row = e->cursor_column = 0;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) record(e, r, c, term_look{' ', -1, background, 0});
+}
+
+void read_terminal_caps(term_caps* caps) {
+  std::memset(caps, 0, sizeof *caps);
+  caps->cup = terminal_string("cup");
+  caps->hpa = terminal_string("hpa");
+  caps->cuf = terminal_string("cuf");
+  caps->cuf1 = terminal_string("cuf1");
+  caps->cub1 = terminal_string("cub1");
+  caps->cud1 = terminal_string("cud1");
+  caps->home = terminal_string("home");
+  caps->cr = terminal_string("cr");
+  caps->ech = terminal_string("ech");
+  caps->el = terminal_string("el");
+  caps->clear = terminal_string("clear");
+  caps->sgr0 = terminal_string("sgr0");
+  caps->bold = terminal_string("bold");
+  caps->rev = terminal_string("rev");
+  caps->smul = terminal_string("smul");
+  caps->setaf = terminal_string("setaf");
+  caps->setab = terminal_string("setab");
+  caps->smacs = terminal_string("smacs");
+  caps->rmacs = terminal_string("rmacs");
+  caps->bce = terminal_flag("bce");
+  caps->am = terminal_flag("am");
+  caps->xenl = terminal_flag("xenl");
+  if (const char* acsc = terminal_string("acsc")) {
+    for (const char* p = acsc; p[0] && p[1]; p += 2)
+      if (static_cast<unsigned char>(p[0]) < 128) caps->acs[static_cast<unsigned char>(p[0])] = p[1];
+  }
+  finish_caps(caps);
 }

@@ -1,10 +1,8 @@
-// The terminal description (terminfo), read without starting curses: the
-// capabilities the encoder sends, the strings the keys
-// send, and the parameters filled into a capability. Kept apart: the
-// terminal description header defines macros with short names.
+// The terminal description (terminfo), read without starting curses: its
+// capabilities by name, the strings the keys send, and the parameters filled
+// into a capability. Kept apart: the terminal description header defines
+// macros with short names.
 #pragma once
-
-#include "platform/terminal_encoder.h"
 
 // Makes the description of `term` (null: $TERM) the one in use. False when
 // there is none. The strings handed out below live as long as it does.
@@ -13,11 +11,10 @@ bool load_terminal_description(const char* term);
 bool terminal_addresses_cursor();
 // A string capability of the loaded description, or null.
 const char* terminal_string(const char* name);
+// Whether the loaded description has a boolean capability.
+bool terminal_flag(const char* name);
 // A number capability, or -1.
 int terminal_number(const char* name);
-// The output capabilities of the loaded description (finished, see
-// finish_caps).
-void read_terminal_caps(term_caps* caps);
 // A capability with its parameters filled in (a static buffer, valid up to
 // the next call).
 const char* terminal_param(const char* cap, int first, int second);
