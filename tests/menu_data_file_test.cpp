@@ -400,7 +400,7 @@ TEST_F(MenuLoadTest, AnEntryBlockAtTheEndIsEmpty) {
 TEST_F(MenuLoadTest, PositionsIntoTheHeaderReadAsTheEnd) {
   write_data_file(simple_menu(2), "TALVERN.DAT", &layout);
   ASSERT_NE(open_file(), nullptr);
-  read_header(&prog.settings, &prog.data);
+  read_data_file_header(&prog.settings, &prog.data);
   ASSERT_EQ(tell_data(prog.data.file), layout.main_block);
   for (uint32_t position : {0u, 1u, 60u, layout.main_block - 1}) {
     EXPECT_EQ(seek_data(prog.data.file, position), layout.size) << position;
@@ -420,7 +420,7 @@ TEST_F(MenuLoadTest, PositionsIntoTheHeaderReadAsTheEnd) {
 // header, the main menu, every description, submit text and submenu never
 // crashes, reads outside the image or keeps more than 11 entries.
 void read_everything() {
-  read_header(&prog.settings, &prog.data);
+  read_data_file_header(&prog.settings, &prog.data);
   prog.menus.main_menu = new_menu_record(&prog.data, 3);
   load_menu(&prog.data, &prog.menus.main_menu);
   prog.menus.submenu = new_menu_record(&prog.data, 29);
@@ -478,7 +478,7 @@ TEST_F(MenuLoadTest, TextsWithoutTerminatorEndAtTheEndOfTheFile) {
   bytes.resize(layout.entries[0].record + 3);
   write_file("TALVERN.DAT", bytes);
   ASSERT_NE(open_file(), nullptr);
-  read_header(&prog.settings, &prog.data);
+  read_data_file_header(&prog.settings, &prog.data);
   prog.menus.main_menu = new_menu_record(&prog.data, 3);
   load_menu(&prog.data, &prog.menus.main_menu);
   ASSERT_EQ(prog.menus.main_menu->count, 1);

@@ -266,7 +266,7 @@ class IdlePreloadTest : public KeyboardTest {
     write_data_file(data, "TALVERN.DAT", &layout);
     prog.data.file = open_data_file(&prog.data, "TALVERN.DAT");
     ASSERT_NE(prog.data.file, nullptr);
-    read_header(&prog.settings, &prog.data);
+    read_data_file_header(&prog.settings, &prog.data);
     prog.menus.main_menu = new_menu_record(&prog.data, 3);
     load_menu(&prog.data, &prog.menus.main_menu);
     prog.menus.submenu = new_menu_record(&prog.data, 29);

@@ -68,7 +68,7 @@ void read_command_line(menu_settings* settings, int argc, char** argv) {
   }
 }
 
-void read_header(menu_settings* settings, data_reader* data) {
+void read_data_file_header(menu_settings* settings, data_reader* data) {
   uint8_t* date_order = settings->date_order;
   const uint8_t* country_info = settings->country_info;
   header_record header;
@@ -134,7 +134,7 @@ void start_up(program* prog, int argc, char** argv) {
     dos_exit(1);
   }
   // Its header.
-  read_header(settings, &prog->data);
+  read_data_file_header(settings, &prog->data);
 }
 
 int run_program(program* prog, int argc, char** argv) {

@@ -28,6 +28,6 @@ void detect_display(menu_settings* settings);
 // The start number and the switches (argv[0] is the program name).
 void read_command_line(menu_settings* settings, int argc, char** argv);
 // The header of the menu data file at its read position 0.
-void read_header(menu_settings* settings, data_reader* data);
+void read_data_file_header(menu_settings* settings, data_reader* data);
 
 }  // namespace talvern
