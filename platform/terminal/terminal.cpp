@@ -75,6 +75,7 @@ struct terminal_state {
   int cursor_shown;  // 1 shown, 0 hidden, -1 not known
   bool too_small;    // the notice stands instead of the screen
   bool input_is_terminal;
+  bool line_open;  // the last console message left its line unfinished
   key_reader keys;
   char32_t last_typed;  // what the key last taken typed (bios_key::typed)
   int empty_wakeups;  // waits in a row that found input ready but got nothing
@@ -117,6 +118,7 @@ void reset_fields() {
   state.need_enter = state.need_clear = state.entered = false;
   state.cursor_shown = -1;
   state.too_small = false;
+  state.line_open = false;
   state.input_is_terminal = false;
   key_reader_reset(&state.keys);
   state.empty_wakeups = 0;
@@ -763,6 +765,15 @@ void ring_bell() {
 }
 }  // namespace
 
+// Whether a console message leaves its line open: a line end or a carriage
+// return closes it, a bell changes nothing.
+static void note_console_byte(uint8_t character) {
+  if (character == '\n' || character == '\r')
+    state.line_open = false;
+  else if (character != 7)
+    state.line_open = true;
+}
+
 void dos_put_char(uint8_t character) {
   if (state.mode == SCREEN_ON) {
     if (character == 7) {
@@ -773,6 +784,7 @@ void dos_put_char(uint8_t character) {
   }
   std::fputc(character, stdout);
   std::fflush(stdout);
+  note_console_byte(character);
 }
 
 void dos_put_text(const char* text) {
@@ -792,6 +804,7 @@ void dos_put_text(const char* text) {
   }
   std::fwrite(text, 1, length, stdout);
   std::fflush(stdout);
+  for (size_t i = 0; i < length; ++i) note_console_byte(static_cast<uint8_t>(text[i]));
 }
 
 void dos_flush_keyboard() {
@@ -849,6 +862,11 @@ const char* dos_getenv(const char* name) { return std::getenv(name); }
 
 void dos_exit(int code) {
   restore_terminal();
+  // The shell's prompt comes on a line of its own.
+  if (state.line_open) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
   std::exit(code);
 }
 
