@@ -17,20 +17,13 @@ namespace {
 constexpr uint8_t HELP_COLOUR = 0x4E;  // distinct from every other colour of the set
 
 std::vector<bios_key> keys_of(const std::string& text) { return mem_keys_of(text.c_str()); }
-std::vector<bios_key> operator+(std::vector<bios_key> a, const std::vector<bios_key>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-const std::vector<bios_key> ENTER = {{0x1C, '\r'}};
+using test_keys::operator+;
+using test_keys::batch_with;
+using test_keys::ENTER;
+using test_keys::UP;
 const std::vector<bios_key> LEFT = {{SCAN_LEFT, 0}};
 const std::vector<bios_key> RIGHT = {{SCAN_RIGHT, 0}};
-const std::vector<bios_key> UP = {{SCAN_UP, 0}};
 const std::vector<bios_key> DOWN = {{SCAN_DOWN, 0}};
-
-// The written command line of a one-prompt entry "run <answer>".
-std::string batch_with(const std::string& command) {
-  return "Echo off\r\n" + command + "\r\ntalvern -s -2\r\nIF NOT ERRORLEVEL 1 MENUSUB2\r\n";
-}
 
 class PromptTest : public MenuTest {
  protected:

@@ -16,17 +16,11 @@ using namespace talvern;
 namespace {
 
 std::vector<bios_key> typed(const std::string& text) { return mem_keys_of_utf8(text.c_str()); }
-std::vector<bios_key> operator+(std::vector<bios_key> a, const std::vector<bios_key>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-const std::vector<bios_key> ENTER = {{0x1C, '\r'}};
-const std::vector<bios_key> UP = {{SCAN_UP, 0}};
+using test_keys::operator+;
+using test_keys::batch_with;
+using test_keys::ENTER;
+using test_keys::UP;
 constexpr int ANSWER_ROW = 21;
-
-std::string batch_with(const std::string& command) {
-  return "Echo off\r\n" + command + "\r\ntalvern -s -2\r\nIF NOT ERRORLEVEL 1 MENUSUB2\r\n";
-}
 
 class QuestionKeysTest : public MenuTest {
  protected:

@@ -21,17 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string BANNER_TEXT = "TALVERN Preprocessor Version 6.31 12-04-86 ";
-const std::string USAGE =
-    "\nThis program allows you to modify the data file used"
-    "\nTALVERN.  It is run as:"
-    "\n\n\tDRESKAL {source} {-O object} {-x} {-j}"
-    "\n\nAll things in {}'s are optional."
-    "\nSource is the source text file.  Default is TALVERN.TXT"
-    "\nObject is the destination file.  Default is TALVERN.DAT"
-    "\nThe -X object puts the menu into expert (quick) mode."
-    "\nThe default -X mode is off."
-    "\nThe -J prevents the explanation text from being justified."
-    "\nThe default justify mode is on.";
+const std::string& USAGE = DRESKAL_USAGE;
 
 // A complete source: a fixed-line header of five lines and no menu entry.
 const std::string MINIMAL_SOURCE = "\"Keys\"\n\"Title\"\n\"V1\"\n\"Main\"\n\":/mdy\"\n";

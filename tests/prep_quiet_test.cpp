@@ -19,22 +19,15 @@ std::string with_block(const std::string& block) {
   return HEADER + "\"Run\"\n\"Runs it.\"\n**\n" + block + "**\n";
 }
 
-const std::string USAGE_TEXT =
-    "This program allows you to modify the data file used"
-    "\nTALVERN.  It is run as:"
-    "\n\n\tDRESKAL {source} {-O object} {-x} {-j}"
-    "\n\nAll things in {}'s are optional."
-    "\nSource is the source text file.  Default is TALVERN.TXT"
-    "\nObject is the destination file.  Default is TALVERN.DAT"
-    "\nThe -X object puts the menu into expert (quick) mode."
-    "\nThe default -X mode is off."
-    "\nThe -J prevents the explanation text from being justified."
-    "\nThe default justify mode is on.\n";
+// Quiet output drops the line feed that opens the first message and ends
+// the last line.
+const std::string USAGE_TEXT = DRESKAL_USAGE.substr(1) + "\n";
 
 class QuietTest : public CompilerTest {
  protected:
   QuietTest() : CompilerTest("/tmp/prep_quiet_XXXXXX", record_start::by_the_runs) {}
-  int run(const std::vector<std::string>& words) { return run_compiler(record_, words, output_); }};
+  int run(const std::vector<std::string>& words) { return run_compiler(record_, words, output_); }
+};
 
 struct QuietCase {
   const char* name;

@@ -62,14 +62,14 @@ chmod 0755 "$work/bin/talvern" "$work/bin/dreskal"
 # files, each "NAME=OWNER:TEXT" (a TALVERN.TXT an hour newer than the
 # TALVERN.DAT).
 place() {  # directory owner mode [NAME=OWNER:TEXT...]
-  local dir=$1 owner=$2 mode=$3 spec name file_owner text
+  local dir=$1 owner=$2 mode=$3 file name file_owner text
   shift 3
   mkdir -p "$dir"
   chown "$owner" "$dir"
   chmod "$mode" "$dir"
-  for spec in "$@"; do
-    name=${spec%%=*} spec=${spec#*=}
-    file_owner=${spec%%:*} text=${spec#*:}
+  for file in "$@"; do
+    name=${file%%=*} file=${file#*=}
+    file_owner=${file%%:*} text=${file#*:}
     printf '%s\n' "$text" >"$dir/$name"
     chown "$file_owner" "$dir/$name"
   done

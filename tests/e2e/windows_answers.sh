@@ -74,12 +74,7 @@ SOURCE
 SOURCE
 } >"$menu/TALVERN.TXT"
 
-(cd "$menu" && WINEPATH="$(windows_name "$installed")" wine cmd /c dreskal TALVERN.TXT >dreskal.out 2>&1)
-if [ ! -f "$menu/TALVERN.DAT" ]; then
-  echo "FAIL: dreskal.exe wrote no TALVERN.DAT"
-  tr -d '\r' <"$menu/dreskal.out"
-  exit 1
-fi
+compile_under_wine "$menu" "$installed"
 
 start_wine_shell answers "$menu" 80 25 "WINEPATH='$(windows_name "$installed")'" TALVERN_SAFE_ANSWERS=1
 screen() { tmux_ capture-pane -p -t answers; }

@@ -48,12 +48,7 @@ cd >where.txt
 SOURCE
 
 # The compiler, found along PATH as the user would start it.
-(cd "$menu" && WINEPATH="$(windows_name "$installed")" wine cmd /c dreskal TALVERN.TXT >dreskal.out 2>&1)
-if [ ! -f "$menu/TALVERN.DAT" ]; then
-  echo "FAIL: dreskal.exe wrote no TALVERN.DAT"
-  tr -d '\r' <"$menu/dreskal.out"
-  exit 1
-fi
+compile_under_wine "$menu" "$installed"
 
 start_wine_shell cycle "$menu" 80 25 "WINEPATH='$(windows_name "$installed")'"
 screen() { tmux_ capture-pane -p -t cycle; }

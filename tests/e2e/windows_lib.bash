@@ -99,3 +99,15 @@ start_windows_check() {  # tmux-socket session
   build_windows_programs
   start_wine_prefix
 }
+
+# dreskal.exe, found along PATH as the user would start it, compiles the
+# TALVERN.TXT of a folder into its TALVERN.DAT (its messages in dreskal.out
+# there); without a data file the check ends as failed.
+compile_under_wine() {  # menu-folder folder-on-PATH
+  (cd "$1" && WINEPATH="$(windows_name "$2")" wine cmd /c dreskal TALVERN.TXT >dreskal.out 2>&1)
+  if [ ! -f "$1/TALVERN.DAT" ]; then
+    echo "FAIL: dreskal.exe wrote no TALVERN.DAT"
+    tr -d '\r' <"$1/dreskal.out"
+    exit 1
+  fi
+}

@@ -13,6 +13,20 @@
 
 #include "support/files.h"
 
+// The compiler's usage text as it prints it after "-?" or a wrong command
+// line, each line after a line feed.
+inline const std::string DRESKAL_USAGE =
+    "\nThis program allows you to modify the data file used"
+    "\nTALVERN.  It is run as:"
+    "\n\n\tDRESKAL {source} {-O object} {-x} {-j}"
+    "\n\nAll things in {}'s are optional."
+    "\nSource is the source text file.  Default is TALVERN.TXT"
+    "\nObject is the destination file.  Default is TALVERN.DAT"
+    "\nThe -X object puts the menu into expert (quick) mode."
+    "\nThe default -X mode is off."
+    "\nThe -J prevents the explanation text from being justified."
+    "\nThe default justify mode is on.";
+
 // For the tests of single compiler modules: makes `record` ready for a run
 // (every part at its start values) and sends its console to `output`, cleared.
 void start_module_test(dreskal::compile_run& record, std::string& output);

@@ -25,6 +25,21 @@ void reset_menu_program();
 // MEM_RUN_STOPPED.
 int run_talvern(const std::vector<std::string>& arguments = {});
 
+// Keys for the in-memory keyboard, and the batch file of a one-line command
+// entry, as the tests of questions write them.
+namespace test_keys {
+inline std::vector<bios_key> operator+(std::vector<bios_key> a, const std::vector<bios_key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+inline const std::vector<bios_key> ENTER = {{0x1C, '\r'}};
+inline const std::vector<bios_key> UP = {{SCAN_UP, 0}};
+// The batch file of an entry whose one command line is `command`.
+inline std::string batch_with(const std::string& command) {
+  return "Echo off\r\n" + command + "\r\ntalvern -s -2\r\nIF NOT ERRORLEVEL 1 MENUSUB2\r\n";
+}
+}  // namespace test_keys
+
 class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override;
