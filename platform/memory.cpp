@@ -45,6 +45,8 @@ struct memory_state {
   long live_allocations;
   std::map<std::string, std::string> env;
   std::string console;
+  std::deque<std::string> lines;
+  bool screen_possible;
   int bells;
   int exit_code;
   bool running;
@@ -154,6 +156,18 @@ void dos_put_text(const char* text) {
   for (const char* p = text; *p && *p != '$'; ++p) dos_put_char(static_cast<uint8_t>(*p));
 }
 
+bool platform_screen_possible() { return state.screen_possible; }
+
+int dos_read_line(char* buffer, int size) {
+  if (state.lines.empty() || size <= 0) return -1;
+  std::string line = state.lines.front();
+  state.lines.pop_front();
+  size_t length = line.size() < static_cast<size_t>(size - 1) ? line.size() : static_cast<size_t>(size - 1);
+  std::memcpy(buffer, line.data(), length);
+  buffer[length] = 0;
+  return static_cast<int>(length);
+}
+
 void dos_flush_keyboard() {
   ++state.flushes;
   state.keys.clear();
@@ -241,6 +255,8 @@ void mem_reset() {
   state.alloc_budget = -1;
   state.env.clear();
   state.console.clear();
+  state.lines.clear();
+  state.screen_possible = true;
   state.bells = 0;
   state.exit_code = -1;
   state.running = false;
@@ -364,6 +380,9 @@ void mem_set_env(const char* name, const char* value) {
 }
 
 std::string mem_console() { return state.console; }
+void mem_push_line(const char* line) { state.lines.push_back(line); }
+int mem_lines_left() { return static_cast<int>(state.lines.size()); }
+void mem_set_screen_possible(bool possible) { state.screen_possible = possible; }
 int mem_bell_count() { return state.bells; }
 int mem_exit_code() { return state.exit_code; }
 

@@ -97,6 +97,12 @@ void mem_set_env(const char* name, const char* value);  // null value removes it
 // ---- Console and bell ----
 std::string mem_console();  // everything written by dos_put_char / dos_put_text, 7 included
 int mem_bell_count();       // characters 7 written
+// Lines that dos_read_line hands out, in order; with none left it says
+// that the input has ended.
+void mem_push_line(const char* line);
+int mem_lines_left();
+// What platform_screen_possible says (true after mem_reset).
+void mem_set_screen_possible(bool possible);
 
 // ---- Running ----
 constexpr int MEM_RUN_STOPPED = -1000;

@@ -106,6 +106,19 @@ void dos_put_text(const char* text);
 // Empties the keyboard buffer without reading anything.
 void dos_flush_keyboard();
 
+// ---- The console as lines (the menu without its screen) ----
+
+// Whether the console can show the screen. False on a terminal that cannot
+// place its cursor (TERM=dumb, an editor's shell buffer, a serial line):
+// the menu is then given as lines on the console. The in-memory backend
+// says what the test set (true unless told).
+bool platform_screen_possible();
+// Reads one line typed at the console into `buffer` without its line end:
+// at most `size` - 1 bytes and a terminator (the rest of a longer line is
+// passed over). The console echoes and edits the line as it always does.
+// Returns the line's length, or -1 when the input has ended.
+int dos_read_line(char* buffer, int size);
+
 // ---- Clock ---------------------------------------------------------------
 
 struct dos_date {

@@ -13,10 +13,6 @@ namespace talvern {
 
 using namespace datafile;
 
-namespace {
-constexpr int HIGHEST_START_NUMBER = 12;
-}
-
 void start_menu_screen(program* prog) {
   const menu_settings* settings = &prog->settings;
   const uint8_t* attribute_set = settings->attribute_set;

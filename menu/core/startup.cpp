@@ -5,6 +5,7 @@
 #include "common/ascii.h"
 #include "menu/core/first_screen.h"
 #include "menu/data/data_file.h"
+#include "menu/lines/lines.h"
 
 namespace talvern {
 
@@ -56,6 +57,10 @@ void read_command_line(menu_settings* settings, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     if (!word || word[0] != '-') continue;
+    if (std::strcmp(word, "--lines") == 0) {
+      settings->lines = true;
+      continue;
+    }
     char letter = static_cast<char>(ascii::to_lower(word[1]));
     switch (letter) {
       case '1': settings->batch_one = true; break;
@@ -124,6 +129,10 @@ void start_up(program* prog, int argc, char** argv) {
   // Country settings; a failure leaves the block zero.
   std::memset(settings->country_info, 0, sizeof settings->country_info);
   dos_country_info(settings->country_info);
+  // The menu as lines, when the environment asks for it.
+  const char* lines = dos_getenv(LINES_VARIABLE);
+  settings->lines = lines && std::strcmp(lines, "1") == 0;
+  settings->lines_refused = lines && std::strcmp(lines, "0") == 0;
   // The command line.
   read_command_line(settings, argc, argv);
   // The data file, in the current directory or along PATH.
@@ -139,6 +148,11 @@ void start_up(program* prog, int argc, char** argv) {
 
 int run_program(program* prog, int argc, char** argv) {
   start_up(prog, argc, argv);
+  // The menu as lines, when asked for or when the console cannot show the
+  // screen; they do not return either.
+  const menu_settings* settings = &prog->settings;
+  if (settings->lines || (!settings->lines_refused && !platform_screen_possible()))
+    start_menu_lines(&prog->submit);
   // The first screen and the navigation loop; they do not return.
   start_menu_screen(prog);
 }

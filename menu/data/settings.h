@@ -48,6 +48,11 @@ struct menu_settings {
   uint8_t date_order[3];
   // The data file's size in 128-byte units (header word).
   uint16_t file_units;
+  // The menu as lines on the console (--lines, TALVERN_LINES=1); without
+  // it, only on a console that cannot show the screen, unless
+  // TALVERN_LINES=0 (`lines_refused`) asks for the screen alone.
+  bool lines;
+  bool lines_refused;
 };
 
 // The built-in monochrome set.

@@ -20,13 +20,6 @@ namespace {
 // names a file in this variable: the menu makes it, empty, on Escape.
 constexpr const char ESCAPE_NOTE_VARIABLE[] = "TALVERN_ESCAPE_NOTE";
 
-void note_escape() {
-  const char* name = dos_getenv(ESCAPE_NOTE_VARIABLE);
-  if (name == nullptr || name[0] == 0) return;
-  int handle = file_create_new(name);
-  if (handle >= 0) file_close(handle);
-}
-
 // The bar on current_index, its description scheduled, the cursor on the bar.
 void show_highlight(menu_state* menus, menu_record* menu) {
   menus->screen->current_attribute = menus->settings->attribute_set[HIGHLIGHT];
@@ -77,19 +70,47 @@ void search(menu_state* menus, menu_record* menu, menu_key key) {
 void close_submenu(menu_state* menus) {
   if (menus->current_level != 2) return;
   close_submenu_effect(menus);
-  release_submenu_texts(menus);
-  menus->current_level = 1;
+  leave_submenu(menus);
   menu_record* main_menu = menus->main_menu;
   draw_menu(menus, main_menu, MENU_STYLE_ACTIVE);
   menus->screen->current_attribute = menus->settings->attribute_set[HIGHLIGHT];
-  menus->current_index = menus->saved_main_index;
   draw_entry(menus, main_menu, menus->current_index);
   show_description(menus, main_menu, menus->current_index);
   set_cursor(menus->current_index + FIRST_ENTRY_ROW, main_menu->column + 1);
-  menus->saved_main_index = 0;
 }
 
 }  // namespace
+
+void note_escape() {
+  const char* name = dos_getenv(ESCAPE_NOTE_VARIABLE);
+  if (name == nullptr || name[0] == 0) return;
+  int handle = file_create_new(name);
+  if (handle >= 0) file_close(handle);
+}
+
+bool opens_submenu(const menu_state* menus, int index) {
+  const menu_record* menu = active_menu(menus);
+  if (!has_entry(menu, index)) return false;
+  const entry_record* entry = menu->entries[index];
+  return entry->has_submenu && menus->current_level == 1 && entry->target_position != 0;
+}
+
+void enter_submenu(menu_state* menus, int index) {
+  const entry_record* entry = menus->main_menu->entries[index];
+  menus->saved_main_index = menus->current_index;
+  menus->current_level = 2;
+  seek_data(menus->data->file, entry->target_position);
+  load_menu(menus->data, &menus->submenu);
+  menus->submenu->title = entry->name;
+  menus->current_index = 0;
+}
+
+void leave_submenu(menu_state* menus) {
+  release_submenu_texts(menus);
+  menus->current_level = 1;
+  menus->current_index = menus->saved_main_index;
+  menus->saved_main_index = 0;
+}
 
 void navigate_once(menu_state* menus) {
   screen_context* screen = menus->screen;
@@ -131,16 +152,11 @@ void select_entry(menu_state* menus, int index) {
   }
   // Menus nest two deep: a submenu entry inside a submenu opens nothing,
   // and neither does one whose submenu was never written (position 0).
-  if (menus->current_level != 1 || entry->target_position == 0) return;
-  menus->saved_main_index = menus->current_index;
+  if (!opens_submenu(menus, index)) return;
   draw_menu(menus, menus->main_menu, MENU_STYLE_INACTIVE);
   open_submenu_effect(menus);
-  menus->current_level = 2;
-  seek_data(menus->data->file, entry->target_position);
-  load_menu(menus->data, &menus->submenu);
-  menus->submenu->title = menus->main_menu->entries[index]->name;
+  enter_submenu(menus, index);
   draw_menu(menus, menus->submenu, MENU_STYLE_ACTIVE);
-  menus->current_index = 0;
   menus->screen->current_attribute = menus->settings->attribute_set[HIGHLIGHT];
   draw_entry(menus, menus->submenu, 0);
   show_description(menus, menus->submenu, 0);

@@ -6,10 +6,27 @@
 
 namespace talvern {
 
+// The highest start number that chooses a main-menu entry at start-up.
+constexpr int HIGHEST_START_NUMBER = 12;
+
 // Waits for one key and carries out its action.
 void navigate_once(menu_state* menus);
 // Opens the entry's submenu, or hands a command entry to the submission
 // hook.
 void select_entry(menu_state* menus, int index);
+
+// The menus without their drawing, for every face of the menu:
+// Whether entry index of the active menu opens a submenu when chosen
+// (only from the main menu, and only a submenu that was written).
+bool opens_submenu(const menu_state* menus, int index);
+// The submenu of main-menu entry `index` loaded and active (level 2), its
+// first entry highlighted, the main-menu entry kept in saved_main_index.
+void enter_submenu(menu_state* menus, int index);
+// Back to the main menu: the submenu's texts released, the bar on the
+// main-menu entry whose submenu it was, saved_main_index 0.
+void leave_submenu(menu_state* menus);
+// Makes the file named in TALVERN_ESCAPE_NOTE (if any), which tells a
+// program that started the menu that it was left with Escape.
+void note_escape();
 
 }  // namespace talvern

@@ -120,11 +120,14 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   std::memcpy(prompt_buffer + 1, prompt.text, static_cast<size_t>(length));
   prompt_buffer[1 + length] = 0;
 
-  text_pane* prompt_pane = &menus->prompt_pane;
-  set_pane_text(menus, prompt_pane, prompt_buffer);
-  show_bottom_text(menus, prompt_pane);
-  set_cursor(prompt_pane->row + 1, prompt_pane->column + 1 + length);
-  set_cursor_shape(menus->screen, menus->settings->monochrome ? 'l' : 'r');
+  const submit_dialogue& dialogue = submit->dialogue;
+  if (!dialogue.ask) {
+    text_pane* prompt_pane = &menus->prompt_pane;
+    set_pane_text(menus, prompt_pane, prompt_buffer);
+    show_bottom_text(menus, prompt_pane);
+    set_cursor(prompt_pane->row + 1, prompt_pane->column + 1 + length);
+    set_cursor_shape(menus->screen, menus->settings->monochrome ? 'l' : 'r');
+  }
 
   if (slot >= 0 && slots[slot]) {
     dos_free(slots[slot]);
@@ -140,7 +143,9 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   bool has_recalled = history && last_answer(history, question, length, recalled, sizeof recalled);
   answer_limit limit = {rest, slot, has_recalled ? recalled : nullptr};
 
-  char* answer = read_answer_line(submit, room, &limit);
+  char* answer = dialogue.ask ? dialogue.ask(dialogue.context, submit, prompt_buffer + 1, length,
+                                              room, &limit)
+                              : read_answer_line(submit, room, &limit);
   if (!answer) return false;
   if (history) add_answer(history, question, length, answer);
   if (!append_answer(submit, answer)) {
@@ -153,6 +158,21 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   else
     dos_free(answer);
   return true;
+}
+
+bool answer_allowed(submission* submit, int room, const answer_limit* limit, const char* answer) {
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(answer);
+  int length = 0;
+  while (at[length]) {
+    int count = utf8::sequence_length(at[length]);
+    uint32_t code_point = 0;
+    if (count == 0 || !utf8::decode(at + length, count, code_point)) return false;
+    // Printable ASCII, or a character beyond it as the screen takes one.
+    if (count == 1 ? (code_point < 32 || code_point > 126) : code_point < 0xA0) return false;
+    length += count;
+  }
+  if (length > room) return false;
+  return !limit || answer_fits(submit, limit->rest, limit->slot, answer);
 }
 
 char* read_answer_line(submission* submit, int room, const answer_limit* limit) {

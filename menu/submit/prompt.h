@@ -32,6 +32,12 @@ struct answer_limit {
   const char* recalled;
 };
 
+// Whether a whole answer typed at once (the menu as lines) is one that
+// read_answer_line would let the user type: printable ASCII characters and
+// characters beyond ASCII (valid UTF-8), at most `room` bytes, fitting
+// the batch lines that take it (null `limit`: no such limit).
+bool answer_allowed(submission* submit, int room, const answer_limit* limit, const char* answer);
+
 // Lets the user type an answer of at most `room` bytes at the cursor that
 // must also fit the batch lines that take it (answer_fits, each use written
 // for its place; null `limit`: no such limit): a character that would not

@@ -31,6 +31,25 @@ struct submit_file {
   uint8_t* next;                       // where the next byte goes
 };
 
+struct answer_limit;  // prompt.h
+struct submission;
+
+// How a submission talks with the user when the menu is not on its screen
+// (the menu as lines installs it); with no `ask`, on the screen.
+struct submit_dialogue {
+  // Puts the question (its text, `length` bytes) and reads the answer:
+  // at most `room` bytes that answer_allowed (prompt.h) takes with `limit`.
+  // An owned (dos_alloc'd) text, possibly empty, or null when the user gave
+  // the question up.
+  char* (*ask)(void* context, submission* submit, const char* text, int length, int room,
+               const answer_limit* limit);
+  // Tells why the command cannot be written (one line, without a line end).
+  void (*tell)(void* context, const char* message);
+  // Gives the console back before the program ends.
+  void (*give_back)(void* context);
+  void* context;
+};
+
 struct submission {
   menu_state* menus;
 
@@ -63,6 +82,9 @@ struct submission {
 
   // The line being typed (owned until it is handed out or given up).
   char* input_line;
+
+  // Not on the screen: how questions are put (see above).
+  submit_dialogue dialogue;
 };
 
 // The record at its start values over the menu state (no file open).

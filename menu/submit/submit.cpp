@@ -77,6 +77,20 @@ void end_command_line(submission* submit) {
 // Tells the user in the bottom pane that the command cannot be written and
 // waits for a key; the menu then comes back as it was.
 void refuse_command(submission* submit, const char* message) {
+  const submit_dialogue& dialogue = submit->dialogue;
+  if (dialogue.tell) {
+    // The reason alone, without the empty line before it and the key
+    // asked for after it.
+    char reason[LINE_BUFFER_SIZE];
+    const char* start = message + 1;
+    const char* end = std::strchr(start, '\n');
+    size_t length = end ? static_cast<size_t>(end - start) : std::strlen(start);
+    if (length > sizeof reason - 1) length = sizeof reason - 1;
+    std::memcpy(reason, start, length);
+    reason[length] = 0;
+    dialogue.tell(dialogue.context, reason);
+    return;
+  }
   menu_state* menus = submit->menus;
   set_pane_text(menus, &menus->prompt_pane, message);
   show_bottom_text(menus, &menus->prompt_pane);
@@ -84,10 +98,19 @@ void refuse_command(submission* submit, const char* message) {
   wait_for_key(menus->screen);
 }
 
+// The screen (or the console of the menu as lines) given back before the end.
+void give_back(submission* submit) {
+  const submit_dialogue& dialogue = submit->dialogue;
+  if (dialogue.give_back)
+    dialogue.give_back(dialogue.context);
+  else
+    restore_screen(submit->menus->screen);
+}
+
 void refuse_long_command(submission* submit) { refuse_command(submit, TOO_LONG_TEXT); }
 
 [[noreturn]] void fail_on_console(submission* submit, const char* message) {
-  restore_screen(submit->menus->screen);
+  give_back(submit);
   dos_put_text(message);
   dos_exit(1);
 }
@@ -146,7 +169,6 @@ bool close_submit_file(submission* submit) {
 void submit_entry(submission* submit, const entry_record* entry) {
   menu_state* menus = submit->menus;
   const menu_settings* settings = menus->settings;
-  screen_context* screen = menus->screen;
   bool batch_one = settings->batch_one;
   submit->safe_answers = safe_answers_wanted();
 
@@ -240,7 +262,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
   write_line(submit, submit->line_buffer);
 
   release_answers(submit);
-  restore_screen(screen);
+  give_back(submit);
   if (!close_submit_file(submit)) {
     dos_put_text(batch_one ? WRITE_FAILED_ONE : WRITE_FAILED_TWO);
     dos_exit(1);

@@ -812,6 +812,38 @@ void dos_flush_keyboard() {
   if (termios_saved) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
+// ---- The console as lines ----
+
+bool platform_screen_possible() {
+  ensure_locale();
+  // A terminal without a description is refused when the screen starts,
+  // with the message that says so.
+  return !ensure_description() || terminal_addresses_cursor();
+}
+
+int dos_read_line(char* buffer, int size) {
+  std::fflush(stdout);
+  int length = 0;
+  bool got_any = false;
+  for (;;) {
+    char byte = 0;
+    ssize_t n = read(STDIN_FILENO, &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (!got_any) return -1;
+      break;  // the last line of the input, without its line end
+    }
+    got_any = true;
+    if (byte == '\n') break;
+    if (length < size - 1) buffer[length++] = byte;
+  }
+  // A line ended by a carriage return and a line feed.
+  if (length > 0 && buffer[length - 1] == '\r') --length;
+  if (size > 0) buffer[length] = 0;
+  state.line_open = false;  // the line end typed closed the line
+  return length;
+}
+
 // ---- Clock ----
 
 namespace {

@@ -519,6 +519,25 @@ void dos_flush_keyboard() {
   if (state.input_mode_known) FlushConsoleInputBuffer(state.input);
 }
 
+// ---- The console as lines ----
+
+// The Windows console always places its cursor.
+bool platform_screen_possible() { return true; }
+
+int dos_read_line(char* buffer, int size) {
+  std::fflush(stdout);
+  int length = 0;
+  int c = std::fgetc(stdin);
+  if (c == EOF) return -1;
+  while (c != EOF && c != '\n') {
+    if (length < size - 1) buffer[length++] = static_cast<char>(c);
+    c = std::fgetc(stdin);
+  }
+  if (length > 0 && buffer[length - 1] == '\r') --length;
+  if (size > 0) buffer[length] = 0;
+  return length;
+}
+
 // ---- Clock ----
 
 dos_date dos_get_date() {

@@ -1,0 +1,320 @@
+#include "menu/lines/lines.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/ascii.h"
+#include "common/data_format.h"
+#include "common/visible_text.h"
+#include "menu/navigation/menu_display.h"
+#include "menu/navigation/navigation.h"
+#include "menu/submit/prompt.h"
+#include "menu/submit/submit.h"
+#include "platform/platform.h"
+
+namespace talvern {
+
+using namespace datafile;
+
+namespace {
+
+constexpr const char MAIN_MENU_HELP[] =
+    "Type a number or the start of a title and Enter; ?number describes an entry; q leaves.";
+constexpr const char SUBMENU_HELP[] =
+    "Type a number or the start of a title and Enter; ?number describes an entry; 0 goes back; "
+    "q leaves.";
+constexpr const char NO_ENTRIES[] = "This menu has no entries.";
+constexpr const char ANSWER_REFUSED[] =
+    "That answer cannot be used here: it is too long for its command line or holds a character "
+    "that cannot be typed. Type another, or Escape to give the question up.";
+
+// The longest line read; an answer has far less room than this.
+constexpr int READ_SIZE = 256;
+// The longest line written from a text of the data file.
+constexpr int TEXT_LINE_SIZE = 256;
+
+void put_bytes(const char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) dos_put_char(static_cast<uint8_t>(bytes[i]));
+}
+
+void put_line(const char* text) {
+  put_bytes(text, std::strlen(text));
+  dos_put_char('\n');
+}
+
+// A text of the data file as one line: ESC pairs (of no width) left out, a
+// byte with its top bit set as its run of blanks, blanks at the end left
+// out, control characters in their visible form.
+void put_text_line(const char* text, size_t length) {
+  char plain[TEXT_LINE_SIZE];
+  size_t kept = 0;
+  for (size_t i = 0; i < length && kept < sizeof plain; ++i) {
+    uint8_t byte = static_cast<uint8_t>(text[i]);
+    if (byte == ESC) {
+      ++i;  // the byte after it
+    } else if (byte >= 0x80 && byte != OMITTED_BYTE) {
+      for (int run = byte & 0x7F; run > 0 && kept < sizeof plain; --run) plain[kept++] = ' ';
+    } else {
+      plain[kept++] = static_cast<char>(byte);
+    }
+  }
+  while (kept > 0 && plain[kept - 1] == ' ') --kept;
+  char shown[TEXT_LINE_SIZE * 4];
+  size_t shown_length = visible::form(plain, kept, shown, sizeof shown);
+  if (shown_length > sizeof shown - 1) shown_length = sizeof shown - 1;
+  put_bytes(shown, shown_length);
+  dos_put_char('\n');
+}
+
+void put_text_line(const char* text) { put_text_line(text, text ? std::strlen(text) : 0); }
+
+// "Entry 3 " and the rest of a message about an entry.
+void put_entry_line(int index, const char* rest) {
+  char line[READ_SIZE];
+  std::snprintf(line, sizeof line, "Entry %d %s", index + 1, rest);
+  put_line(line);
+}
+
+// A message with what the user typed in it (in its visible form).
+void put_typed_line(const char* before, const char* typed, const char* after) {
+  char shown[READ_SIZE * 4];
+  size_t length = visible::form(typed, std::strlen(typed), shown, sizeof shown);
+  put_bytes(before, std::strlen(before));
+  put_bytes(shown, length < sizeof shown ? length : sizeof shown - 1);
+  put_line(after);
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// A line of nothing but Escape (and blanks).
+bool is_escape(const char* line) {
+  bool escape = false;
+  for (const char* p = line; *p; ++p) {
+    if (*p == ESC && !escape)
+      escape = true;
+    else if (!is_blank(*p))
+      return false;
+  }
+  return escape;
+}
+
+// The entries of the active menu whose titles begin with the letters.
+line_request entry_by_letters(const menu_record* menu, const char* letters, size_t length,
+                              line_request_kind found) {
+  int match = -1;
+  for (int i = 0; menu && i < menu->count; ++i) {
+    const char* name = menu->entries[i] ? menu->entries[i]->name : nullptr;
+    if (!name || std::strlen(name) < length) continue;
+    bool same = true;
+    for (size_t k = 0; k < length && same; ++k)
+      same = ascii::to_upper(static_cast<uint8_t>(name[k])) ==
+             ascii::to_upper(static_cast<uint8_t>(letters[k]));
+    if (!same) continue;
+    if (match >= 0) return {line_request_kind::several, 0};
+    match = i;
+  }
+  if (match < 0) return {line_request_kind::no_match, 0};
+  return {found, match};
+}
+
+// The entry named by a number or by letters (`text`, `length` bytes).
+line_request entry_named(const menu_record* menu, const char* text, size_t length,
+                         line_request_kind found) {
+  bool digits = length > 0;
+  long number = 0;
+  for (size_t k = 0; k < length && digits; ++k) {
+    digits = ascii::is_digit(text[k]);
+    if (digits && number < 100000) number = number * 10 + (text[k] - '0');
+  }
+  if (!digits) return entry_by_letters(menu, text, length, found);
+  if (!has_entry(menu, static_cast<int>(number) - 1))
+    return {line_request_kind::no_such, static_cast<int>(number)};
+  return {found, static_cast<int>(number) - 1};
+}
+
+// ---- The run ----
+
+// What the hooks of the menu as lines are given: the whole run.
+struct lines_run {
+  submission* submit;
+  menu_state* menus;
+};
+
+void give_console_back(void* context) {
+  const menu_settings* settings = static_cast<const menu_settings*>(context);
+  dos_set_break(settings->break_state);
+}
+
+[[noreturn]] void input_ended(const menu_state* menus) {
+  give_console_back(menus->settings);
+  dos_exit(1);
+}
+
+void list_menu(const menu_record* menu, int level) {
+  put_text_line(menu->title);
+  if (menu->count <= 0) put_line(NO_ENTRIES);
+  for (int i = 0; i < menu->count; ++i) {
+    if (!menu->entries[i]) continue;
+    char number[8];
+    std::snprintf(number, sizeof number, "%2d ", i + 1);
+    put_bytes(number, std::strlen(number));
+    put_text_line(menu->entries[i]->name);
+  }
+  put_line(level == 2 ? SUBMENU_HELP : MAIN_MENU_HELP);
+}
+
+void describe(menu_state* menus, int index) {
+  entry_record* entry = active_menu(menus)->entries[index];
+  menus->current_index = static_cast<int16_t>(index);
+  load_description(menus->data, entry);
+  const char* text = entry->description;
+  // The lines of the text, without the empty ones at its end.
+  size_t length = text ? std::strlen(text) : 0;
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
+  if (length == 0) {
+    put_entry_line(index, "has no description.");
+    return;
+  }
+  size_t start = 0;
+  while (start <= length) {
+    const char* end = static_cast<const char*>(std::memchr(text + start, '\n', length - start));
+    size_t stop = end ? static_cast<size_t>(end - text) : length;
+    put_text_line(text + start, stop - start);
+    start = stop + 1;
+  }
+}
+
+void choose(lines_run* run, int index) {
+  menu_state* menus = run->menus;
+  menu_record* menu = active_menu(menus);
+  if (!has_entry(menu, index)) return;
+  entry_record* entry = menu->entries[index];
+  menus->current_index = static_cast<int16_t>(index);
+  if (!entry->has_submenu) {
+    submit_entry(run->submit, entry);
+    // Back here only when nothing was written.
+    put_line(menus->current_level == 2 ? SUBMENU_HELP : MAIN_MENU_HELP);
+    return;
+  }
+  if (!opens_submenu(menus, index)) {
+    put_entry_line(index, "opens nothing.");
+    return;
+  }
+  enter_submenu(menus, index);
+  list_menu(menus->submenu, 2);
+}
+
+// A question: its text on a line, the answer on the next line typed.
+char* ask_line(void* context, submission* submit, const char* text, int length, int room,
+               const answer_limit* limit) {
+  lines_run* run = static_cast<lines_run*>(context);
+  for (;;) {
+    put_text_line(text, static_cast<size_t>(length));
+    char typed[READ_SIZE];
+    if (dos_read_line(typed, sizeof typed) < 0) input_ended(run->menus);
+    if (is_escape(typed)) return nullptr;
+    if (answer_allowed(submit, room, limit, typed)) {
+      size_t size = std::strlen(typed) + 1;
+      char* answer = static_cast<char*>(dos_alloc(size));
+      if (!answer) out_of_memory(run->menus->data);
+      std::memcpy(answer, typed, size);
+      return answer;
+    }
+    put_line(ANSWER_REFUSED);
+  }
+}
+
+void tell_line(void*, const char* message) { put_text_line(message); }
+
+void give_back_hook(void* context) {
+  give_console_back(static_cast<lines_run*>(context)->menus->settings);
+}
+
+void give_back_reader_hook(void* context) { give_console_back(static_cast<menu_settings*>(context)); }
+
+}  // namespace
+
+line_request read_line_request(const menu_record* menu, int level, int highlighted,
+                               const char* line) {
+  if (is_escape(line)) return {line_request_kind::leave, 0};
+  const char* start = line;
+  while (is_blank(*start)) ++start;
+  size_t length = std::strlen(start);
+  while (length > 0 && is_blank(start[length - 1])) --length;
+  bool is_zero = length > 0 && std::strspn(start, "0") >= length;
+  if (length == 0 || is_zero)
+    return {level == 2 ? line_request_kind::back : line_request_kind::none, 0};
+  if (length == 1 && (start[0] == 'q' || start[0] == 'Q')) return {line_request_kind::leave, 0};
+  if (start[0] == '?') {
+    const char* named = start + 1;
+    size_t named_length = length - 1;
+    while (named_length > 0 && is_blank(*named)) {
+      ++named;
+      --named_length;
+    }
+    if (named_length == 0) {
+      if (!has_entry(menu, highlighted)) return {line_request_kind::none, 0};
+      return {line_request_kind::describe, highlighted};
+    }
+    return entry_named(menu, named, named_length, line_request_kind::describe);
+  }
+  return entry_named(menu, start, length, line_request_kind::choose);
+}
+
+void start_menu_lines(submission* submit) {
+  menu_state* menus = submit->menus;
+  menu_settings* settings = menus->settings;
+  data_reader* data = menus->data;
+  lines_run run = {submit, menus};
+
+  // Nothing here touches the screen: the reader waits for no keys, and
+  // gives back only the Ctrl-Break state before it ends the program.
+  data->hooks = reader_hooks{nullptr, give_back_reader_hook, settings};
+  submit->dialogue = submit_dialogue{ask_line, tell_line, give_back_hook, &run};
+
+  menus->main_menu = new_menu_record(data, MAIN_MENU_COLUMN);
+  menus->main_menu->title = settings->main_title_text;
+  menus->submenu = new_menu_record(data, SUBMENU_COLUMN);
+  put_text_line(settings->screen_title);
+  menu_record* main_menu = load_menu(data, &menus->main_menu);
+  menus->current_level = 1;
+  menus->current_index = 0;
+  list_menu(main_menu, 1);
+
+  int n = settings->start_number;
+  if (n < 1 || n > HIGHEST_START_NUMBER || main_menu->count < n) n = 0;
+  menus->saved_main_index = static_cast<int16_t>(n);
+  if (n != 0) choose(&run, n - 1);
+
+  for (;;) {
+    char typed[READ_SIZE];
+    if (dos_read_line(typed, sizeof typed) < 0) input_ended(menus);
+    menu_record* menu = active_menu(menus);
+    line_request request = read_line_request(menu, menus->current_level, menus->current_index, typed);
+    switch (request.kind) {
+      case line_request_kind::none: put_line(MAIN_MENU_HELP); break;
+      case line_request_kind::choose: choose(&run, request.index); break;
+      case line_request_kind::describe: describe(menus, request.index); break;
+      case line_request_kind::back:
+        leave_submenu(menus);
+        list_menu(menus->main_menu, 1);
+        break;
+      case line_request_kind::leave:
+        give_console_back(settings);
+        note_escape();
+        dos_exit(1);
+      case line_request_kind::no_such: {
+        char line[64];
+        std::snprintf(line, sizeof line, "There is no entry %d.", request.index);
+        put_line(line);
+        break;
+      }
+      case line_request_kind::no_match: put_typed_line("No title begins with ", typed, "."); break;
+      case line_request_kind::several:
+        put_typed_line("More than one title begins with ", typed, "; type more of it, or its number.");
+        break;
+    }
+  }
+}
+
+}  // namespace talvern
