@@ -23,6 +23,8 @@
 #   --no-compile      never run dreskal, even for a changed TALVERN.TXT
 #   --safe-answers    every typed answer reaches the shell as one word
 #   --allow-command   carry out "-c COMMAND" (refused otherwise)
+#   --lines           the menu as lines (every talvern of the cycle is
+#                     started with TALVERN_LINES=1 in its environment)
 #   --help, --version
 #
 # The menu directory is the first of:
@@ -189,6 +191,8 @@ Options:
   --no-compile        do not run dreskal on a changed TALVERN.TXT
   --safe-answers      every typed answer reaches the shell as one literal word
   --allow-command     carry out -c COMMAND (refused by default)
+  --lines             the menu as numbered lines and plain questions, for a
+                      screen reader or a simple terminal
   --help              show this text
   --version           show the version
 
@@ -238,6 +242,7 @@ while [ "$#" -gt 0 ]; do
     --no-compile) no_compile=1; shift ;;
     --safe-answers) safe_answers=1; shift ;;
     --allow-command) allow_command=1; shift ;;
+    --lines) TALVERN_LINES=1; export TALVERN_LINES; shift ;;
     --)
       shift
       break

@@ -114,9 +114,9 @@ else
   fail "the menu did not come up for the SIGTSTP check"; screen tstp
 fi
 
-# ---- 3. A terminal that cannot place the cursor is refused --------------------
+# ---- 3. A terminal that cannot place the cursor, lines refused: refused ---------
 tmux_ new-session -d -s dumb -x 80 -y 25 \
-  "cd '$work' && stty -a >dumb.before; TERM=dumb LANG=C.UTF-8 '$talvern' 2>dumb.err; echo \$? >dumb.rc; stty -a >dumb.after; sleep 600"
+  "cd '$work' && stty -a >dumb.before; TERM=dumb TALVERN_LINES=0 LANG=C.UTF-8 '$talvern' 2>dumb.err; echo \$? >dumb.rc; stty -a >dumb.after; sleep 600"
 if wait_until 10 test -s "$work/dumb.rc"; then
   [ "$(cat "$work/dumb.rc")" = 1 ] && pass "TERM=dumb: exit code 1" || fail "TERM=dumb: exit code $(cat "$work/dumb.rc")"
   grep -q 'cannot use this terminal (TERM=dumb): it cannot place the cursor' "$work/dumb.err" \
