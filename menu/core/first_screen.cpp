@@ -37,7 +37,7 @@ void start_menu_screen(program* prog) {
 
   // The cursor as the user had it is kept for the exit; hidden meanwhile.
   set_cursor_shape(screen, 's');
-  set_cursor_shape(screen, 'h');
+  show_menu_cursor(menus);
 
   draw_frame(screen);
   show_bottom_text(menus, &menus->cursor_text_pane);

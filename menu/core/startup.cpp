@@ -13,6 +13,9 @@ using namespace datafile;
 
 namespace {
 
+// The environment variable that puts the cursor on the bar ("1").
+constexpr const char CURSOR_ON_BAR_VARIABLE[] = "TALVERN_CURSOR_ON_BAR";
+
 // Offsets in the country information block.
 constexpr int COUNTRY_DATE_FORMAT = 0;
 constexpr int COUNTRY_DATE_SEPARATOR = 11;
@@ -59,6 +62,10 @@ void read_command_line(menu_settings* settings, int argc, char** argv) {
     if (!word || word[0] != '-') continue;
     if (std::strcmp(word, "--lines") == 0) {
       settings->lines = true;
+      continue;
+    }
+    if (std::strcmp(word, "--cursor-on-bar") == 0) {
+      settings->cursor_on_bar = true;
       continue;
     }
     char letter = static_cast<char>(ascii::to_lower(word[1]));
@@ -133,6 +140,8 @@ void start_up(program* prog, int argc, char** argv) {
   const char* lines = dos_getenv(LINES_VARIABLE);
   settings->lines = lines && std::strcmp(lines, "1") == 0;
   settings->lines_refused = lines && std::strcmp(lines, "0") == 0;
+  const char* on_bar = dos_getenv(CURSOR_ON_BAR_VARIABLE);
+  settings->cursor_on_bar = on_bar && std::strcmp(on_bar, "1") == 0;
   // The command line.
   read_command_line(settings, argc, argv);
   // The data file, in the current directory or along PATH.

@@ -53,6 +53,10 @@ struct menu_settings {
   // TALVERN_LINES=0 (`lines_refused`) asks for the screen alone.
   bool lines;
   bool lines_refused;
+  // The terminal's cursor shown on the highlighted entry's first character
+  // (--cursor-on-bar, TALVERN_CURSOR_ON_BAR=1), for screen readers and
+  // braille displays; hidden otherwise.
+  bool cursor_on_bar;
 };
 
 // The built-in monochrome set.

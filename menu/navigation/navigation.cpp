@@ -112,8 +112,22 @@ void leave_submenu(menu_state* menus) {
   menus->saved_main_index = 0;
 }
 
+void show_menu_cursor(menu_state* menus) {
+  if (!menus->settings->cursor_on_bar) {
+    set_cursor_shape(menus->screen, 'h');
+    return;
+  }
+  set_cursor_shape(menus->screen, menus->settings->monochrome ? 'l' : 'r');
+}
+
 void navigate_once(menu_state* menus) {
   screen_context* screen = menus->screen;
+  if (menus->settings->cursor_on_bar) {
+    // The bar's first cell is a blank; the entry's name starts after it.
+    const menu_record* menu = active_menu(menus);
+    screen->rest_row = menus->current_index + FIRST_ENTRY_ROW;
+    screen->rest_column = (menu ? menu->column : MAIN_MENU_COLUMN) + 2;
+  }
   while (poll_keyboard(screen, 1) != 1) {
   }
   menu_key key = take_key(screen);
@@ -145,7 +159,7 @@ void select_entry(menu_state* menus, int index) {
   if (!entry->has_submenu) {
     if (menus->hooks.submit_entry) menus->hooks.submit_entry(menus->hooks.context, entry);
     // Back here only when the submission was abandoned.
-    set_cursor_shape(menus->screen, 'h');
+    show_menu_cursor(menus);
     show_bottom_text(menus, &menus->cursor_text_pane);
     draw_entry(menus, menu, menus->current_index);
     return;

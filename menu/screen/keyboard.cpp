@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "menu/screen/clock.h"
+#include "menu/screen/video.h"
 #include "platform/platform.h"
 
 namespace talvern {
@@ -33,6 +34,7 @@ int poll_keyboard(screen_context* screen, int with_idle) {
     // minute: the frame of the keys handled so far and of the work after
     // them is complete and goes out; the process sleeps until then, and the
     // next poll draws the clock.
+    if (screen->rest_row > 0) set_cursor(screen->rest_row, screen->rest_column);
     platform_present();
     platform_wait(ms_to_next_minute());
   }

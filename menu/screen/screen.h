@@ -41,6 +41,10 @@ struct screen_context {
   int type_ahead_free;
   // For each waiting key the character beyond ASCII it typed (0 for none).
   char32_t type_ahead_typed[TYPE_AHEAD_SIZE];
+  // Where the cursor stands while the menu waits for a key (1-based); row
+  // 0: where the drawing left it.
+  int rest_row;
+  int rest_column;
   screen_hooks hooks;
 };
 
