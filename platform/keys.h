@@ -57,9 +57,24 @@ constexpr uint8_t SCAN_DOWN = 0x50;
 constexpr uint8_t SCAN_PAGE_DOWN = 0x51;
 constexpr uint8_t SCAN_INSERT = 0x52;
 constexpr uint8_t SCAN_DELETE = 0x53;
+// A report of the mouse (bios_key::mouse says what it did), no key.
+constexpr uint8_t SCAN_MOUSE = 0xFE;
 // A key the PC keyboard has no code of its own for (a mouse button, a
 // shifted cursor key of a terminal, a character outside the code page).
 constexpr uint8_t SCAN_OTHER = 0xFF;
+
+// What the mouse did: the left button pressed, pressed again at once (a
+// double click, where the console says so) or let go, the wheel turned;
+// anything else (the other buttons, a move) is none.
+enum class mouse_action : uint8_t { none, press, double_press, release, wheel_up, wheel_down };
+// A mouse report: what the mouse did and in which cell, 0-based (of the
+// terminal or console as the backend decodes it, of the screen once it is
+// taken).
+struct mouse_report {
+  mouse_action action;
+  int row;
+  int column;
+};
 
 // The key of a keystroke as the PC keyboard reports it (scan code and
 // character code): an arrow gives its key unless it gives a digit (the

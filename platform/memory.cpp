@@ -21,6 +21,8 @@ struct memory_state {
   uint8_t video_mode, active_page;
   std::deque<bios_key> keys;
   char32_t last_typed = 0;
+  bios_key last_key = {0, 0};
+  bool mouse_wanted = false;
   std::deque<std::vector<bios_key>> batches;
   long key_polls;
   int flushes;
@@ -118,6 +120,7 @@ menu_key bios_read_key() {
   bios_key key = state.keys.front();
   state.keys.pop_front();
   state.last_typed = key.typed;
+  state.last_key = key;
   return key_of_typed_keystroke(key.scan, key.character, key.typed);
 }
 
@@ -127,6 +130,21 @@ void platform_present() {
 }
 
 char32_t bios_key_typed() { return state.last_typed; }
+
+bool bios_key_mouse(mouse_report* report) {
+  const bios_key& key = state.last_key;
+  if (key.scan != SCAN_MOUSE || key.mouse.action == mouse_action::none) return false;
+  *report = key.mouse;
+  return true;
+}
+
+void platform_set_mouse(bool wanted) { state.mouse_wanted = wanted; }
+bool mem_mouse_wanted() { return state.mouse_wanted; }
+bios_key mem_mouse_key(mouse_action action, int row, int column) {
+  bios_key key{SCAN_MOUSE, 0};
+  key.mouse = {action, row, column};
+  return key;
+}
 
 void platform_wait(int timeout_ms) {
   ++state.waits;
@@ -230,6 +248,8 @@ void mem_reset() {
   state.active_page = 0;
   state.keys.clear();
   state.last_typed = 0;
+  state.last_key = {0, 0};
+  state.mouse_wanted = false;
   state.batches.clear();
   state.key_polls = 0;
   state.flushes = 0;

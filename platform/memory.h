@@ -59,6 +59,10 @@ std::vector<bios_key> mem_keys_of(const char* text);
 // typed (bios_key::typed).
 std::vector<bios_key> mem_keys_of_utf8(const char* text);
 int mem_batches_left();
+// A mouse report as a key (row and column 0-based on the screen), and
+// whether the program wants mouse reports (platform_set_mouse).
+bios_key mem_mouse_key(mouse_action action, int row, int column);
+bool mem_mouse_wanted();
 // Keyboard tests made so far (bios_key_waiting calls).
 long mem_key_polls();
 // Called at every keyboard test with its number (from 1), before the answer.

@@ -58,6 +58,7 @@ struct bios_key {
   uint8_t scan;
   uint8_t character;
   char32_t typed = 0;
+  mouse_report mouse = {};  // scan SCAN_MOUSE: the report
 };
 
 // The scan codes are named in keys.h.
@@ -70,6 +71,16 @@ menu_key bios_read_key();
 // The character beyond ASCII that the key last taken by bios_read_key typed
 // (bios_key::typed), 0 for none or on a keyboard that does not say.
 char32_t bios_key_typed();
+
+// The mouse: whether the menu wants its reports (off until asked). The
+// backends switch them on only while the screen shows, and off at every
+// exit, at a signal that stops or ends the program and while the terminal
+// is too small; a terminal whose description knows no mouse reports none.
+void platform_set_mouse(bool wanted);
+// The report of the key last taken by bios_read_key (which gave no key for
+// it), with the cell on the screen (0-based); false when that key was no
+// mouse report or fell outside the screen.
+bool bios_key_mouse(mouse_report* report);
 
 // ---- Waiting -------------------------------------------------------------
 

@@ -38,6 +38,8 @@ void start_menu_screen(program* prog) {
   // The cursor as the user had it is kept for the exit; hidden meanwhile.
   set_cursor_shape(screen, 's');
   show_menu_cursor(menus);
+  // Mouse reports, unless the user asked for none.
+  platform_set_mouse(!settings->no_mouse);
 
   draw_frame(screen);
   show_bottom_text(menus, &menus->cursor_text_pane);

@@ -15,6 +15,8 @@ namespace {
 
 // The environment variable that puts the cursor on the bar ("1").
 constexpr const char CURSOR_ON_BAR_VARIABLE[] = "TALVERN_CURSOR_ON_BAR";
+// The environment variable that keeps mouse reports off ("1").
+constexpr const char NO_MOUSE_VARIABLE[] = "TALVERN_NO_MOUSE";
 
 // Offsets in the country information block.
 constexpr int COUNTRY_DATE_FORMAT = 0;
@@ -66,6 +68,10 @@ void read_command_line(menu_settings* settings, int argc, char** argv) {
     }
     if (std::strcmp(word, "--cursor-on-bar") == 0) {
       settings->cursor_on_bar = true;
+      continue;
+    }
+    if (std::strcmp(word, "--no-mouse") == 0) {
+      settings->no_mouse = true;
       continue;
     }
     char letter = static_cast<char>(ascii::to_lower(word[1]));
@@ -142,6 +148,8 @@ void start_up(program* prog, int argc, char** argv) {
   settings->lines_refused = lines && std::strcmp(lines, "0") == 0;
   const char* on_bar = dos_getenv(CURSOR_ON_BAR_VARIABLE);
   settings->cursor_on_bar = on_bar && std::strcmp(on_bar, "1") == 0;
+  const char* no_mouse = dos_getenv(NO_MOUSE_VARIABLE);
+  settings->no_mouse = no_mouse && std::strcmp(no_mouse, "1") == 0;
   // The command line.
   read_command_line(settings, argc, argv);
   // The data file, in the current directory or along PATH.

@@ -57,6 +57,8 @@ struct menu_settings {
   // (--cursor-on-bar, TALVERN_CURSOR_ON_BAR=1), for screen readers and
   // braille displays; hidden otherwise.
   bool cursor_on_bar;
+  // No mouse reports asked for (--no-mouse, TALVERN_NO_MOUSE=1).
+  bool no_mouse;
 };
 
 // The built-in monochrome set.

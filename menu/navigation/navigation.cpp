@@ -79,6 +79,50 @@ void close_submenu(menu_state* menus) {
   set_cursor(menus->current_index + FIRST_ENTRY_ROW, main_menu->column + 1);
 }
 
+// The entry of the menu's box whose bar holds the cell (1-based), or -1.
+int entry_at(const menu_record* menu, int row, int column) {
+  if (!menu) return -1;
+  int index = row - FIRST_ENTRY_ROW;
+  if (!has_entry(menu, index)) return -1;
+  if (column < menu->column + 1 || column > menu->column + 21) return -1;
+  return index;
+}
+
+// A click on an entry moves the bar there, a click on the highlighted
+// entry (or a double click) chooses it; a click on the main menu while a
+// submenu is open closes the submenu first; the wheel moves the bar. A
+// click anywhere else does nothing.
+void act_on_mouse(menu_state* menus, const mouse_report& report) {
+  int row = report.row + 1, column = report.column + 1;
+  if (report.action == mouse_action::wheel_up) {
+    move_up(menus, active_menu(menus));
+    return;
+  }
+  if (report.action == mouse_action::wheel_down) {
+    move_down(menus, active_menu(menus));
+    return;
+  }
+  bool twice = report.action == mouse_action::double_press;
+  if (report.action != mouse_action::press && !twice) return;
+  if (menus->current_level == 2 && entry_at(menus->submenu, row, column) < 0) {
+    int main_index = entry_at(menus->main_menu, row, column);
+    if (main_index < 0) return;
+    close_submenu(menus);
+    if (main_index != menus->current_index) move_to(menus, menus->main_menu, main_index);
+    if (twice) select_entry(menus, menus->current_index);
+    return;
+  }
+  menu_record* menu = active_menu(menus);
+  int index = entry_at(menu, row, column);
+  if (index < 0) return;
+  if (index == menus->current_index || twice) {
+    if (index != menus->current_index) move_to(menus, menu, index);
+    select_entry(menus, index);
+    return;
+  }
+  move_to(menus, menu, index);
+}
+
 }  // namespace
 
 void note_escape() {
@@ -131,6 +175,10 @@ void navigate_once(menu_state* menus) {
   while (poll_keyboard(screen, 1) != 1) {
   }
   menu_key key = take_key(screen);
+  if (key == MENU_KEY_NONE && screen->mouse_taken) {
+    act_on_mouse(menus, screen->mouse);
+    return;
+  }
   if (key == MENU_KEY_ESCAPE) {
     restore_screen(screen);
     note_escape();

@@ -15,7 +15,16 @@ uint8_t translate_key() {
 
 int poll_keyboard(screen_context* screen, int with_idle) {
   if (with_idle) refresh_clock(screen);
-  uint8_t key = translate_key();
+  uint8_t key = 0;
+  if (bios_key_waiting()) {
+    key = code_of_key(bios_read_key());
+    // A mouse report is kept (the last one) for the menu's next look at
+    // its keys; one that comes while a question waits for its answer is
+    // dropped then.
+    mouse_report report;
+    if (key == 0 && bios_key_mouse(&report) && screen->mouse_count < MOUSE_QUEUE_SIZE)
+      screen->mouse_waiting[screen->mouse_count++] = report;
+  }
   if (key != 0) {
     if (screen->type_ahead_free > 1) {
       int count = TYPE_AHEAD_SIZE - screen->type_ahead_free;
@@ -27,7 +36,7 @@ int poll_keyboard(screen_context* screen, int with_idle) {
       dos_put_char(BELL);
     }
   }
-  if (screen->type_ahead[0] != 0) return 1;
+  if (screen->type_ahead[0] != 0 || (with_idle && screen->mouse_count > 0)) return 1;
   bool worked = with_idle && screen->hooks.idle_step && screen->hooks.idle_step(screen->hooks.context);
   if (with_idle && !worked) {
     // Nothing left to do until a key comes or the clock shows the next
@@ -51,6 +60,7 @@ menu_key wait_for_typed_key(screen_context* screen, char32_t* typed) {
     platform_present();
     platform_wait(-1);
   }
+  screen->mouse_count = 0;
   return take_typed_key(screen, typed);
 }
 
@@ -62,7 +72,18 @@ menu_key take_key(screen_context* screen) {
 menu_key take_typed_key(screen_context* screen, char32_t* typed) {
   uint8_t* type_ahead = screen->type_ahead;
   *typed = 0;
-  if (type_ahead[0] == 0) return MENU_KEY_NONE;
+  screen->mouse_taken = false;
+  if (type_ahead[0] == 0) {
+    // The keys first, then the mouse report that came after them.
+    if (screen->mouse_count > 0) {
+      screen->mouse_taken = true;
+      screen->mouse = screen->mouse_waiting[0];
+      --screen->mouse_count;
+      std::memmove(screen->mouse_waiting, screen->mouse_waiting + 1,
+                   sizeof(mouse_report) * static_cast<size_t>(screen->mouse_count));
+    }
+    return MENU_KEY_NONE;
+  }
   uint8_t key = type_ahead[0];
   *typed = screen->type_ahead_typed[0];
   std::memmove(type_ahead, type_ahead + 1, TYPE_AHEAD_SIZE - 1);

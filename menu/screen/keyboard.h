@@ -18,11 +18,13 @@ constexpr uint8_t BELL = 7;
 // buffer keeps it, 0 for none (no key, or a keystroke without a character).
 uint8_t translate_key();
 // One poll (with_idle: refresh the clock and run the idle hook when no key
-// is waiting). Returns 1 when type_ahead holds a key. With idle work
+// is waiting; and keep a mouse report, in `mouse`). Returns 1 when
+// type_ahead holds a key, or with_idle and a mouse report waits. With idle work
 // exhausted and no key, it presents the frame and lets the process sleep
 // until input or the clock's next minute, and nothing else wakes it.
 int poll_keyboard(screen_context* screen, int with_idle);
-// The oldest key, or MENU_KEY_NONE.
+// The oldest key, or MENU_KEY_NONE; with no key left the mouse report
+// waiting is taken instead (`mouse_taken` then says so, `mouse` holds it).
 menu_key take_key(screen_context* screen);
 // The same, and in `typed` the character beyond ASCII the key typed (its
 // Unicode code point, 0 for none).

@@ -15,6 +15,7 @@
 namespace talvern {
 
 constexpr int TYPE_AHEAD_SIZE = 29;  // 28 keys and the terminator
+constexpr int MOUSE_QUEUE_SIZE = 8;
 
 // What the keyboard loop needs from above: one unit of background work,
 // false when there was nothing left to do. Installed by the layer above.
@@ -45,6 +46,12 @@ struct screen_context {
   // 0: where the drawing left it.
   int rest_row;
   int rest_column;
+  // The mouse reports not yet taken (screen cells, 0-based), oldest first;
+  // `mouse_taken`: the key last taken was a report, `mouse` holds it.
+  mouse_report mouse_waiting[MOUSE_QUEUE_SIZE];
+  int mouse_count;
+  bool mouse_taken;
+  mouse_report mouse;
   screen_hooks hooks;
 };
 

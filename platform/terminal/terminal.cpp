@@ -78,6 +78,15 @@ struct terminal_state {
   bool line_open;  // the last console message left its line unfinished
   key_reader keys;
   char32_t last_typed;  // what the key last taken typed (bios_key::typed)
+  // The mouse: wanted by the menu, its reports switched on now, the
+  // strings that switch them (empty: this terminal reports none), and the
+  // report of the key last taken (in screen cells) when it was one.
+  bool mouse_wanted;
+  bool mouse_on;
+  char mouse_on_text[64];
+  char mouse_off_text[64];
+  bool last_mouse_valid;
+  mouse_report last_mouse;
   int empty_wakeups;  // waits in a row that found input ready but got nothing
   long long next_key_check_ms;
   frame_pace pace;
@@ -120,6 +129,9 @@ void reset_fields() {
   state.too_small = false;
   state.line_open = false;
   state.input_is_terminal = false;
+  state.mouse_wanted = state.mouse_on = false;
+  state.mouse_on_text[0] = state.mouse_off_text[0] = 0;
+  state.last_mouse_valid = false;
   key_reader_reset(&state.keys);
   state.empty_wakeups = 0;
   state.next_key_check_ms = 0;
@@ -185,12 +197,48 @@ void send_output() {
 }
 
 // The strings that leave the full-screen mode, for the signal handlers:
-// keypad off, attributes off, cursor normal, back to the normal screen.
+// mouse reports off (while they are on), keypad off, attributes off, cursor
+// normal, back to the normal screen.
 void capture_exit_sequence() {
   static const char* const NAMES[] = {"rmkx", "sgr0", "cnorm", "rmcup"};
-  term_buffer buffer{exit_sequence, sizeof exit_sequence, 0, nullptr};
+  char sequence[sizeof exit_sequence];
+  term_buffer buffer{sequence, sizeof sequence, 0, nullptr};
+  if (state.mouse_on) buffer_put_cap(&buffer, state.mouse_off_text);
   for (const char* name : NAMES) buffer_put_cap(&buffer, terminal_string(name));
+  // A signal meanwhile sends nothing rather than half a sequence.
+  exit_sequence_length = 0;
+  std::memcpy(exit_sequence, sequence, buffer.length);
   exit_sequence_length = static_cast<sig_atomic_t>(buffer.length);
+}
+
+// The strings that switch mouse reports on and off: the description's XM
+// (xterm's SGR reports, mode 1006), else the SGR mode's own when the mouse
+// key of the description is its report; none for other terminals.
+void read_mouse_strings() {
+  state.mouse_on_text[0] = state.mouse_off_text[0] = 0;
+  const char* switch_cap = terminal_string("XM");
+  const char* mouse_key = terminal_string("kmous");
+  const char* on = nullptr;
+  const char* off = nullptr;
+  if (switch_cap) {
+    on = terminal_param(switch_cap, 1, 0);
+    if (on) std::snprintf(state.mouse_on_text, sizeof state.mouse_on_text, "%s", on);
+    off = terminal_param(switch_cap, 0, 0);
+    if (off) std::snprintf(state.mouse_off_text, sizeof state.mouse_off_text, "%s", off);
+  } else if (mouse_key && std::strcmp(mouse_key, "\033[<") == 0) {
+    std::snprintf(state.mouse_on_text, sizeof state.mouse_on_text, "\033[?1000h\033[?1006h");
+    std::snprintf(state.mouse_off_text, sizeof state.mouse_off_text, "\033[?1006l\033[?1000l");
+  }
+  if (!state.mouse_on_text[0] || !state.mouse_off_text[0])
+    state.mouse_on_text[0] = state.mouse_off_text[0] = 0;
+}
+
+// Mouse reports off now (into the output), when they are on.
+void mouse_off(term_buffer* buffer) {
+  if (!state.mouse_on) return;
+  buffer_put_cap(buffer, state.mouse_off_text);
+  state.mouse_on = false;
+  capture_exit_sequence();
 }
 
 // ---- Terminal modes ----
@@ -232,6 +280,8 @@ void end_full_screen() {
     leave_sequence(&state.out);
     send_output();
   }
+  state.mouse_on = false;  // the leaving strings switched it off
+  capture_exit_sequence();
   state.out.length = 0;
   state.entered = false;
   screen_showing = 0;
@@ -423,6 +473,7 @@ void take_size() {
   e.columns = columns;
   if (!big_enough(rows, columns)) {
     state.too_small = true;
+    mouse_off(&state.out);
     show_size_notice();
     return;
   }
@@ -440,6 +491,12 @@ void flush_output();
 // next flush: the mode strings, a clear and the cursor's state.
 void set_up_anew() {
   apply_terminal_mode();
+  // Whoever had the terminal may have left the mouse either way: switched
+  // on again (or not) with the mode strings.
+  if (state.mouse_on) {
+    state.mouse_on = false;
+    capture_exit_sequence();
+  }
   state.need_enter = true;
   state.need_clear = true;
   state.cursor_shown = -1;
@@ -498,6 +555,11 @@ void flush_output() {
     state.entered = true;
     screen_showing = 1;
     encoder_forget(&e);
+  }
+  if (state.mouse_wanted && !state.mouse_on && state.mouse_on_text[0]) {
+    buffer_put_cap(&state.out, state.mouse_on_text);
+    state.mouse_on = true;
+    capture_exit_sequence();
   }
   bool hide = cursor_hidden();
   if (hide && state.cursor_shown != 0) {
@@ -561,6 +623,7 @@ void start_full_screen() {
   install_handlers();
   capture_exit_sequence();
   read_terminal_caps(&state.caps);
+  read_mouse_strings();
   fill_glyphs(&state.glyphs, state.utf8, state.caps);
   key_reader_load(&state.keys);
   state.colours = 0;
@@ -672,10 +735,33 @@ menu_key bios_read_key() {
   bios_key key{0, 0};
   key_reader_take(&state.keys, &key);
   state.last_typed = key.typed;
+  // A mouse report: its cell on the screen, where it falls on it.
+  const term_encoder& e = state.encoder;
+  mouse_report report = key.mouse;
+  report.row -= e.origin_row;
+  report.column -= e.origin_column;
+  state.last_mouse = report;
+  state.last_mouse_valid = key.scan == SCAN_MOUSE && report.action != mouse_action::none &&
+                           report.row >= 0 && report.row < SCREEN_ROWS && report.column >= 0 &&
+                           report.column < SCREEN_COLUMNS;
   return key_of_typed_keystroke(key.scan, key.character, key.typed);
 }
 
 char32_t bios_key_typed() { return state.last_typed; }
+
+bool bios_key_mouse(mouse_report* report) {
+  if (!state.last_mouse_valid) return false;
+  *report = state.last_mouse;
+  return true;
+}
+
+void platform_set_mouse(bool wanted) {
+  state.mouse_wanted = wanted;
+  if (!wanted && state.mode == SCREEN_ON) {
+    mouse_off(&state.out);
+    send_output();
+  }
+}
 
 // ---- Waiting ----
 

@@ -30,6 +30,31 @@ const uint8_t ASCII_SCANS[95] = {
 
 bios_key key_of(uint8_t scan, uint8_t character) { return bios_key{scan, character}; }
 
+// A mouse report in SGR form, ESC [ < button ; column ; row M (pressed)
+// or m (let go); anything else of that start is an unknown key.
+bios_key key_of_sgr_mouse(const term_input* input, int length) {
+  int numbers[3] = {0, 0, 0};
+  int found = 0;
+  bool digits = false;
+  for (int i = 3; i < length - 1; ++i) {
+    int32_t c = input[i].value;
+    if (c >= '0' && c <= '9' && found < 3) {
+      if (numbers[found] < 100000) numbers[found] = numbers[found] * 10 + (c - '0');
+      digits = true;
+    } else if (c == ';' && digits && found < 2) {
+      ++found;
+      digits = false;
+    } else {
+      return key_of(SCAN_OTHER, 0);
+    }
+  }
+  int32_t final = input[length - 1].value;
+  if (found != 2 || !digits || (final != 'M' && final != 'm')) return key_of(SCAN_OTHER, 0);
+  bios_key key = key_of(SCAN_MOUSE, 0);
+  key.mouse = mouse_of_sgr(numbers[0], numbers[1], numbers[2], final == 'M');
+  return key;
+}
+
 // The scan code of the key that gives an ASCII character or control code.
 uint8_t scan_of_code(int32_t code) {
   switch (code) {
@@ -140,6 +165,7 @@ bool is_character(const term_input& in, int32_t value) {
 
 // A finished CSI sequence: ESC [ parameters final.
 bios_key key_of_csi(const term_input* input, int length) {
+  if (length >= 4 && input[2].value == '<') return key_of_sgr_mouse(input, length);
   // Parameters as numbers separated by ';'.
   int numbers[4] = {0, 0, 0, 0};
   int found = 0;
@@ -238,6 +264,18 @@ bios_key key_of_ss3(int32_t final) {
 }
 
 }  // namespace
+
+mouse_report mouse_of_sgr(int button, int column, int row, bool pressed) {
+  mouse_report report = {mouse_action::none, row - 1, column - 1};
+  if (button & 32) return report;  // a move with a button held
+  switch (button & ~(4 | 8 | 16)) {  // Shift, Alt and Ctrl do not count
+    case 0: report.action = pressed ? mouse_action::press : mouse_action::release; break;
+    case 64: report.action = mouse_action::wheel_up; break;
+    case 65: report.action = mouse_action::wheel_down; break;
+    default: break;  // the middle and right buttons, the other wheels
+  }
+  return report;
+}
 
 int decode_key(const term_input* input, int count, bool complete, bios_key* key) {
   if (count <= 0) return 0;

@@ -31,6 +31,10 @@ struct term_input {
 // characters and control characters arrive as themselves; keypad digits as
 // digits.
 int decode_key(const term_input* input, int count, bool complete, bios_key* key);
+// A mouse report in xterm's SGR form (mode 1006: ESC [ < button ; column ;
+// row, then M pressed or m let go, decode_key gives it as scan SCAN_MOUSE
+// and this report): the left button, the wheel; the terminal's cell 0-based.
+mouse_report mouse_of_sgr(int button, int column, int row, bool pressed);
 
 // ---- Colours -----------------------------------------------------------------
 

@@ -519,6 +519,11 @@ void dos_flush_keyboard() {
   if (state.input_mode_known) FlushConsoleInputBuffer(state.input);
 }
 
+// ---- The mouse ----
+
+void platform_set_mouse(bool) {}
+bool bios_key_mouse(mouse_report*) { return false; }
+
 // ---- The console as lines ----
 
 // The Windows console always places its cursor.
