@@ -25,6 +25,9 @@
 #   --allow-command   carry out "-c COMMAND" (refused otherwise)
 #   --lines           the menu as lines (every talvern of the cycle is
 #                     started with TALVERN_LINES=1 in its environment)
+#   --cursor-on-bar   the cursor on the highlighted entry (likewise
+#                     TALVERN_CURSOR_ON_BAR=1)
+#   --no-mouse        no mouse reports (likewise TALVERN_NO_MOUSE=1)
 #   --help, --version
 #
 # The menu directory is the first of:
@@ -193,6 +196,8 @@ Options:
   --allow-command     carry out -c COMMAND (refused by default)
   --lines             the menu as numbered lines and plain questions, for a
                       screen reader or a simple terminal
+  --cursor-on-bar     the terminal's cursor on the highlighted entry
+  --no-mouse          no mouse reports
   --help              show this text
   --version           show the version
 
@@ -243,6 +248,8 @@ while [ "$#" -gt 0 ]; do
     --safe-answers) safe_answers=1; shift ;;
     --allow-command) allow_command=1; shift ;;
     --lines) TALVERN_LINES=1; export TALVERN_LINES; shift ;;
+    --cursor-on-bar) TALVERN_CURSOR_ON_BAR=1; export TALVERN_CURSOR_ON_BAR; shift ;;
+    --no-mouse) TALVERN_NO_MOUSE=1; export TALVERN_NO_MOUSE; shift ;;
     --)
       shift
       break

@@ -6,7 +6,7 @@ namespace {
 // --help and --version are answered before the menu starts; every other
 // word goes to the menu's own command line.
 const char USAGE[] =
-    "Usage: talvern [number] [-1|-2] [-x|-s] [-b]\n"
+    "Usage: talvern [number] [-1|-2] [-x|-s] [-b] [--lines] [--cursor-on-bar] [--no-mouse]\n"
     "Shows the menu of the TALVERN.DAT in the current directory or, without\n"
     "one there, in the first directory of PATH that holds one.\n"
     "\n"
@@ -14,6 +14,10 @@ const char USAGE[] =
     "  -1, -2   write the chosen commands into MENUSUB1.BAT (default) or MENUSUB2.BAT\n"
     "  -x, -s   expert mode (submenus close without animation) on or off\n"
     "  -b       monochrome colours\n"
+    "  --lines  the menu as numbered lines and plain questions, for a screen\n"
+    "           reader or a terminal that cannot place its cursor (TALVERN_LINES=1)\n"
+    "  --cursor-on-bar  the cursor shown on the highlighted entry (TALVERN_CURSOR_ON_BAR=1)\n"
+    "  --no-mouse       no mouse reports (TALVERN_NO_MOUSE=1)\n"
     "  --help, --version\n"
     "\n"
     "Exit code 0 after a choice (run the batch file), 1 after Escape or an error.\n"
