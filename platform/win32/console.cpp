@@ -60,6 +60,10 @@ struct console_backend {
   bool input_mode_known;
   // What the screen covers, saved when it comes up.
   SHORT origin_row, origin_column;  // console buffer position of row 0, column 0
+  // Mouse events wanted by the menu, and the one of the key last taken.
+  bool mouse_wanted;
+  bool last_mouse_valid;
+  mouse_report last_mouse;
   SMALL_RECT saved_area;
   std::vector<CHAR_INFO> saved_cells;
   CONSOLE_CURSOR_INFO saved_cursor;
@@ -93,6 +97,7 @@ void reset_fields() {
   state.key_count = 0;
   state.line_ends = {false, false};
   state.stdout_binary = false;
+  state.mouse_wanted = state.last_mouse_valid = false;
 }
 
 struct state_initialiser {
@@ -136,8 +141,10 @@ void contact_console() {
 void apply_input_mode() {
   if (!state.input_mode_known) return;
   DWORD processed = state.break_state ? ENABLE_PROCESSED_INPUT : 0;
+  // Mouse events only when the menu wants them (quick edit stays off).
+  DWORD mouse = state.mouse_wanted ? ENABLE_MOUSE_INPUT : 0;
   DWORD mode = state.mode == SCREEN_ON
-                   ? (ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | processed)
+                   ? (ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | processed | mouse)
                    : ((state.original_input_mode & ~ENABLE_PROCESSED_INPUT) | processed);
   SetConsoleMode(state.input, mode);
 }
@@ -373,6 +380,15 @@ void read_events() {
         mark_all();  // the console may have lost what it showed
         continue;
       }
+      if (records[i].EventType == MOUSE_EVENT) {
+        const MOUSE_EVENT_RECORD& m = records[i].Event.MouseEvent;
+        console_mouse_event event{m.dwButtonState, m.dwEventFlags, m.dwMousePosition.X,
+                                  m.dwMousePosition.Y};
+        bios_key key{SCAN_MOUSE, 0};
+        key.mouse = decode_console_mouse(event);
+        if (key.mouse.action != mouse_action::none) push_key(key);
+        continue;
+      }
       if (records[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
       console_key_event event{k.bKeyDown != 0,    k.wRepeatCount,      k.wVirtualKeyCode,
@@ -443,6 +459,13 @@ menu_key bios_read_key() {
   std::memmove(state.keys, state.keys + 1,
                sizeof(bios_key) * static_cast<size_t>(state.key_count - 1));
   --state.key_count;
+  // A mouse event: its cell on the screen, where it falls on it.
+  mouse_report report = key.mouse;
+  report.row -= state.origin_row;
+  report.column -= state.origin_column;
+  state.last_mouse = report;
+  state.last_mouse_valid = key.scan == SCAN_MOUSE && report.row >= 0 && report.row < SCREEN_ROWS &&
+                           report.column >= 0 && report.column < SCREEN_COLUMNS;
   return key_of_keystroke(key.scan, key.character);
 }
 
@@ -521,8 +544,16 @@ void dos_flush_keyboard() {
 
 // ---- The mouse ----
 
-void platform_set_mouse(bool) {}
-bool bios_key_mouse(mouse_report*) { return false; }
+void platform_set_mouse(bool wanted) {
+  state.mouse_wanted = wanted;
+  apply_input_mode();
+}
+
+bool bios_key_mouse(mouse_report* report) {
+  if (!state.last_mouse_valid) return false;
+  *report = state.last_mouse;
+  return true;
+}
 
 // ---- The console as lines ----
 

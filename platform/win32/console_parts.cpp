@@ -128,6 +128,21 @@ uint8_t alt_typing_scan(uint8_t scan) {
 
 }  // namespace
 
+mouse_report decode_console_mouse(const console_mouse_event& event) {
+  mouse_report report = {mouse_action::none, event.row, event.column};
+  if (event.flags & CONSOLE_MOUSE_WHEELED) {
+    int16_t turn = static_cast<int16_t>(event.buttons >> 16);
+    if (turn > 0) report.action = mouse_action::wheel_up;
+    if (turn < 0) report.action = mouse_action::wheel_down;
+  } else if (event.flags & (CONSOLE_MOUSE_MOVED | CONSOLE_MOUSE_HWHEELED)) {
+    // a move, the horizontal wheel: nothing
+  } else if (event.buttons & CONSOLE_LEFT_BUTTON) {
+    report.action = (event.flags & CONSOLE_DOUBLE_CLICK) ? mouse_action::double_press
+                                                         : mouse_action::press;
+  }
+  return report;
+}
+
 int cp437_byte_of(uint16_t unit) {
   if (unit < 0x80) return unit;
   for (int byte = 0x80; byte <= 0xFF; ++byte)

@@ -52,6 +52,26 @@ constexpr uint16_t CONSOLE_VK_ESCAPE = 0x1B;
 // with the release of Alt.
 int decode_console_key(const console_key_event& event, bios_key* key);
 
+// The fields of a console mouse event (MOUSE_EVENT_RECORD) that matter here.
+struct console_mouse_event {
+  uint32_t buttons;  // dwButtonState: the buttons held; the wheel's turn in the high word
+  uint32_t flags;    // dwEventFlags
+  int16_t column;    // dwMousePosition, in the console's buffer
+  int16_t row;
+};
+constexpr uint32_t CONSOLE_LEFT_BUTTON = 0x0001;  // FROM_LEFT_1ST_BUTTON_PRESSED
+constexpr uint32_t CONSOLE_MOUSE_MOVED = 0x0001;
+constexpr uint32_t CONSOLE_DOUBLE_CLICK = 0x0002;
+constexpr uint32_t CONSOLE_MOUSE_WHEELED = 0x0004;
+constexpr uint32_t CONSOLE_MOUSE_HWHEELED = 0x0008;
+
+// What a console mouse event did, in the buffer's cell: the left button
+// pressed (a press event with it held), pressed twice (the console's double
+// click), the wheel turned away from the user (up) or towards (down);
+// anything else (a move, another button, a button let go, the horizontal
+// wheel) is none.
+mouse_report decode_console_mouse(const console_mouse_event& event);
+
 // The code page byte of a UTF-16 unit, or -1 when the code page has none.
 int cp437_byte_of(uint16_t unit);
 
