@@ -292,7 +292,9 @@ void start_menu_lines(submission* submit) {
     menu_record* menu = active_menu(menus);
     line_request request = read_line_request(menu, menus->current_level, menus->current_index, typed);
     switch (request.kind) {
-      case line_request_kind::none: put_line(MAIN_MENU_HELP); break;
+      case line_request_kind::none:
+        put_line(menus->current_level == 2 ? SUBMENU_HELP : MAIN_MENU_HELP);
+        break;
       case line_request_kind::choose: choose(&run, request.index); break;
       case line_request_kind::describe: describe(menus, request.index); break;
       case line_request_kind::back:
