@@ -114,5 +114,53 @@ start_menu variable TALVERN_NO_MOUSE=1
 mouse_off variable && pass "TALVERN_NO_MOUSE=1: no reports" || fail "TALVERN_NO_MOUSE=1: reports asked for"
 tmux_ send-keys -t variable Escape
 
+# ---- A keyboard-only session sends what it sent without the mouse -----------------
+# The same keys with reports and without, both started at once (so that the
+# clock shows the same minute, which is made sure of); the bytes from the
+# full screen's start on differ only by the two switching strings.
+bytes_session() {  # name no-mouse-value
+  tmux_ new-session -d -s "$1" -x 80 -y 25 \
+    "cd '$work' && env TERM=xterm-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i" \; set -s escape-time 0 >/dev/null
+  tmux_ set-option -t "$1" status off >/dev/null
+  tmux_ pipe-pane -t "$1" -O "cat >'$work/$1.bytes'"
+  sleep 0.3
+  tmux_ send-keys -t "$1" "TALVERN_NO_MOUSE=$2 '$talvern'; echo \"EXIT=\$?\"" Enter
+}
+compare_bytes() {
+  local minute
+  for try in 1 2; do
+    minute=$(date +%H%M)
+    bytes_session with$try 0
+    bytes_session without$try 1
+    wait_until 10 eval "screen with$try | grep -q 'Second entry' && screen without$try | grep -q 'Second entry'" ||
+      fail "bytes: the menus did not come up"
+    sleep 0.5
+    for name in with$try without$try; do tmux_ send-keys -t "$name" Down; done
+    sleep 0.5
+    for name in with$try without$try; do tmux_ send-keys -t "$name" Escape; done
+    wait_for_pane with$try -E '^EXIT=1$' 5 && wait_for_pane without$try -E '^EXIT=1$' 5 ||
+      fail "bytes: the menus did not end"
+    [ "$(date +%H%M)" = "$minute" ] && break  # else the clock may differ: once more
+  done
+  # From the full screen's start to its end.
+  local from=$'\e[?1049h' to=$'\e[?1049l' text
+  for name in with$try without$try; do
+    text=$(LC_ALL=C cat "$work/$name.bytes")
+    text=${text#*"$from"}
+    text=${text%%"$to"*}
+    printf '%s' "$from$text$to" >"$work/$name.screen"
+  done
+  LC_ALL=C sed -e $'s/\e\\[?1006;1000[hl]//g' "$work/with$try.screen" >"$work/with.stripped"
+  if [ -s "$work/without$try.screen" ] && cmp -s "$work/with.stripped" "$work/without$try.screen"; then
+    pass "a keyboard-only session: the same bytes but for the two mode strings"
+  else
+    fail "a keyboard-only session sends other bytes with the mouse"
+    cmp "$work/with.stripped" "$work/without$try.screen" | head -3
+  fi
+  [ "$(LC_ALL=C grep -o $'\e\\[?1006;1000[hl]' "$work/with$try.screen" | tr -d '\033' | tr '\n' ' ')" = '[?1006;1000h [?1006;1000l ' ] \
+    && pass "the mode strings: on once, off once" || fail "the mode strings are not on once and off once"
+}
+compare_bytes
+
 [ "$failures" -eq 0 ] || exit 1
 echo "all mouse checks passed"
