@@ -114,16 +114,44 @@ void read_number(lex_state& ls, int first) {
   ls.token_number = static_cast<int16_t>(value);
 }
 
-// The next byte of the source file, or EOF; read in blocks.
-int source_byte(lex_state& ls) {
-  if (ls.block_next < ls.block_end) return ls.block[ls.block_next++];
+// Reads the next block of the source file once the last one is taken;
+// false at the end of the file.
+[[gnu::noinline]] bool fill_block(lex_state& ls) {
+  if (ls.block_next < ls.block_end) return true;
   FILE* source = ls.run->source_file;
-  if (source == nullptr) return EOF;
+  if (source == nullptr) return false;
   size_t got = std::fread(ls.block, 1, sizeof ls.block, source);
   ls.block_next = 0;
   ls.block_end = static_cast<int>(got);
-  if (got == 0) return EOF;
-  return ls.block[ls.block_next++];
+  return got > 0;
+}
+
+// The next byte of the source file, or EOF.
+inline int source_byte(lex_state& ls) {
+  if (ls.block_next < ls.block_end || fill_block(ls)) return ls.block[ls.block_next++];
+  return EOF;
+}
+
+// True for a byte that `read_char` takes as a character of its own in the
+// middle of a line: not a line break, no end mark, nothing outside ASCII.
+inline bool plain_byte(unsigned char byte) {
+  return byte != LINE_BREAK && byte != SOURCE_EOF_MARK && byte < 0x80;
+}
+
+// Passes over the plain bytes of a comment up to the next byte that needs
+// `read_char` (the line break that ends it, above all), taking them as
+// `read_char` would: in the middle of a line, with nothing handed back or
+// handed out, each of them changes nothing but the position.
+void pass_over_comment(lex_state& ls) {
+  if (ls.at_eof || ls.at_line_start || ls.pushback_count > 0 || ls.form_next < ls.form_length)
+    return;
+  while (fill_block(ls)) {
+    const unsigned char* p = ls.block + ls.block_next;
+    const unsigned char* end = ls.block + ls.block_end;
+    while (p < end && plain_byte(*p)) ++p;
+    ls.block_next = static_cast<int>(p - ls.block);
+    if (p < end) return;
+  }
 }
 
 // Hands back the byte that `source_byte` gave last.
@@ -155,6 +183,12 @@ constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 bool source_is_utf8(lex_state& ls, long start) {
   bool outside_ascii = false;
   for (;;) {
+    // Runs of ASCII are passed over a block at a time.
+    while (ls.block_next < ls.block_end) {
+      unsigned char byte = ls.block[ls.block_next];
+      if (byte >= 0x80 || byte == SOURCE_EOF_MARK) break;
+      ++ls.block_next;
+    }
     int lead = source_byte(ls);
     if (lead == EOF || lead == SOURCE_EOF_MARK) break;
     if (lead < 0x80) continue;
@@ -328,6 +362,7 @@ int next_token(lex_state& ls) {
       if (d == '-') {
         // A comment runs to the end of its line.
         for (;;) {
+          pass_over_comment(ls);
           int e = read_char(ls);
           if (e == 0 || e == LINE_BREAK) break;
         }
