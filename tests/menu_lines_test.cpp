@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "menu/lines/lines.h"
+#include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
 using namespace talvern;
@@ -195,6 +196,19 @@ TEST_F(LinesTest, WhatStartsThem) {
     EXPECT_EQ(listed, c.lines) << (c.variable ? c.variable : "-") << c.screen_possible;
     EXPECT_EQ(drawn, !c.lines) << (c.variable ? c.variable : "-") << c.screen_possible;
   }
+}
+
+TEST_F(LinesTest, TextsOfTheFileWithoutEscapesAndWithTheirControlsVisible) {
+  built_data data = simple_menu(1);
+  data.screen_title = "Title\x1b[ bell\x07";
+  data.main_title = "Main ";
+  data.entries[0].name = "One\x1b" "2\x01" "2J";
+  // Packed text: a run of three blanks, an ESC pair of no width, two lines.
+  data.entries[0].description = std::string("A\x83" "b\x1b" "xc\nsecond line  ");
+  write_data_file(data);
+  EXPECT_EQ(run_lines({"?1", "q"}), 1);
+  EXPECT_EQ(mem_console(), std::string("Title bell^G\nMain\n 1 One^A2J\n") + MAIN_HELP +
+                               "A   bc\nsecond line\n");
 }
 
 // ---- Reading a typed line ------------------------------------------------
