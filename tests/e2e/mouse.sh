@@ -3,14 +3,15 @@
 # its screen shows; a click moves the bar and a second click chooses the
 # entry; the reports are switched off again at Escape, after a choice, at
 # SIGTERM, while stopped and while the terminal is too small, and never
-# switched on with --no-mouse or TALVERN_NO_MOUSE=1. The clicks are written
+# switched on with --no-mouse or TALVERN_NO_MOUSE=1 (talvern-run passes
+# --no-mouse and --cursor-on-bar on). The clicks are written
 # into the pane as the terminal would send them.
 # Arguments: the build directory and the source directory.
 set -u
 export LC_ALL=C.UTF-8
 
 . "$(dirname "$0")/lib/tmux.bash"
-start_check mouse "$1" "$2" talvern dreskal
+start_check mouse "$1" "$2" talvern dreskal talvern-run
 
 cat >"$work/TALVERN.TXT" <<'SOURCE'
 CURSOR_TXT = "Arrows move the bar."
@@ -113,6 +114,23 @@ tmux_ send-keys -t option Escape
 start_menu variable TALVERN_NO_MOUSE=1
 mouse_off variable && pass "TALVERN_NO_MOUSE=1: no reports" || fail "TALVERN_NO_MOUSE=1: reports asked for"
 tmux_ send-keys -t variable Escape
+
+# ---- talvern-run passes the options on ----------------------------------------------
+launcher_menu() {  # name option
+  tmux_ new-session -d -s "$1" -x 80 -y 25 \
+    "cd '$work' && env TERM=xterm-256color LANG=C.UTF-8 '$launcher' $2; sleep 600" \; set -s escape-time 0 >/dev/null
+  tmux_ set-option -t "$1" status off >/dev/null
+  wait_until 10 eval "screen $1 | grep -q 'Second entry'" || fail "$1: the menu did not come up"
+  sleep 0.5
+}
+launcher_menu run_plain ''
+mouse_on run_plain && pass "talvern-run: reports asked for" || fail "talvern-run: no reports"
+[ "$(flag run_plain cursor_flag)" = 0 ] && pass "talvern-run: the cursor hidden" || fail "talvern-run: the cursor shown"
+launcher_menu run_options '--no-mouse --cursor-on-bar'
+mouse_off run_options && pass "talvern-run --no-mouse: no reports" || fail "talvern-run --no-mouse: reports asked for"
+[ "$(flag run_options cursor_flag)$(flag run_options cursor_x)$(flag run_options cursor_y)" = 146 ] \
+  && pass "talvern-run --cursor-on-bar: the cursor on the first entry" \
+  || fail "talvern-run --cursor-on-bar: the cursor at $(flag run_options cursor_x),$(flag run_options cursor_y)"
 
 # ---- A keyboard-only session sends what it sent without the mouse -----------------
 # The same keys with reports and without, both started at once (so that the
