@@ -55,6 +55,11 @@ void fill_position(data_build& b, uint32_t field, uint32_t value) {
 void read_scratch_file(data_build& b) {
   FILE* scratch = b.run->scratch_file;
   b.scratch.clear();
+  if (b.run->check_only) {
+    const scratch_memory& m = b.run->scratch_in_memory;
+    b.scratch.assign(m.bytes, m.bytes + m.length);
+    return;
+  }
   if (std::fseek(scratch, 0, SEEK_SET) != 0) {
     b.read_failed = true;
     return;
@@ -96,7 +101,7 @@ uint8_t flags_byte(const data_build& b, const header_values& header) {
 // Stops the run after a failure of the data file; the old file stays.
 [[noreturn]] void build_failure(data_build& b, const char* message) {
   run_state& run = *b.run;
-  console_printf(run, message, visible::text(run.object_name).c_str());
+  report(run, DIAGNOSTIC_ERROR, WHOLE_FILE_PLACE, message, visible::text(run.object_name).c_str());
   stop_unchanged(run);
 }
 
@@ -141,7 +146,7 @@ bool object_is_source(const data_build& b) {
 void copy_scratch_text(data_build& b, uint32_t scratch_position) {
   bool ended = false;
   text_span text = scratch_text(b, scratch_position, &ended);
-  if (ended) console_text(*b.run, "\nBizarre end of file!");
+  if (ended) report(*b.run, DIAGNOSTIC_WARNING, WHOLE_FILE_PLACE, "\nBizarre end of file!");
   put_text(&b.out, text);
 }
 
@@ -153,7 +158,7 @@ void write_entry_blocks(data_build& b, menu_node* first) {
     bool ended = false;
     entry_fields entry;
     entry.name = scratch_text(b, node->title_pos, &ended);
-    if (ended) console_text(*b.run, "\nBizarre end of file!");
+    if (ended) report(*b.run, DIAGNOSTIC_WARNING, WHOLE_FILE_PLACE, "\nBizarre end of file!");
     entry.kind = node->submit_pos != 0 ? KIND_COMMAND : KIND_SUBMENU;
     entry.user_number = node->user_number;
     entry.description_position = 0;  // filled in once the texts are written
@@ -200,8 +205,9 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
   run.line_number = 1;
   run.pass_number = 2;
 
-  if (run.scratch_file == nullptr || scratch_write_failed(run) ||
-      std::fflush(run.scratch_file) != 0) {
+  if (run.check_only ? scratch_write_failed(run)
+                     : run.scratch_file == nullptr || scratch_write_failed(run) ||
+                           std::fflush(run.scratch_file) != 0) {
     build_failure(b,
                   "\nCan't write temporary file "
                   "TALVERN.$$$"
@@ -214,7 +220,8 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
       build_failure(b, "\nData file %s is another user's link");
     case target_kind::not_regular: build_failure(b, "\nData file %s is not a regular file");
   }
-  if (!create_temp_file(b)) build_failure(b, "\nCan't create data file %s");
+  // A run that writes no files stops short of the temporary file.
+  if (!run.check_only && !create_temp_file(b)) build_failure(b, "\nCan't create data file %s");
 
   read_scratch_file(b);
   b.image.assign(IMAGE_LIMIT, 0);
@@ -248,12 +255,22 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
                   "TALVERN.$$$"
                   " for %s");
   if (size > IMAGE_LIMIT) {
-    console_printf(run, "\nData file %s would be %lu bytes; the limit is %ld bytes",
-                   visible::text(run.object_name).c_str(), static_cast<unsigned long>(size),
-                   MAX_DATA_FILE_SIZE);
+    report(run, DIAGNOSTIC_ERROR, WHOLE_FILE_PLACE,
+           "\nData file %s would be %lu bytes; the limit is %ld bytes",
+           visible::text(run.object_name).c_str(), static_cast<unsigned long>(size),
+           MAX_DATA_FILE_SIZE);
     stop_unchanged(run);
   }
   store_file_units(&b.out, layout, file_units_for(static_cast<long>(size)));
+  if (run.check_only) {
+    close_scratch_file(run);
+    if (run.source_file != nullptr) {
+      std::fclose(run.source_file);
+      run.source_file = nullptr;
+    }
+    console_printf(run, "\nFinal file size, %ldk", static_cast<long>(size / 1024 + 1));
+    return;
+  }
   if (!write_durable(b.data_fd, b.image.data(), b.out.length)) b.write_failed = true;
   // Only the complete file gets its final mode: until then nobody else may
   // open it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/visible_text.h"
+#include "prep/core/diagnostics.h"
 #include "prep/core/host_files.h"
 #include "prep/parse/menu_parser.h"
 
@@ -87,28 +88,35 @@ void parse_command_line(run_state& run, int count, char** words) {
         case 'O':
         case 'o':
           if (object_pending || object_given) {
-            console_text(run, "\nOnly one -O allowed");
+            report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nOnly one -O allowed");
             usage_stop(run);
           }
           object_pending = true;
           break;
         case 'X':
         case 'x':
-          if (run.expert_mode) console_text(run, "\nExpert mode set twice");
+          if (run.expert_mode)
+            report(run, DIAGNOSTIC_WARNING, COMMAND_LINE_PLACE, "\nExpert mode set twice");
           run.expert_mode = true;
           break;
         case 'J':
         case 'j':
-          if (run.no_justify) console_text(run, "\nNo justify mode already set");
+          if (run.no_justify)
+            report(run, DIAGNOSTIC_WARNING, COMMAND_LINE_PLACE, "\nNo justify mode already set");
           run.no_justify = true;
           break;
         default:
           // Also a lone "-": the end of the word is the character shown.
-          console_write(run, "\nUnknown switch -", 17);
-          if (letter == 0) {
-            console_write(run, &letter, 1);
+          if (run.console.gnu) {
+            report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nUnknown switch -%s",
+                   visible::text(&letter, 1).c_str());
           } else {
-            console_text(run, visible::text(&letter, 1).c_str());
+            console_write(run, "\nUnknown switch -", 17);
+            if (letter == 0) {
+              console_write(run, &letter, 1);
+            } else {
+              console_text(run, visible::text(&letter, 1).c_str());
+            }
           }
           usage_stop(run);
       }
@@ -119,7 +127,7 @@ void parse_command_line(run_state& run, int count, char** words) {
       object_pending = false;
       object_given = true;
     } else if (source_given) {
-      console_text(run, "\nOnly one input file allowed");
+      report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nOnly one input file allowed");
       usage_stop(run);
     } else {
       run.source_name = word;
@@ -127,25 +135,27 @@ void parse_command_line(run_state& run, int count, char** words) {
     }
   }
   if (object_pending) {
-    console_text(run, "\nMissing object file name");
+    report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nMissing object file name");
     usage_stop(run);
   }
 
-  run.scratch_file = create_scratch_file();
-  if (run.scratch_file == nullptr) {
-    console_text(run, "\nCan't create temporary file");
+  // A run that writes no files keeps its scratch texts in memory.
+  if (!run.check_only) run.scratch_file = create_scratch_file();
+  if (!run.check_only && run.scratch_file == nullptr) {
+    report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nCan't create temporary file");
     exit_run(run, 1);
   }
   switch (open_source_file(run.source_name.c_str(), run.source_file)) {
     case source_kind::opened: break;
     case source_kind::missing:
-      console_printf(run, "\nNo source file - %s", visible::text(run.source_name).c_str());
+      report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nNo source file - %s",
+             visible::text(run.source_name).c_str());
       abort_run(run, 1);
     case source_kind::not_regular:
       // A FIFO would hold the run until somebody writes to it, a device
       // (a link to /dev/zero) would feed it for ever.
-      console_printf(run, "\nSource file %s is not a regular file",
-                     visible::text(run.source_name).c_str());
+      report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nSource file %s is not a regular file",
+             visible::text(run.source_name).c_str());
       abort_run(run, 1);
   }
   progress_printf(run, "\nReading from %s; writing to %s", visible::text(run.source_name).c_str(),
@@ -179,6 +189,12 @@ int run(compile_run& record, int argc, char** argv) {
   std::vector<char*> kept;
   for (int i = 1; i < argc; ++i) {
     if (argv[i] != nullptr && std::strcmp(argv[i], QUIET_WORD) == 0) {
+      record.run.console.quiet = true;
+    } else if (argv[i] != nullptr && std::strcmp(argv[i], CHECK_WORD) == 0) {
+      record.run.check_only = true;
+    } else if (argv[i] != nullptr && std::strcmp(argv[i], GNU_DIAGNOSTICS_WORD) == 0) {
+      // The editors read standard error; the progress is left out.
+      record.run.console.gnu = true;
       record.run.console.quiet = true;
     } else {
       kept.push_back(argv[i]);

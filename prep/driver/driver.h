@@ -25,6 +25,12 @@ constexpr const char BANNER[] = "TALVERN Preprocessor Version 6.31 12-04-86 ";
 // The word of the command line that makes the console quiet (only the
 // warnings, the errors and the final size line are written).
 constexpr const char QUIET_WORD[] = "--quiet";
+// The word that makes a run write no file at all: every message and the exit
+// code of a normal run, without the scratch file and the data file.
+constexpr const char CHECK_WORD[] = "--check";
+// The word that puts the messages in the form editors read, on standard
+// error: "FILE:LINE:COLUMN: warning: TEXT".
+constexpr const char GNU_DIAGNOSTICS_WORD[] = "--diagnostics=gnu";
 
 // Everything one compiler run works on: the shared run state (options,
 // files, counters, console, error exit), the lexer state, the header values,
@@ -48,7 +54,8 @@ void end_compile_run(compile_run& record);
 
 // Runs the whole compiler on the given argument words (argv[0] is the program
 // name and is skipped) with the console on standard output; the word
-// --quiet, wherever it stands, makes the console quiet. Returns the exit
+// --quiet, wherever it stands, makes the console quiet; --check and
+// --diagnostics=gnu are taken out the same way. Returns the exit
 // code: 0 when the menu data file was written, 1 otherwise. The current
 // directory receives the scratch file. Nothing of one run is seen by the next.
 int run(int argc, char** argv);
