@@ -31,6 +31,10 @@ constexpr const char CHECK_WORD[] = "--check";
 // The word that puts the messages in the form editors read, on standard
 // error: "FILE:LINE:COLUMN: warning: TEXT".
 constexpr const char GNU_DIAGNOSTICS_WORD[] = "--diagnostics=gnu";
+// The word that turns a data file back into a menu source (also as
+// --decompile=FILE); -o FILE names the source to write, standard output
+// otherwise.
+constexpr const char DECOMPILE_WORD[] = "--decompile";
 
 // Everything one compiler run works on: the shared run state (options,
 // files, counters, console, error exit), the lexer state, the header values,
@@ -64,6 +68,14 @@ int run(int argc, char** argv);
 // capture kept); afterwards the record still holds the run's counters,
 // header values and menu tree until `end_compile_run` or the next run.
 int run(compile_run& record, int argc, char** argv);
+
+// True when the command line asks for a decompilation (--decompile).
+bool is_decompile_command(int argc, char** argv);
+// dreskal --decompile DATA [-o SOURCE]: the source of the data file to
+// standard output (or SOURCE), its warnings and errors on standard error.
+// Exit code 0 when the source was written, 1 for a damaged data file or
+// a file that cannot be read or written.
+int run_decompile(int argc, char** argv);
 
 // True when the last message of the last `run(argc, argv)` did not end its line.
 bool console_line_unfinished();

@@ -19,6 +19,18 @@ const char USAGE[] =
     "  -j          wrap the descriptions without justifying them\n"
     "  -?          the usage text of the compiler\n"
     "  --quiet     show only the warnings, the errors and the final size line\n"
+    "  --check     every message and the exit code of a build, writing no file\n"
+    "              (no data file, no scratch file, no temporary file)\n"
+    "  --diagnostics=gnu\n"
+    "              each warning and error on standard error as\n"
+    "              FILE:LINE:COLUMN: warning: TEXT (error:, note:), for editors\n"
+    "\n"
+    "       dreskal --decompile DATA [-o SOURCE]\n"
+    "Writes a menu source that compiles into the data file DATA again, byte\n"
+    "for byte, to SOURCE (standard output without -o); its first lines name\n"
+    "the switches (-x, -j) to compile it with. What no source can give is\n"
+    "warned of on standard error; a damaged data file is an error (exit 1).\n"
+    "\n"
     "  --help, --version\n"
     "\n"
     "Exit code 0 when the data file was written, 1 otherwise.\n"
@@ -28,6 +40,7 @@ const char USAGE[] =
 
 int main(int argc, char** argv) {
   if (datafile::answer_help_or_version(argc, argv, "dreskal", USAGE)) return 0;
+  if (dreskal::is_decompile_command(argc, argv)) return dreskal::run_decompile(argc, argv);
   int code = dreskal::run(argc, argv);
   // The messages end without a line break; on a terminal the shell's prompt
   // should still start on a line of its own. Redirected output stays as is.
