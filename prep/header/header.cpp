@@ -176,6 +176,7 @@ uint8_t read_color_attribute(lex_state& ls, int name_delimiter) {
     abort_run(run, 1);
   }
   int foreground = ls.token_number;
+  source_place foreground_place = run.token_place;
   if (!expect_token(ls, TOKEN_COMMA)) {
     report_here(run, DIAGNOSTIC_ERROR,
                 "Attributes must be delimited by a comma; error in Line %ld\n", run.line_number);
@@ -187,12 +188,15 @@ uint8_t read_color_attribute(lex_state& ls, int name_delimiter) {
     abort_run(run, 1);
   }
   int background = ls.token_number;
+  source_place background_place = run.token_place;
   if (skip_blanks(ls) != ')') {
     source_place place = ls.at_eof ? end_of_file_place(ls) : last_char_place(ls);
     report(run, DIAGNOSTIC_ERROR, place, "Missing closing ')' in Line %ld\n", run.line_number);
     abort_run(run, 1);
   }
   if (foreground < 0 || foreground > 15 || background < 0 || background > 15) {
+    // The message names the colour that is out of range.
+    run.token_place = foreground < 0 || foreground > 15 ? foreground_place : background_place;
     fatal_invalid(run, COLOR_ITEM, run.line_number);
   }
   return static_cast<uint8_t>(background * 16 + foreground);
