@@ -485,15 +485,28 @@ void put_block(text_out& out, const char* block, const char* indent) {
   out_text(out, "**\n");
 }
 
-struct text_choice {
-  bool on;   // formatting with justification gives the stored bytes
-  bool off;  // formatting without it does
-};
-
-text_choice try_packed(text_span packed, int width, int lines, char* unpacked) {
+// The string that gives the packed text under the one mode, in `unpacked`
+// (TEXT_BUFFER_SIZE bytes); false when none does (the closest is there). A
+// text that filled all its lines may have had more, cut off after the last
+// line, which was then justified like any full line: a last word that fits
+// no line brings that about again.
+bool try_packed(text_span packed, int width, int lines, bool no_justify, char* unpacked) {
   unpack(packed, unpacked);
-  return text_choice{formats_to(unpacked, packed, width, lines, false),
-                     formats_to(unpacked, packed, width, lines, true)};
+  if (formats_to(unpacked, packed, width, lines, no_justify)) return true;
+  int breaks = 0;
+  for (uint32_t i = 0; i < packed.length; ++i)
+    if (packed.bytes[i] == LINE_END) ++breaks;
+  size_t length = std::strlen(unpacked);
+  if (breaks != lines - 1 || length + 1 + static_cast<size_t>(width) >= TEXT_BUFFER_SIZE)
+    return false;
+  static const char CUT_WORD[] = "more-text-cut-off-here";
+  unpacked[length] = ' ';
+  for (int i = 0; i < width; ++i)
+    unpacked[length + 1 + i] = i < static_cast<int>(sizeof CUT_WORD - 1) ? CUT_WORD[i] : '-';
+  unpacked[length + 1 + width] = 0;
+  if (formats_to(unpacked, packed, width, lines, no_justify)) return true;
+  unpacked[length] = 0;
+  return false;
 }
 
 const char* const COLOUR_KEYWORDS[ATTRIBUTE_COUNT] = {
@@ -604,9 +617,8 @@ void put_entry(decompiler& d, const decoded_entry& e, int menu, int index, const
   char inner[32];
   std::snprintf(inner, sizeof inner, "%s  ", indent);
   char description[TEXT_BUFFER_SIZE];
-  text_choice choice = try_packed(e.description, DESCRIPTION_WIDTH, DESCRIPTION_LINES, description);
-  bool fits = d.result->no_justify ? choice.off : choice.on;
-  if (!fits) {
+  if (!try_packed(e.description, DESCRIPTION_WIDTH, DESCRIPTION_LINES, d.result->no_justify,
+                  description)) {
     char seen[80];
     shown(text_span{e.description.bytes, e.description.length > 24 ? 24 : e.description.length},
           seen, sizeof seen);
@@ -768,16 +780,14 @@ void compare_layout(decompiler& d) {
 bool choose_no_justify(const decoded_file& f) {
   int on = 0, off = 0;
   char scratch[TEXT_BUFFER_SIZE];
-  text_choice cursor = try_packed(f.header.cursor_text, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES, scratch);
-  on += cursor.on;
-  off += cursor.off;
+  on += try_packed(f.header.cursor_text, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES, false, scratch);
+  off += try_packed(f.header.cursor_text, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES, true, scratch);
   for (int m = -1; m < f.submenu_count; ++m) {
     const decoded_menu& menu = m < 0 ? f.main : f.submenus[m];
     for (int i = 0; i < menu.count; ++i) {
-      text_choice c = try_packed(menu.entries[i].description, DESCRIPTION_WIDTH,
-                                 DESCRIPTION_LINES, scratch);
-      on += c.on;
-      off += c.off;
+      text_span text = menu.entries[i].description;
+      on += try_packed(text, DESCRIPTION_WIDTH, DESCRIPTION_LINES, false, scratch);
+      off += try_packed(text, DESCRIPTION_WIDTH, DESCRIPTION_LINES, true, scratch);
     }
   }
   return off > on;
@@ -811,9 +821,8 @@ bool decompile_image(const uint8_t* bytes, uint32_t size, const char* name,
   if (bad > 0)
     warn(d, "the cursor movement line holds characters that no source string can hold; "
             "they are replaced");
-  text_choice cursor = try_packed(file->header.cursor_text, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES,
-                                  cursor_text);
-  if (!(result.no_justify ? cursor.off : cursor.on))
+  if (!try_packed(file->header.cursor_text, CURSOR_TEXT_WIDTH, CURSOR_TEXT_LINES, result.no_justify,
+                  cursor_text))
     warn(d, "the cursor movement line is not what the compiler makes of any text; "
             "the source gives the closest text");
   put_header(d, cursor_text);
