@@ -25,7 +25,7 @@ const char USAGE[] =
     "              each warning and error on standard error as\n"
     "              FILE:LINE:COLUMN: warning: TEXT (error:, note:), for editors\n"
     "\n"
-    "       dreskal --decompile DATA [-o SOURCE]\n"
+    "Usage: dreskal --decompile DATA [-o SOURCE]\n"
     "Writes a menu source that compiles into the data file DATA again, byte\n"
     "for byte, to SOURCE (standard output without -o); its first lines name\n"
     "the switches (-x, -j) to compile it with. What no source can give is\n"
