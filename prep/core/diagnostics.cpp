@@ -69,8 +69,8 @@ size_t editor_text(char* text, size_t length) {
 // when the console has one).
 void write_editor_line(run_state& run, const char* line, size_t length) {
   if (run.console.silent) return;
-  if (run.console.capture != nullptr) {
-    run.console.capture->append(line, length);
+  if (run.console.capture.append != nullptr) {
+    run.console.capture.append(run.console.capture.target, line, length);
   } else {
     std::fwrite(line, 1, length, stderr);
     std::fflush(stderr);
@@ -84,7 +84,7 @@ void editor_line(run_state& run, diagnostic_kind kind, source_place place, const
   char* shown_name = nullptr;
   const char* name = "dreskal";
   if (place.line >= 0) {
-    const char* source = run.source_name.c_str();
+    const char* source = run.source_name;
     size_t source_length = std::strlen(source);
     size_t size = visible::form(source, source_length, nullptr, 0) + 1;
     shown_name = static_cast<char*>(std::malloc(size));
@@ -161,8 +161,9 @@ void count_error(run_state& run) {
 }
 
 void stop_unchanged(run_state& run) {
-  report(run, DIAGNOSTIC_NOTE, WHOLE_FILE_PLACE, "\n%s file unchanged.",
-         visible::text(run.object_name).c_str());
+  shown_text object = shown_form(run.object_name);
+  report(run, DIAGNOSTIC_NOTE, WHOLE_FILE_PLACE, "\n%s file unchanged.", object.text);
+  free_shown(object);
   abort_run(run, 1);
 }
 

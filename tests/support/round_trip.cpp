@@ -31,7 +31,10 @@ int compile(std::vector<std::string> words, std::string& output, int* errors) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   dreskal::compile_run record;
-  record.run.console.capture = &output;
+  record.run.console.capture = {[](void* target, const char* bytes, size_t length) {
+                                   static_cast<std::string*>(target)->append(bytes, length);
+                                 },
+                                 &output};
   int code = dreskal::run(record, static_cast<int>(words.size()), argv.data());
   if (errors) *errors = record.run.error_count;
   dreskal::end_compile_run(record);
