@@ -61,6 +61,18 @@ void free_scratch_copy(data_build& b) {
 void read_scratch_file(data_build& b) {
   FILE* scratch = b.run->scratch_file;
   free_scratch_copy(b);
+  if (b.run->check_only) {
+    // A run that writes no files has its scratch texts in memory.
+    const scratch_memory& m = b.run->scratch_in_memory;
+    b.scratch = static_cast<uint8_t*>(std::malloc(m.length + 1));
+    if (b.scratch == nullptr) {
+      b.read_failed = true;
+      return;
+    }
+    if (m.length > 0) std::memcpy(b.scratch, m.bytes, m.length);
+    b.scratch_size = static_cast<uint32_t>(m.length);
+    return;
+  }
   if (std::fseek(scratch, 0, SEEK_SET) != 0) {
     b.read_failed = true;
     return;
@@ -118,7 +130,9 @@ uint8_t flags_byte(const data_build& b, const header_values& header) {
 // Stops the run after a failure of the data file; the old file stays.
 [[noreturn]] void build_failure(data_build& b, const char* message) {
   run_state& run = *b.run;
-  console_shown(run, message, run.object_name);
+  shown_text object = shown_form(run.object_name);
+  report(run, DIAGNOSTIC_ERROR, WHOLE_FILE_PLACE, message, object.text);
+  free_shown(object);
   stop_unchanged(run);
 }
 
@@ -163,7 +177,7 @@ bool object_is_source(const data_build& b) {
 void copy_scratch_text(data_build& b, uint32_t scratch_position) {
   bool ended = false;
   text_span text = scratch_text(b, scratch_position, &ended);
-  if (ended) console_text(*b.run, "\nBizarre end of file!");
+  if (ended) report(*b.run, DIAGNOSTIC_WARNING, WHOLE_FILE_PLACE, "\nBizarre end of file!");
   put_text(&b.out, text);
 }
 
@@ -175,7 +189,7 @@ void write_entry_blocks(data_build& b, menu_node* first) {
     bool ended = false;
     entry_fields entry;
     entry.name = scratch_text(b, node->title_pos, &ended);
-    if (ended) console_text(*b.run, "\nBizarre end of file!");
+    if (ended) report(*b.run, DIAGNOSTIC_WARNING, WHOLE_FILE_PLACE, "\nBizarre end of file!");
     entry.kind = node->submit_pos != 0 ? KIND_COMMAND : KIND_SUBMENU;
     entry.user_number = node->user_number;
     entry.description_position = 0;  // filled in once the texts are written
@@ -222,8 +236,9 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
   run.line_number = 1;
   run.pass_number = 2;
 
-  if (run.scratch_file == nullptr || scratch_write_failed(run) ||
-      std::fflush(run.scratch_file) != 0) {
+  if (run.check_only ? scratch_write_failed(run)
+                     : run.scratch_file == nullptr || scratch_write_failed(run) ||
+                           std::fflush(run.scratch_file) != 0) {
     build_failure(b,
                   "\nCan't write temporary file "
                   "TALVERN.$$$"
@@ -236,7 +251,8 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
       build_failure(b, "\nData file %s is another user's link");
     case target_kind::not_regular: build_failure(b, "\nData file %s is not a regular file");
   }
-  if (!create_temp_file(b)) build_failure(b, "\nCan't create data file %s");
+  // A run that writes no files stops short of the temporary file.
+  if (!run.check_only && !create_temp_file(b)) build_failure(b, "\nCan't create data file %s");
 
   read_scratch_file(b);
   std::memset(b.image, 0, sizeof b.image);
@@ -271,12 +287,22 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
                   " for %s");
   if (size > IMAGE_LIMIT) {
     shown_text object = shown_form(run.object_name);
-    console_printf(run, "\nData file %s would be %lu bytes; the limit is %ld bytes", object.text,
-                   static_cast<unsigned long>(size), MAX_DATA_FILE_SIZE);
+    report(run, DIAGNOSTIC_ERROR, WHOLE_FILE_PLACE,
+           "\nData file %s would be %lu bytes; the limit is %ld bytes", object.text,
+           static_cast<unsigned long>(size), MAX_DATA_FILE_SIZE);
     free_shown(object);
     stop_unchanged(run);
   }
   store_file_units(&b.out, layout, file_units_for(static_cast<long>(size)));
+  if (run.check_only) {
+    close_scratch_file(run);
+    if (run.source_file != nullptr) {
+      std::fclose(run.source_file);
+      run.source_file = nullptr;
+    }
+    console_printf(run, "\nFinal file size, %ldk", static_cast<long>(size / 1024 + 1));
+    return;
+  }
   if (!file_write_durable(b.data_fd, b.image, b.out.length)) b.write_failed = true;
   // Only the complete file gets its final mode: until then nobody else may
   // open it.

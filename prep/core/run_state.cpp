@@ -10,6 +10,7 @@
 namespace dreskal {
 
 void console_write(run_state& run, const char* bytes, size_t length) {
+  if (run.console.silent) return;
   if (run.console.quiet && !run.console.written && length > 0 && bytes[0] == '\n') {
     ++bytes;
     --length;
@@ -109,7 +110,32 @@ void progress_tick(run_state& run) {
   }
 }
 
+namespace {
+
+// put_scratch_text for a run that writes no files.
+uint32_t put_memory_text(run_state& run, const char* text) {
+  scratch_memory& m = run.scratch_in_memory;
+  size_t length = std::strlen(text) + 1;
+  if (m.length + length > m.room) {
+    size_t room = m.room * 2 + length + 4096;
+    auto* bytes = static_cast<unsigned char*>(std::realloc(m.bytes, room));
+    if (bytes == nullptr) {
+      run.scratch_failed = true;
+      return 0;
+    }
+    m.bytes = bytes;
+    m.room = room;
+  }
+  size_t position = m.length;
+  std::memcpy(m.bytes + position, text, length);
+  m.length += length;
+  return static_cast<uint32_t>(position);
+}
+
+}  // namespace
+
 uint32_t put_scratch_text(run_state& run, const char* text) {
+  if (run.check_only) return put_memory_text(run, text);
   if (run.scratch_file == nullptr) {
     run.scratch_failed = true;
     return 0;
@@ -128,6 +154,8 @@ void close_run_files(run_state& run) {
   run.source_file = nullptr;
   if (run.scratch_file != nullptr) std::fclose(run.scratch_file);
   run.scratch_file = nullptr;
+  std::free(run.scratch_in_memory.bytes);
+  run.scratch_in_memory = scratch_memory{};
 }
 
 void close_scratch_file(run_state& run) {

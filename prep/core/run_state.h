@@ -25,6 +25,15 @@ namespace dreskal {
 // file.
 constexpr const char SCRATCH_NAME[] = "TALVERN.$$$";
 
+// A place in the menu source file: a line and a column, both counted from 1
+// (a tab reaches the next multiple of 8, a character in UTF-8 counts one).
+// Line 0 stands for the source file as a whole, line -1 for the command
+// line.
+struct source_place {
+  long line = 0;
+  long column = 0;
+};
+
 // Where a run's messages go instead of standard output: `append` is called
 // with `target` and each piece of output.
 struct console_capture {
@@ -46,6 +55,21 @@ struct console_state {
   bool quiet = false;
   // True once anything has been written in this run.
   bool written = false;
+  // --diagnostics=gnu: every warning and error goes to standard error as
+  // "FILE:LINE:COLUMN: warning: TEXT" (or "error:", "note:"), and the
+  // progress of the run is left out as with `quiet`.
+  bool gnu = false;
+  // Nothing at all is written (trial formatting of texts by the decompiler).
+  bool silent = false;
+};
+
+// The scratch texts of a run that writes no files (--check): kept in a
+// buffer of its own, in the order and at the positions the scratch file
+// would give them.
+struct scratch_memory {
+  unsigned char* bytes = nullptr;  // malloc'd; `length` bytes in use
+  size_t length = 0;
+  size_t room = 0;
 };
 
 // The way out of a run. `exit_run` longjmps to `target`, which lies in the
@@ -66,6 +90,10 @@ struct run_state {
   const char* object_name = "TALVERN.DAT";  // menu data file to build, used unchanged
   bool expert_mode = false;                 // -X; pass 2 stores it in the data file
   bool no_justify = false;                  // -J; text blocks are wrapped but not justified
+  // --check: every message and the exit code of a run, and no file written:
+  // no scratch file (its texts stay in `scratch_in_memory`), no data file.
+  bool check_only = false;
+  scratch_memory scratch_in_memory;
 
   // The menu source file, open for reading from the end of the command line
   // to the end of the run (read only by the lexer).
@@ -82,6 +110,9 @@ struct run_state {
   int16_t pass_number = 0;  // 1 during pass 1, 2 during pass 2
   long line_number = 0;     // source line being read (pass 2: write count)
   int16_t error_count = 0;  // counted errors so far in this run
+  // Where the current token of the lexer begins: the place that a message
+  // about it names in the editors' form (--diagnostics=gnu).
+  source_place token_place = {};
 
   console_state console;
   error_exit stop;
@@ -123,13 +154,15 @@ void progress_printf(run_state& run, const char* format, ...) __attribute__((for
 // `pass_number` (neither when the console is quiet).
 void progress_tick(run_state& run);
 
-// Appends the text and its NUL to the scratch file; returns its position.
-// A failed write sets `scratch_failed`.
+// Appends the text and its NUL to the scratch file (to `scratch_in_memory`
+// in a run that writes no files); returns its position. A failed write sets
+// `scratch_failed`.
 uint32_t put_scratch_text(run_state& run, const char* text);
 // True when a write to the scratch file has failed in this run.
 bool scratch_write_failed(const run_state& run);
 
-// Closes the source and the scratch file, if open.
+// Closes the source and the scratch file, if open, and frees the scratch
+// texts kept in memory.
 void close_run_files(run_state& run);
 
 // Closes the scratch file, if open. Should it have been given the name

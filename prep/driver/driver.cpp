@@ -87,30 +87,38 @@ void parse_command_line(run_state& run, int count, char** words) {
         case 'O':
         case 'o':
           if (object_pending || object_given) {
-            console_text(run, "\nOnly one -O allowed");
+            report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nOnly one -O allowed");
             usage_stop(run);
           }
           object_pending = true;
           break;
         case 'X':
         case 'x':
-          if (run.expert_mode) console_text(run, "\nExpert mode set twice");
+          if (run.expert_mode)
+            report(run, DIAGNOSTIC_WARNING, COMMAND_LINE_PLACE, "\nExpert mode set twice");
           run.expert_mode = true;
           break;
         case 'J':
         case 'j':
-          if (run.no_justify) console_text(run, "\nNo justify mode already set");
+          if (run.no_justify)
+            report(run, DIAGNOSTIC_WARNING, COMMAND_LINE_PLACE, "\nNo justify mode already set");
           run.no_justify = true;
           break;
         default:
           // Also a lone "-": the end of the word is the character shown.
-          console_write(run, "\nUnknown switch -", 17);
-          if (letter == 0) {
-            console_write(run, &letter, 1);
-          } else {
+          if (run.console.gnu) {
             shown_text shown = shown_form(&letter, 1);
-            console_text(run, shown.text);
+            report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nUnknown switch -%s", shown.text);
             free_shown(shown);
+          } else {
+            console_write(run, "\nUnknown switch -", 17);
+            if (letter == 0) {
+              console_write(run, &letter, 1);
+            } else {
+              shown_text shown = shown_form(&letter, 1);
+              console_text(run, shown.text);
+              free_shown(shown);
+            }
           }
           usage_stop(run);
       }
@@ -121,7 +129,7 @@ void parse_command_line(run_state& run, int count, char** words) {
       object_pending = false;
       object_given = true;
     } else if (source_given) {
-      console_text(run, "\nOnly one input file allowed");
+      report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nOnly one input file allowed");
       usage_stop(run);
     } else {
       run.source_name = word;
@@ -129,24 +137,34 @@ void parse_command_line(run_state& run, int count, char** words) {
     }
   }
   if (object_pending) {
-    console_text(run, "\nMissing object file name");
+    report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nMissing object file name");
     usage_stop(run);
   }
 
-  run.scratch_file = create_scratch_file();
-  if (run.scratch_file == nullptr) {
-    console_text(run, "\nCan't create temporary file");
+  // A run that writes no files keeps its scratch texts in memory.
+  if (!run.check_only) run.scratch_file = create_scratch_file();
+  if (!run.check_only && run.scratch_file == nullptr) {
+    report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nCan't create temporary file");
     exit_run(run, 1);
   }
   switch (open_source_file(run.source_name, run.source_file)) {
     case source_kind::opened: break;
     case source_kind::missing:
-      console_shown(run, "\nNo source file - %s", run.source_name);
+      {
+        shown_text source = shown_form(run.source_name);
+        report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nNo source file - %s", source.text);
+        free_shown(source);
+      }
       abort_run(run, 1);
     case source_kind::not_regular:
       // A FIFO would hold the run until somebody writes to it, a device
       // (a link to /dev/zero) would feed it for ever.
-      console_shown(run, "\nSource file %s is not a regular file", run.source_name);
+      {
+        shown_text source = shown_form(run.source_name);
+        report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nSource file %s is not a regular file",
+               source.text);
+        free_shown(source);
+      }
       abort_run(run, 1);
   }
   shown_text source = shown_form(run.source_name);
@@ -188,6 +206,12 @@ int run(compile_run& record, int argc, char** argv) {
   int count = 0;
   for (int i = 1; kept != nullptr && i < argc; ++i) {
     if (argv[i] != nullptr && std::strcmp(argv[i], QUIET_WORD) == 0) {
+      record.run.console.quiet = true;
+    } else if (argv[i] != nullptr && std::strcmp(argv[i], CHECK_WORD) == 0) {
+      record.run.check_only = true;
+    } else if (argv[i] != nullptr && std::strcmp(argv[i], GNU_DIAGNOSTICS_WORD) == 0) {
+      // The editors read standard error; the progress is left out.
+      record.run.console.gnu = true;
       record.run.console.quiet = true;
     } else {
       kept[count++] = argv[i];

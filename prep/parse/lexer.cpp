@@ -25,17 +25,45 @@ void start_text(lex_state& ls, const char* overflow_message) {
   ls.text_buffer[0] = '\0';
 }
 
-void store_char(lex_state& ls, int c) {
+void store_char(lex_state& ls, int c, source_place place) {
   if (ls.text_length < TEXT_LIMIT) {
+    ls.text_places[ls.text_length] = place;
     ls.text_buffer[ls.text_length++] = static_cast<char>(c);
     return;
   }
   if (!ls.text_overflowed) {
     ls.text_overflowed = true;
     ls.text_buffer[ls.text_length] = '\0';
-    console_printf(*ls.run, ls.text_overflow_message, ls.run->line_number);
+    report_here(*ls.run, DIAGNOSTIC_ERROR, ls.text_overflow_message, ls.run->line_number);
     count_error(*ls.run);
   }
+}
+
+// Keeps the place of a character that `read_char` returns.
+void remember_place(lex_state& ls, source_place place) {
+  ls.recent[1] = ls.recent[0];
+  ls.recent[0] = place;
+}
+
+// Counts one byte taken from the file into its reading position and gives
+// the byte's place. A byte that continues a character in UTF-8 takes no
+// column of its own.
+source_place count_file_byte(lex_state& ls, int byte) {
+  if (ls.file_after_break) {
+    ++ls.file_line;
+    ls.file_column = 0;
+    ls.file_after_break = false;
+  }
+  source_place place{ls.file_line, ls.file_column + 1};
+  if (byte == '\t') {
+    ls.file_column = (ls.file_column / 8 + 1) * 8;
+  } else if ((byte & 0xC0) != 0x80 || !ls.utf8_source) {
+    ++ls.file_column;
+  } else {
+    place.column = ls.file_column;
+  }
+  if ((byte & 0x7F) == LINE_BREAK && (byte < 0x80 || !ls.utf8_source)) ls.file_after_break = true;
+  return place;
 }
 
 void end_text(lex_state& ls) { ls.text_buffer[ls.text_length] = '\0'; }
@@ -47,7 +75,7 @@ void read_string(lex_state& ls) {
   for (;;) {
     int c = read_char(ls);
     if (c == 0 || c == '"') break;
-    store_char(ls, c == LINE_BREAK ? ' ' : c);
+    store_char(ls, c == LINE_BREAK ? ' ' : c, last_char_place(ls));
   }
   end_text(ls);
   ls.text_kind = TEXT_NONE;
@@ -74,29 +102,40 @@ void follow_submit_char(lex_state& ls, submit_reader& reader, int c) {
   reader.previous = c;
 }
 
-void store_submit_char(lex_state& ls, submit_reader& reader, int c) {
+void store_submit_char(lex_state& ls, submit_reader& reader, int c, source_place place) {
   follow_submit_char(ls, reader, c);
-  store_char(ls, c);
+  // A line that begins with a double quote, as an entry's title does.
+  if (c == '"' && (ls.text_length == 0 || ls.text_buffer[ls.text_length - 1] == LINE_BREAK))
+    ls.block_ran_on = true;
+  store_char(ls, c, place);
 }
 
 // "** ... **" after the opening "**".
 void read_submit_block(lex_state& ls) {
   start_text(ls, "\nSubmit block too long at line %ld");
   ls.text_kind = TEXT_COMMAND;
+  ls.block_open_place = ls.run->token_place;
+  ls.block_ran_on = false;
   submit_reader reader;
   int c = skip_blanks(ls);
+  ls.block_close_place = end_of_file_place(ls);
   while (c != 0) {
     if (c == '*') {
+      source_place star = last_char_place(ls);
       int d = read_char(ls);
-      if (d == '*') break;
-      store_submit_char(ls, reader, '*');
+      if (d == '*') {
+        ls.block_close_place = star;
+        break;
+      }
+      store_submit_char(ls, reader, '*', star);
       if (d == 0) break;
-      store_submit_char(ls, reader, d);
+      store_submit_char(ls, reader, d, last_char_place(ls));
     } else {
-      store_submit_char(ls, reader, c);
+      store_submit_char(ls, reader, c, last_char_place(ls));
     }
     c = read_char(ls);
   }
+  if (c == 0) ls.block_close_place = end_of_file_place(ls);
   end_text(ls);
   ls.text_kind = TEXT_NONE;
 }
@@ -148,7 +187,11 @@ void pass_over_comment(lex_state& ls) {
   while (fill_block(ls)) {
     const unsigned char* p = ls.block + ls.block_next;
     const unsigned char* end = ls.block + ls.block_end;
-    while (p < end && plain_byte(*p)) ++p;
+    while (p < end && plain_byte(*p)) {
+      // Each byte keeps its column, as `read_char` counts it.
+      ls.file_column = *p == '\t' ? (ls.file_column / 8 + 1) * 8 : ls.file_column + 1;
+      ++p;
+    }
     ls.block_next = static_cast<int>(p - ls.block);
     if (p < end) return;
   }
@@ -213,7 +256,8 @@ bool source_is_utf8(lex_state& ls, long start) {
 // Prints the warning of the line that has just ended, if it has one.
 void end_line_note(lex_state& ls) {
   if (ls.line_note_length == 0) return;
-  console_printf(*ls.run, "\nNon-ASCII text at line %ld: %s", ls.run->line_number, ls.line_note);
+  report(*ls.run, DIAGNOSTIC_WARNING, source_place{ls.file_line, 1},
+         "\nNon-ASCII text at line %ld: %s", ls.run->line_number, ls.line_note);
   ls.line_note_length = 0;
   ls.line_note[0] = 0;
 }
@@ -261,8 +305,8 @@ bool take_character(lex_state& ls, int lead) {
     run_state& run = *ls.run;
     char shown[32];
     visible::form(character, std::strlen(character), shown, sizeof shown);
-    console_printf(run, "\nNon-ASCII character %s in a command at line %ld", shown,
-                   run.line_number);
+    report(run, DIAGNOSTIC_ERROR, last_char_place(ls),
+           "\nNon-ASCII character %s in a command at line %ld", shown, run.line_number);
     stop_unchanged(run);
   }
   if (ls.text_kind != TEXT_NONE) {
@@ -295,10 +339,13 @@ void start_pass_one(lex_state& ls) {
 int read_char(lex_state& ls) {
   if (ls.at_eof) return 0;
   if (ls.pushback_count > 0) {
-    int c = ls.pushback[--ls.pushback_count];
+    --ls.pushback_count;
+    int c = ls.pushback[ls.pushback_count];
+    remember_place(ls, ls.pushback_place[ls.pushback_count]);
     if (c == LINE_BREAK) progress_tick(*ls.run);
     return c;
   }
+  source_place place = ls.recent[0];
   for (;;) {
     int c;
     if (ls.form_next < ls.form_length) {
@@ -310,6 +357,7 @@ int read_char(lex_state& ls) {
         ls.at_eof = 1;
         return 0;
       }
+      place = count_file_byte(ls, byte);
       if (byte >= 0x80 && ls.utf8_source && take_character(ls, byte)) continue;
       c = byte & 0x7F;
       if (c == LINE_BREAK) end_line_note(ls);
@@ -318,6 +366,7 @@ int read_char(lex_state& ls) {
     if ((c == ' ' || c == '\t') && ls.at_line_start) continue;
     if (c == '\r' || c == 0) continue;
     ls.at_line_start = c == LINE_BREAK ? 1 : 0;
+    remember_place(ls, place);
     return c == '\t' ? ' ' : c;
   }
 }
@@ -326,7 +375,15 @@ void unread_char(lex_state& ls, int c) {
   if (c == 0) return;
   if (ls.pushback_count >= PUSHBACK_SIZE) return;
   if (c == LINE_BREAK) --ls.run->line_number;
+  ls.pushback_place[ls.pushback_count] = ls.recent[0];
+  ls.recent[0] = ls.recent[1];
   ls.pushback[ls.pushback_count++] = c;
+}
+
+source_place end_of_file_place(const lex_state& ls) {
+  // After a last line break: that line break's own place, at the end of its line.
+  if (ls.file_after_break) return source_place{ls.file_line, ls.file_column > 0 ? ls.file_column : 1};
+  return source_place{ls.file_line, ls.file_column + 1};
 }
 
 int skip_blanks(lex_state& ls) {
@@ -341,6 +398,7 @@ int next_token(lex_state& ls) {
     if (ls.at_eof) return TOKEN_EOF;
     int c = skip_blanks(ls);
     if (ls.at_eof) return TOKEN_EOF;
+    ls.run->token_place = last_char_place(ls);
     int kind;
     if (c == '"') {
       read_string(ls);
@@ -389,7 +447,7 @@ int next_token(lex_state& ls) {
 
 void check_length(lex_state& ls, char* text, int limit, const char* name) {
   if (static_cast<long>(std::strlen(text)) <= limit) return;
-  console_printf(*ls.run, "\n%s too long at line %ld", name, ls.run->line_number);
+  report_here(*ls.run, DIAGNOSTIC_WARNING, "\n%s too long at line %ld", name, ls.run->line_number);
   text[limit > 0 ? limit - 1 : 0] = '\0';
 }
 
@@ -400,9 +458,12 @@ int read_source_bytes(lex_state& ls, char* buffer, int count) {
   if (taken > count) taken = count;
   std::memcpy(buffer, ls.block + ls.block_next, static_cast<size_t>(taken));
   ls.block_next += taken;
-  if (taken == count) return count;
-  size_t got = std::fread(buffer + taken, 1, static_cast<size_t>(count - taken), ls.run->source_file);
-  return taken + static_cast<int>(got);
+  int got = taken;
+  if (taken < count)
+    got += static_cast<int>(
+        std::fread(buffer + taken, 1, static_cast<size_t>(count - taken), ls.run->source_file));
+  for (int i = 0; i < got; ++i) count_file_byte(ls, static_cast<unsigned char>(buffer[i]));
+  return got;
 }
 
 }  // namespace dreskal
