@@ -9,14 +9,15 @@
 
 namespace {
 
-
 bool on_screen(int row, int column) {
   return row >= 0 && row < SCREEN_ROWS && column >= 0 && column < SCREEN_COLUMNS;
 }
 
 memory_machine& memory_of(machine& m) { return static_cast<memory_machine&>(m); }
 
-void push(memory_machine& m, uint8_t scan, uint8_t character) { m.keys.push_back({scan, character}); }
+void push(memory_machine& m, uint8_t scan, uint8_t character) {
+  m.keys.push_back({scan, character});
+}
 
 // Allocations carry their size in front so that the budget can be given back.
 struct alloc_header {
@@ -235,7 +236,8 @@ mem_cell mem_cell_at(memory_machine& m, int row, int column) {
 
 std::string mem_row_bytes(memory_machine& m, int row, int column, int count) {
   std::string out;
-  for (int i = 0; i < count; ++i) out += static_cast<char>(mem_cell_at(m, row, column + i).character);
+  for (int i = 0; i < count; ++i)
+    out += static_cast<char>(mem_cell_at(m, row, column + i).character);
   return out;
 }
 
@@ -247,7 +249,8 @@ std::string mem_row_utf8(memory_machine& m, int row, int column, int count) {
 
 std::string mem_row_attributes(memory_machine& m, int row, int column, int count) {
   std::string out;
-  for (int i = 0; i < count; ++i) out += static_cast<char>(mem_cell_at(m, row, column + i).attribute);
+  for (int i = 0; i < count; ++i)
+    out += static_cast<char>(mem_cell_at(m, row, column + i).attribute);
   return out;
 }
 
@@ -284,7 +287,9 @@ void mem_push_down(memory_machine& m) { push(m, 0x50, 0); }
 void mem_push_left(memory_machine& m) { push(m, 0x4B, 0); }
 void mem_push_right(memory_machine& m) { push(m, 0x4D, 0); }
 int mem_keys_waiting(memory_machine& m) { return static_cast<int>(m.keys.size()); }
-void mem_add_batch(memory_machine& m, const std::vector<bios_key>& keys) { m.batches.push_back(keys); }
+void mem_add_batch(memory_machine& m, const std::vector<bios_key>& keys) {
+  m.batches.push_back(keys);
+}
 
 std::vector<bios_key> mem_keys_of(const char* text) {
   std::vector<bios_key> keys;
@@ -314,12 +319,16 @@ std::vector<bios_key> mem_keys_of_utf8(const char* text) {
 
 int mem_batches_left(memory_machine& m) { return static_cast<int>(m.batches.size()); }
 long mem_key_polls(memory_machine& m) { return m.key_polls; }
-void mem_set_poll_hook(memory_machine& m, std::function<void(long)> hook) { m.poll_hook = std::move(hook); }
+void mem_set_poll_hook(memory_machine& m, std::function<void(long)> hook) {
+  m.poll_hook = std::move(hook);
+}
 void mem_set_video_hook(memory_machine& m, std::function<void(int, int, int)> hook) {
   m.video_hook = std::move(hook);
 }
 int mem_flush_count(memory_machine& m) { return m.flushes; }
-void mem_set_wait_hook(memory_machine& m, std::function<bool(int)> hook) { m.wait_hook = std::move(hook); }
+void mem_set_wait_hook(memory_machine& m, std::function<bool(int)> hook) {
+  m.wait_hook = std::move(hook);
+}
 long mem_wait_count(memory_machine& m) { return m.waits; }
 long mem_paused_ms(memory_machine& m) { return m.paused_ms; }
 long mem_show_count(memory_machine& m) { return m.shows; }
@@ -328,7 +337,9 @@ long mem_unpresented_waits(memory_machine& m) { return m.unpresented_waits; }
 int mem_last_wait_timeout(memory_machine& m) { return m.last_wait_timeout; }
 
 void mem_set_date(memory_machine& m, int year, int month, int day) { m.date = {year, month, day}; }
-void mem_set_time(memory_machine& m, int hour, int minute, int second) { m.time = {hour, minute, second, 0}; }
+void mem_set_time(memory_machine& m, int hour, int minute, int second) {
+  m.time = {hour, minute, second, 0};
+}
 void mem_set_country(memory_machine& m, const uint8_t* block34) {
   std::memcpy(m.country, block34, COUNTRY_INFO_SIZE);
   m.country_fails = false;

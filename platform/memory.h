@@ -71,7 +71,8 @@ mem_cell mem_cell_at(memory_machine& m, int row, int column);  // 0-based
 std::string mem_row_bytes(memory_machine& m, int row, int column = 0, int count = SCREEN_COLUMNS);
 std::string mem_row_utf8(memory_machine& m, int row, int column = 0, int count = SCREEN_COLUMNS);
 // The attributes of a run of cells, as bytes.
-std::string mem_row_attributes(memory_machine& m, int row, int column = 0, int count = SCREEN_COLUMNS);
+std::string mem_row_attributes(memory_machine& m, int row, int column = 0,
+                               int count = SCREEN_COLUMNS);
 void mem_cursor(memory_machine& m, int* row, int* column);
 uint16_t mem_cursor_shape(memory_machine& m);
 // Change tracking: cells written (by bios_write_chars or bios_scroll_up)
@@ -110,7 +111,8 @@ void mem_set_poll_hook(memory_machine& m, std::function<void(long)> hook);
 // Called after every write of the video service with the cursor (0-based)
 // and the count it wrote from there, after every scroll (clearing the
 // screen among them) with -1, -1, 0.
-void mem_set_video_hook(memory_machine& m, std::function<void(int row, int column, int count)> hook);
+void mem_set_video_hook(memory_machine& m,
+                        std::function<void(int row, int column, int count)> hook);
 int mem_flush_count(memory_machine& m);
 
 // ---- Waiting ----
@@ -139,8 +141,9 @@ long mem_live_allocations(memory_machine& m);
 void mem_set_env(memory_machine& m, const char* name, const char* value);  // null value removes it
 
 // ---- Console and bell ----
-std::string mem_console(memory_machine& m);  // everything written by dos_put_char / dos_put_text, 7 included
-int mem_bell_count(memory_machine& m);       // characters 7 written
+std::string mem_console(
+    memory_machine& m);  // everything written by dos_put_char / dos_put_text, 7 included
+int mem_bell_count(memory_machine& m);  // characters 7 written
 
 // ---- Running ----
 constexpr int MEM_RUN_STOPPED = -1000;

@@ -163,9 +163,7 @@ inline void platform_pause(machine& m, int ms) { m.operations->pause(m, ms); }
 // ---- Console (plain text output before and after the full screen) --------
 
 // Writes one character to the console; the character 7 sounds the bell.
-inline void dos_put_char(machine& m, uint8_t character) {
-  m.operations->put_char(m, character);
-}
+inline void dos_put_char(machine& m, uint8_t character) { m.operations->put_char(m, character); }
 // Writes a text up to (not including) its "$" terminator, as the console
 // service does; a text without "$" is written up to its zero byte.
 inline void dos_put_text(machine& m, const char* text) { m.operations->put_text(m, text); }

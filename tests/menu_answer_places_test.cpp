@@ -152,9 +152,11 @@ TEST_P(UnsafePlaceTest, TheCompilerWarnsAndTheMenuRefusesWithoutABatchFile) {
             std::string::npos)
       << compiler_output;
   EXPECT_FALSE(file_exists(SUBMIT_ONE));
-  EXPECT_NE(mem_row_bytes(mem, 21).find("An answer stands where it cannot be quoted safely."), std::string::npos)
+  EXPECT_NE(mem_row_bytes(mem, 21).find("An answer stands where it cannot be quoted safely."),
+            std::string::npos)
       << mem_row_bytes(mem, 21);
-  EXPECT_NE(mem_row_bytes(mem, 22).find("Press any key."), std::string::npos) << mem_row_bytes(mem, 22);
+  EXPECT_NE(mem_row_bytes(mem, 22).find("Press any key."), std::string::npos)
+      << mem_row_bytes(mem, 22);
   EXPECT_EQ(mem_bell_count(mem), 1);
 }
 

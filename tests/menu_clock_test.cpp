@@ -192,7 +192,10 @@ TEST_F(ClockTest, NumberWriters) {
   put_two_digits(&prog.screen, 0);
   put_two_digits(&prog.screen, 5);
   put_two_digits(&prog.screen, 42);
-  EXPECT_EQ(mem_row_bytes(mem, 9, 0, 14), "0710990005" "42" "  ");
+  EXPECT_EQ(mem_row_bytes(mem, 9, 0, 14),
+            "0710990005"
+            "42"
+            "  ");
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ void put_box(screen_picture& p, int column, const std::string& title, const std:
 }
 
 void expect_screen(const screen_picture& p) {
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(mem_row_bytes(mem, row - 1), p.rows[row - 1]) << "row " << row;
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(mem_row_bytes(mem, row - 1), p.rows[row - 1]) << "row " << row;
 }
 
 // ---- Sources ----

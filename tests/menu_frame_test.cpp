@@ -73,13 +73,14 @@ TEST_F(FrameTest, TheLinesAndTheirJunctions) {
     }
   EXPECT_EQ(mem_row_utf8(mem, 23, 0, 1), "╚");
   EXPECT_EQ(mem_row_utf8(mem, 23, 53, 1), "╧");
-  EXPECT_EQ(mem_row_utf8(mem, 2, 0, 80), "╟" + [] {
-    std::string s;
-    for (int i = 0; i < 52; ++i) s += "─";
-    s += "┬";
-    for (int i = 0; i < 25; ++i) s += "─";
-    return s + "╢";
-  }());
+  EXPECT_EQ(
+      mem_row_utf8(mem, 2, 0, 80), "╟" + [] {
+        std::string s;
+        for (int i = 0; i < 52; ++i) s += "─";
+        s += "┬";
+        for (int i = 0; i < 25; ++i) s += "─";
+        return s + "╢";
+      }());
 }
 
 TEST_F(FrameTest, TheAreasHaveTheirColours) {
@@ -122,14 +123,16 @@ TEST_F(FrameTest, TitleAndVersion) {
     set_titles(r.title, r.version);
     draw_frame(&prog.screen);
     EXPECT_EQ(mem_row_bytes(mem, 1, 1, 78), r.band) << r.title << "|" << r.version;
-    EXPECT_EQ(mem_row_attributes(mem, 1, 1, 78), std::string(78, static_cast<char>(COLOURS[TITLE])));
+    EXPECT_EQ(mem_row_attributes(mem, 1, 1, 78),
+              std::string(78, static_cast<char>(COLOURS[TITLE])));
   }
 }
 
 TEST_F(FrameTest, VersionAtTheEdgeIsNotWrapped) {
   set_titles("", "%%%%%%%%");  // 32 characters from column 53
   draw_frame(&prog.screen);
-  EXPECT_EQ(mem_row_bytes(mem, 1, 52, 28), std::string("6.316.316.316.316.316.316.31").substr(0, 28));
+  EXPECT_EQ(mem_row_bytes(mem, 1, 52, 28),
+            std::string("6.316.316.316.316.316.316.31").substr(0, 28));
   EXPECT_EQ(mem_row_bytes(mem, 2, 0, 1), "\xC7");  // row 3 untouched by the overflow
 }
 

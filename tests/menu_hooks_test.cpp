@@ -36,7 +36,8 @@ class HooksTest : public MenuTest {
   void SetUp() override {
     MenuTest::SetUp();
     reset_settings(&settings, mem);
-    reader = data_reader{&mem, nullptr, nullptr, &settings, reader_hooks{log_poll, log_restore, &log}};
+    reader =
+        data_reader{&mem, nullptr, nullptr, &settings, reader_hooks{log_poll, log_restore, &log}};
   }
   void TearDown() override {
     free_menu_record(&reader, menu);
@@ -93,9 +94,10 @@ TEST_F(HooksTest, TheKeyboardLoopRunsTheIdleHookAndWaitsOnlyWhenItHasNoWork) {
   // The clock as drawn, so that the polls draw nothing.
   read_time(&screen, &screen.last_hour, &screen.last_minute);
   log.idle_work_left = 2;
-  EXPECT_EQ(mem_run(mem, [&] {
-              for (;;) poll_keyboard(&screen, 1);
-            }),
+  EXPECT_EQ(mem_run(mem,
+                    [&] {
+                      for (;;) poll_keyboard(&screen, 1);
+                    }),
             MEM_RUN_STOPPED);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"idle", "idle", "idle"}));
   EXPECT_EQ(mem_wait_count(mem), 1) << "the wait came after the third call, which had no work";

@@ -136,9 +136,10 @@ TEST_F(KeyboardTest, IdleThePollSleepsUntilTheClockShowsTheNextMinute) {
     mem_set_time(mem, 9, 6, 0);  // the wait lasted its whole timeout
     return true;
   });
-  EXPECT_EQ(mem_run(mem, [] {
-              for (;;) poll_keyboard(&prog.screen, 1);
-            }),
+  EXPECT_EQ(mem_run(mem,
+                    [] {
+                      for (;;) poll_keyboard(&prog.screen, 1);
+                    }),
             MEM_RUN_STOPPED);
   mem_set_wait_hook(mem, nullptr);
   EXPECT_EQ(timeouts, (std::vector<int>{30000, 60000}));

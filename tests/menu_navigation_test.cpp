@@ -36,7 +36,8 @@ const bios_key BACKSPACE{0x0E, 8};
 // Rows 2 to 25 (the clock row left out) as bytes and attributes.
 std::string whole_screen() {
   std::string all;
-  for (int row = 1; row < SCREEN_ROWS; ++row) all += mem_row_bytes(mem, row) + mem_row_attributes(mem, row);
+  for (int row = 1; row < SCREEN_ROWS; ++row)
+    all += mem_row_bytes(mem, row) + mem_row_attributes(mem, row);
   return all;
 }
 

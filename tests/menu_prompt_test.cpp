@@ -46,13 +46,15 @@ class PromptTest : public MenuTest {
 TEST_F(PromptTest, ThePromptStandsOnTheSecondRowOfTheBottomPaneWithTheCursorAfterIt) {
   make_menu("Name?");
   EXPECT_EQ(choose_and_type(keys_of("ab")), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_row_bytes(mem, 20, 1, 50), std::string(50, ' ')) << "the first row of the prompt is empty";
+  EXPECT_EQ(mem_row_bytes(mem, 20, 1, 50), std::string(50, ' '))
+      << "the first row of the prompt is empty";
   EXPECT_EQ(mem_row_bytes(mem, ANSWER_ROW, 1, 9), "Name? ab ");
   int row = 0, column = 0;
   mem_cursor(mem, &row, &column);
   EXPECT_EQ(row, ANSWER_ROW);
   EXPECT_EQ(column, 2 + 5 + 2) << "typed text starts at column 3 + L";
-  for (int c = 7; c < 9; ++c) EXPECT_EQ(mem_cell_at(mem, ANSWER_ROW, c).attribute, HELP_COLOUR) << c;
+  for (int c = 7; c < 9; ++c)
+    EXPECT_EQ(mem_cell_at(mem, ANSWER_ROW, c).attribute, HELP_COLOUR) << c;
   EXPECT_EQ(mem_bell_count(mem), 0);
 }
 
@@ -219,7 +221,8 @@ TEST_F(PromptTest, TheClockStandsStillWhileTheUserTypes) {
     return true;
   });
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_row_bytes(mem, ANSWER_ROW, 7, 1), "a") << "the key after the clock change was taken";
+  EXPECT_EQ(mem_row_bytes(mem, ANSWER_ROW, 7, 1), "a")
+      << "the key after the clock change was taken";
   EXPECT_NE(mem_row_bytes(mem, 1).find(" 9:05"), std::string::npos) << mem_row_bytes(mem, 1);
   EXPECT_EQ(mem_row_bytes(mem, 1).find("10:30"), std::string::npos) << mem_row_bytes(mem, 1);
 }

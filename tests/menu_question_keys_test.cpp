@@ -175,7 +175,8 @@ TEST_F(HistoryTest, UpBringsBackTheLastAnswerToTheSameQuestion) {
   make_menu("Name?");
   mem_set_env(mem, ANSWER_HISTORY_VARIABLE, history.c_str());
   EXPECT_EQ(choose_and_type(typed("zzzzz") + UP), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_row_bytes(mem, ANSWER_ROW, 7, 6), "caf\x82  ") << "shown as typed, what was typed replaced";
+  EXPECT_EQ(mem_row_bytes(mem, ANSWER_ROW, 7, 6), "caf\x82  ")
+      << "shown as typed, what was typed replaced";
   answer("Other?", UP + typed("\b") + typed("s"));
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run othes"));
 }

@@ -377,7 +377,8 @@ TEST_F(SubmitTest, ACommandLineTooLongForTheBatchFileIsRefusedNotCut) {
   // The menu standing before the choice (the clock row left out).
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
   std::string before;
-  for (int r = 1; r < SCREEN_ROWS; ++r) before += mem_row_bytes(mem, r) + mem_row_attributes(mem, r);
+  for (int r = 1; r < SCREEN_ROWS; ++r)
+    before += mem_row_bytes(mem, r) + mem_row_attributes(mem, r);
 
   reset_menu_program();
   mem_add_batch(mem, mem_keys_of(ENTER.c_str()));
@@ -405,7 +406,8 @@ TEST_F(SubmitTest, ABatchFileThatCannotBeCreatedEndsWithAMessageAndCodeOne) {
   write_data_file(menu_with_command("dir"));
   ASSERT_EQ(mkdir(SUBMIT_ONE, 0700), 0);
   EXPECT_EQ(run_with_keys(ENTER), 1);
-  EXPECT_NE(mem_console(mem).find("Can't create MENUSUB1.BAT"), std::string::npos) << mem_console(mem);
+  EXPECT_NE(mem_console(mem).find("Can't create MENUSUB1.BAT"), std::string::npos)
+      << mem_console(mem);
   EXPECT_EQ(mem_row_bytes(mem, 0), std::string(80, ' ')) << "the screen is put back first";
 }
 
@@ -414,7 +416,8 @@ TEST_F(SubmitTest, ABatchFileThatCannotBeWrittenEndsWithAMessageAndCodeOne) {
   failing_writes full;
   if (!full.on) GTEST_SKIP() << "the file size limit cannot be set here";
   EXPECT_EQ(run_with_keys(ENTER, {"-2"}), 1);
-  EXPECT_NE(mem_console(mem).find("Can't write MENUSUB2.BAT"), std::string::npos) << mem_console(mem);
+  EXPECT_NE(mem_console(mem).find("Can't write MENUSUB2.BAT"), std::string::npos)
+      << mem_console(mem);
 }
 
 }  // namespace

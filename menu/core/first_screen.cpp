@@ -32,9 +32,10 @@ void start_menu_screen(program* prog) {
   // The five panes; the cursor movement line goes into its own.
   make_text_pane(menus, &menus->bottom_pane, BOTTOM_ROW, BOTTOM_COLUMN, BOTTOM_WIDTH, BOTTOM_LINES);
   make_text_pane(menus, &menus->prompt_pane, BOTTOM_ROW, BOTTOM_COLUMN, BOTTOM_WIDTH, BOTTOM_LINES);
-  make_text_pane(menus, &menus->cursor_text_pane, BOTTOM_ROW, BOTTOM_COLUMN, BOTTOM_WIDTH, BOTTOM_LINES);
-  make_text_pane(menus, &menus->description_pane, DESCRIPTION_ROW, DESCRIPTION_COLUMN, DESCRIPTION_WIDTH,
-                 17);
+  make_text_pane(menus, &menus->cursor_text_pane, BOTTOM_ROW, BOTTOM_COLUMN, BOTTOM_WIDTH,
+                 BOTTOM_LINES);
+  make_text_pane(menus, &menus->description_pane, DESCRIPTION_ROW, DESCRIPTION_COLUMN,
+                 DESCRIPTION_WIDTH, 17);
   make_text_pane(menus, &menus->description_source, DESCRIPTION_ROW, DESCRIPTION_COLUMN,
                  DESCRIPTION_WIDTH, 17);
   set_pane_text(menus, &menus->cursor_text_pane, settings->cursor_text);

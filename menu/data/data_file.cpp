@@ -300,7 +300,8 @@ menu_record* load_menu(data_reader* reader, menu_record** place) {
   // that no reference to the freed record is left behind.
   *place = menu;
   if (n > 0) {
-    entry_record* records = static_cast<entry_record*>(dos_alloc(machine_of(reader), sizeof(entry_record) * n));
+    entry_record* records =
+        static_cast<entry_record*>(dos_alloc(machine_of(reader), sizeof(entry_record) * n));
     if (!records) {
       menu->count = 0;
       out_of_memory(reader);

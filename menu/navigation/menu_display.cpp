@@ -67,7 +67,8 @@ void draw_menu(menu_state* menus, menu_record* menu, int style) {
   int n = text_length(menu->title);
   int pad = (24 - n) / 2 - 1;
   if (pad < 0) pad = 0;
-  if (pad > 0) fill_cells(menus->screen, TITLE_ROW_OF_BOX, left + 1, ' ', screen->current_attribute, pad);
+  if (pad > 0)
+    fill_cells(menus->screen, TITLE_ROW_OF_BOX, left + 1, ' ', screen->current_attribute, pad);
   for (int i = 0; i < n && left + 1 + pad + i <= TITLE_LAST_COLUMN; ++i)
     put_text_char(screen, static_cast<uint8_t>(menu->title[i]), TITLE_LAST_COLUMN);
   for (int rest = 22 - n - pad; rest > 0; --rest) put_char(screen, ' ');
@@ -90,7 +91,8 @@ void draw_menu(menu_state* menus, menu_record* menu, int style) {
   }
   fill_cells(menus->screen, BLANK_ROW_BELOW, left, ' ', screen->current_attribute, MENU_BOX_WIDTH);
   if (menus->settings->monochrome)
-    fill_cells(menus->screen, MONOCHROME_ROW, left, HALF_BLOCK, MONOCHROME_ATTRIBUTE, MENU_BOX_WIDTH);
+    fill_cells(menus->screen, MONOCHROME_ROW, left, HALF_BLOCK, MONOCHROME_ATTRIBUTE,
+               MENU_BOX_WIDTH);
 }
 
 void draw_entry(menu_state* menus, menu_record* menu, int index) {

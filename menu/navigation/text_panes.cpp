@@ -61,7 +61,8 @@ void free_pane_text(const menu_state* menus, text_pane* pane) {
 
 }  // namespace
 
-void make_text_pane(const menu_state* menus, text_pane* pane, int row, int column, int width, int height) {
+void make_text_pane(const menu_state* menus, text_pane* pane, int row, int column, int width,
+                    int height) {
   free_pane_text(menus, pane);
   pane->row = static_cast<int8_t>(row);
   pane->column = static_cast<int8_t>(column);
@@ -130,7 +131,8 @@ void show_bottom_text(menu_state* menus, text_pane* source) {
   // The rows the previous text used and the new one does not, blanked in
   // the pane's own colour.
   for (int i = new_lines; i < old_lines; ++i)
-    fill_cells(menus->screen, BOTTOM_ROW + i, BOTTOM_COLUMN, ' ', attribute_set[HELP], BOTTOM_WIDTH);
+    fill_cells(menus->screen, BOTTOM_ROW + i, BOTTOM_COLUMN, ' ', attribute_set[HELP],
+               BOTTOM_WIDTH);
   // A prompt that reached across the divider: the frame and the lines of
   // the description pane come back on its rows.
   if (menus->bottom_reach > BOTTOM_LAST_COLUMN) {

@@ -66,7 +66,8 @@ void draw_frame(screen_context* screen) {
         put_text_char(screen, byte, VERSION_LAST);
     }
 
-  for (int row = 4; row <= 19; ++row) fill_cells(screen, row, 2, SPACE, attribute_set[BACKGROUND], 52);
+  for (int row = 4; row <= 19; ++row)
+    fill_cells(screen, row, 2, SPACE, attribute_set[BACKGROUND], 52);
   for (int row = 4; row <= 23; ++row) fill_cells(screen, row, 55, SPACE, attribute_set[HELP], 25);
   for (int row = 21; row <= 23; ++row) fill_cells(screen, row, 2, SPACE, attribute_set[HELP], 52);
 }

@@ -53,14 +53,17 @@ void put_text_char(const screen_context* screen, int character, int last_column)
   put_text_char(screen, character, last_column, screen->current_attribute);
 }
 
-void put_text_char(const screen_context* screen, int character, int last_column, uint8_t attribute) {
+void put_text_char(const screen_context* screen, int character, int last_column,
+                   uint8_t attribute) {
   int row, column;
   get_cursor(screen, &row, &column);
-  if (column <= last_column) bios_write_chars(machine_of(screen), static_cast<uint8_t>(character & 0xFF), attribute, 1);
+  if (column <= last_column)
+    bios_write_chars(machine_of(screen), static_cast<uint8_t>(character & 0xFF), attribute, 1);
   set_cursor(screen, row, column + 1);
 }
 
-void fill_cells(const screen_context* screen, int row, int column, uint8_t character, uint8_t attribute, int count) {
+void fill_cells(const screen_context* screen, int row, int column, uint8_t character,
+                uint8_t attribute, int count) {
   set_cursor(screen, row, column);
   if (count > 0) bios_write_chars(machine_of(screen), character, attribute, count);
   set_cursor(screen, row, column + count);
@@ -74,16 +77,20 @@ void clear_screen(const screen_context* screen) {
 void set_cursor_shape(screen_context* screen, char code) {
   switch (code) {
     case 's':
-      (void)bios_active_page(machine_of(screen));  // the shape of the active page; only page 0 is used
+      (void)bios_active_page(
+          machine_of(screen));  // the shape of the active page; only page 0 is used
       screen->saved_cursor_shape = bios_get_cursor_shape(machine_of(screen));
       screen->shape_recorded = true;
       break;
     case 'h': bios_set_cursor_shape(machine_of(screen), 0xFF00); break;
     case 'l':
-      bios_set_cursor_shape(machine_of(screen), bios_video_mode(machine_of(screen)) == VIDEO_MODE_MONOCHROME ? 0x0B0C : 0x0607);
+      bios_set_cursor_shape(
+          machine_of(screen),
+          bios_video_mode(machine_of(screen)) == VIDEO_MODE_MONOCHROME ? 0x0B0C : 0x0607);
       break;
     case 'r':
-      if (screen->shape_recorded) bios_set_cursor_shape(machine_of(screen), screen->saved_cursor_shape);
+      if (screen->shape_recorded)
+        bios_set_cursor_shape(machine_of(screen), screen->saved_cursor_shape);
       break;
     default: break;
   }

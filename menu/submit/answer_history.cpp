@@ -20,7 +20,8 @@ char* read_history(machine& m, const char* path, long* count) {
   if (handle < 0) return nullptr;
   long size = file_size(handle);
   long start = size > ANSWER_HISTORY_LIMIT ? size - ANSWER_HISTORY_LIMIT : 0;
-  char* text = size >= 0 ? static_cast<char*>(dos_alloc(m, static_cast<size_t>(size - start) + 1)) : nullptr;
+  char* text =
+      size >= 0 ? static_cast<char*>(dos_alloc(m, static_cast<size_t>(size - start) + 1)) : nullptr;
   if (!text || !file_seek(handle, static_cast<uint32_t>(start))) {
     if (text) dos_free(m, text);
     file_close(handle);
@@ -64,7 +65,8 @@ bool write_all(int handle, const void* bytes, size_t count) {
 
 }  // namespace
 
-bool last_answer(machine& m, const char* path, const char* question, int length, char* answer, int size) {
+bool last_answer(machine& m, const char* path, const char* question, int length, char* answer,
+                 int size) {
   if (!path || !*path || size <= 0) return false;
   long count = 0;
   char* text = read_history(m, path, &count);
@@ -88,7 +90,8 @@ bool last_answer(machine& m, const char* path, const char* question, int length,
   return found;
 }
 
-bool add_answer(machine& m, const char* path, const char* question, int length, const char* answer) {
+bool add_answer(machine& m, const char* path, const char* question, int length,
+                const char* answer) {
   if (!path || !*path) return false;
   long count = 0;
   char* text = read_history(m, path, &count);

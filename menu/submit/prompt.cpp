@@ -137,7 +137,8 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   const char* history = dos_getenv(machine_of(submit), ANSWER_HISTORY_VARIABLE);
   const char* question = reinterpret_cast<const char*>(prompt.text);
   char recalled[LINE_BUFFER_SIZE];
-  bool has_recalled = history && last_answer(machine_of(submit), history, question, length, recalled, sizeof recalled);
+  bool has_recalled = history && last_answer(machine_of(submit), history, question, length,
+                                             recalled, sizeof recalled);
   answer_limit limit = {rest, slot, has_recalled ? recalled : nullptr};
 
   char* answer = read_answer_line(submit, room, &limit);
@@ -159,7 +160,8 @@ char* read_answer_line(submission* submit, int room, const answer_limit* limit) 
   screen_context* screen = submit->menus->screen;
   if (room < 0) room = 0;
   if (submit->input_line) dos_free(machine_of(submit), submit->input_line);
-  char* input_line = static_cast<char*>(dos_alloc(machine_of(submit), static_cast<size_t>(room) + 5));
+  char* input_line =
+      static_cast<char*>(dos_alloc(machine_of(submit), static_cast<size_t>(room) + 5));
   submit->input_line = input_line;
   if (!input_line) out_of_memory(submit->menus->data);
   answer_line line = {submit, limit, input_line, 0, room};
@@ -191,10 +193,12 @@ char* read_answer_line(submission* submit, int room, const answer_limit* limit) 
     } else if (typed >= 0xA0 && (static_cast<int8_t>(key) < 0 || key == MENU_KEY_OTHER_CHARACTER)) {
       // A character beyond ASCII goes in as typed (its UTF-8 bytes).
       int count = utf8_encode(typed, added);
-      if (!add_character(&line, added, count, cell_of(typed))) dos_put_char(machine_of(submit), BELL);
+      if (!add_character(&line, added, count, cell_of(typed)))
+        dos_put_char(machine_of(submit), BELL);
     } else if (typed == 0 && key >= 32 && key <= 126) {
       added[0] = static_cast<char>(key);
-      if (!add_character(&line, added, 1, static_cast<uint8_t>(key))) dos_put_char(machine_of(submit), BELL);
+      if (!add_character(&line, added, 1, static_cast<uint8_t>(key)))
+        dos_put_char(machine_of(submit), BELL);
     } else {
       dos_put_char(machine_of(submit), BELL);
     }

@@ -132,7 +132,6 @@ void reset_fields(terminal_machine& t) {
   t.out = term_buffer{t.output, sizeof t.output, 0, spill_output};
 }
 
-
 void ensure_locale(terminal_machine& t) {
   if (t.locale_set) return;
   t.locale_set = true;
@@ -229,8 +228,7 @@ void end_full_screen(terminal_machine& t) {
   if (t.entered) {
     // The cursor to the bottom line first, for terminals without a screen
     // of their own for full-screen programs.
-    if (t.caps.cup)
-      buffer_put_cap(&t.out, terminal_param(t.caps.cup, t.encoder.lines - 1, 0));
+    if (t.caps.cup) buffer_put_cap(&t.out, terminal_param(t.caps.cup, t.encoder.lines - 1, 0));
     leave_sequence(t, &t.out);
     send_output(t);
   }
@@ -517,8 +515,9 @@ void flush_output(terminal_machine& t) {
   encode_changes(&e, t.screen.cells, &t.out);
   if (!hide) {
     int y = e.origin_row + t.screen.cursor_row, x = e.origin_column + t.screen.cursor_column;
-    if (t.screen.cursor_row >= 0 && t.screen.cursor_row < SCREEN_ROWS && t.screen.cursor_column >= 0 &&
-        t.screen.cursor_column < SCREEN_COLUMNS && y < e.lines && x < e.columns)
+    if (t.screen.cursor_row >= 0 && t.screen.cursor_row < SCREEN_ROWS &&
+        t.screen.cursor_column >= 0 && t.screen.cursor_column < SCREEN_COLUMNS && y < e.lines &&
+        x < e.columns)
       encode_move(&e, y, x, &t.out);
     if (t.cursor_shown != 1) {
       buffer_put_cap(&t.out, terminal_string("cnorm"));

@@ -130,8 +130,7 @@ void contact_console(console_machine& c) {
     c.break_state = (c.original_input_mode & ENABLE_PROCESSED_INPUT) ? 1 : 0;
     c.break_checking = c.break_state;
   }
-  if (!c.output || !GetConsoleMode(c.output, &c.original_output_mode))
-    c.original_output_mode = 0;
+  if (!c.output || !GetConsoleMode(c.output, &c.original_output_mode)) c.original_output_mode = 0;
 }
 
 // The input mode for the screen: keys one by one without echo, window size
@@ -197,9 +196,8 @@ void flush_output(console_machine& c) {
                     static_cast<SHORT>(c.origin_row + c.dirty_top),
                     static_cast<SHORT>(c.origin_column + c.dirty_right),
                     static_cast<SHORT>(c.origin_row + c.dirty_bottom)};
-    WriteConsoleOutputW(c.output, out,
-                        COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0},
-                        &area);
+    WriteConsoleOutputW(c.output, out, COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
+                        COORD{0, 0}, &area);
     c.dirty = false;
   }
   if (c.mode == SCREEN_ON && !cursor_hidden(c) && c.screen.cursor_row >= 0 &&
@@ -309,8 +307,7 @@ void save_console(console_machine& c, const CONSOLE_SCREEN_BUFFER_INFO& info) {
   COORD size{static_cast<SHORT>(area.Right - area.Left + 1),
              static_cast<SHORT>(area.Bottom - area.Top + 1)};
   c.saved_cells.assign(static_cast<size_t>(size.X) * static_cast<size_t>(size.Y), CHAR_INFO{});
-  c.saved =
-      ReadConsoleOutputW(c.output, c.saved_cells.data(), size, COORD{0, 0}, &area);
+  c.saved = ReadConsoleOutputW(c.output, c.saved_cells.data(), size, COORD{0, 0}, &area);
   c.saved_area = area;
   if (!GetConsoleCursorInfo(c.output, &c.saved_cursor))
     c.saved_cursor = CONSOLE_CURSOR_INFO{25, TRUE};

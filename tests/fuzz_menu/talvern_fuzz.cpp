@@ -789,13 +789,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   country[13] = (country_byte & 0x08) ? '.' : ':';
   country[17] = (country_byte & 0x04) ? 1 : 0;
   bool country_fails = (switches & 0x40) != 0;
-  if (country_fails) mem_fail_country(run_machine);
-  else mem_set_country(run_machine, country);
+  if (country_fails)
+    mem_fail_country(run_machine);
+  else
+    mem_set_country(run_machine, country);
   frame_up = false;
   recount_cells();
   size_t after_texts = 0;
   setup.main_opening = main_entries_opening(view_of(data, data_size, padded, &after_texts));
-  if (prefix[9] & 0x80) mem_set_alloc_budget(run_machine, static_cast<long>(padded) + 2048 + (prefix[9] & 0x7F) * 32);
+  if (prefix[9] & 0x80)
+    mem_set_alloc_budget(run_machine, static_cast<long>(padded) + 2048 + (prefix[9] & 0x7F) * 32);
   if (setup.data_on_path) {
     std::string path = std::string("/nonexistent-talvern-fuzz:") + work_directory + "/" + PATH_DIRECTORY;
     mem_set_env(run_machine, "PATH", path.c_str());
@@ -859,7 +862,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
 
   talvern::reset_program(&the_run);
   if (mem_live_allocations(run_machine) != 0) {
-    std::fprintf(stderr, "talvern_fuzz: %ld allocations left after the reset\n", mem_live_allocations(run_machine));
+    std::fprintf(stderr, "talvern_fuzz: %ld allocations left after the reset\n",
+                 mem_live_allocations(run_machine));
     std::abort();
   }
   if (lowest_free_handle() != free_handle) fail("a file handle is left open after the reset");
