@@ -135,7 +135,11 @@ void reset_fields(terminal_machine& t) {
 void ensure_locale(terminal_machine& t) {
   if (t.locale_set) return;
   t.locale_set = true;
-  std::setlocale(LC_ALL, "");
+  // Only the parts of the locale that the menu reads, each of which costs
+  // the loading of its own files: the character set (the terminal's bytes,
+  // the glyphs' widths) and the date and time formats (the country block).
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_TIME, "");
   const char* codeset = nl_langinfo(CODESET);
   t.utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }

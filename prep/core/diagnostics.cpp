@@ -1,8 +1,6 @@
 // Counted errors and fatal stops.
 #include "prep/core/diagnostics.h"
 
-#include "common/visible_text.h"
-
 namespace dreskal {
 
 void count_error(run_state& run) {
@@ -13,7 +11,7 @@ void count_error(run_state& run) {
 }
 
 void stop_unchanged(run_state& run) {
-  console_printf(run, "\n%s file unchanged.", visible::text(run.object_name).c_str());
+  console_shown(run, "\n%s file unchanged.", run.object_name);
   abort_run(run, 1);
 }
 

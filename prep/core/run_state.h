@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <type_traits>
 
 namespace dreskal {
@@ -26,10 +25,18 @@ namespace dreskal {
 // file.
 constexpr const char SCRATCH_NAME[] = "TALVERN.$$$";
 
+// Where a run's messages go instead of standard output: `append` is called
+// with `target` and each piece of output.
+struct console_capture {
+  void (*append)(void* target, const char* bytes, size_t length) = nullptr;
+  void* target = nullptr;
+};
+
 // Where the messages of a run go.
 struct console_state {
-  // While not null, output is appended here instead of going to standard output.
-  std::string* capture = nullptr;
+  // While `capture.append` is not null, output goes there instead of to
+  // standard output.
+  console_capture capture;
   // True when the last message written did not end its line.
   bool line_open = false;
   // --quiet: the progress of the run (banner, settings lines, pass banners,
@@ -53,9 +60,10 @@ struct error_exit {
 };
 
 struct run_state {
-  // Options, set by the command line.
-  std::string source_name = "TALVERN.TXT";  // menu source file, used unchanged
-  std::string object_name = "TALVERN.DAT";  // menu data file to build, used unchanged
+  // Options, set by the command line. The names are the words of the
+  // command line themselves (or these defaults), which outlive the run.
+  const char* source_name = "TALVERN.TXT";  // menu source file, used unchanged
+  const char* object_name = "TALVERN.DAT";  // menu data file to build, used unchanged
   bool expert_mode = false;                 // -X; pass 2 stores it in the data file
   bool no_justify = false;                  // -J; text blocks are wrapped but not justified
 
@@ -66,6 +74,9 @@ struct run_state {
   // directory without a name, so that no other process can open, replace or
   // share it, and it goes with the run however the run ends.
   FILE* scratch_file = nullptr;
+  // The bytes written to the scratch file so far: the position of the next
+  // text (the scratch file is only ever appended to while it is written).
+  uint32_t scratch_length = 0;
   bool scratch_failed = false;  // a write to the scratch file has failed
 
   int16_t pass_number = 0;  // 1 during pass 1, 2 during pass 2
@@ -86,6 +97,22 @@ void console_write(run_state& run, const char* bytes, size_t length);
 void console_text(run_state& run, const char* text);
 // printf-style formatted output.
 void console_printf(run_state& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The visible form of a name or text for a message (common/visible_text.h),
+// in memory of its own: `text` is "" when there is no memory for it.
+// `free_shown` gives the memory back; nothing else does, so the form is
+// given back before a stop.
+struct shown_text {
+  const char* text = "";
+  char* own = nullptr;  // the memory of `text`, or null
+};
+shown_text shown_form(const char* bytes);
+shown_text shown_form(const char* bytes, size_t length);
+void free_shown(shown_text& shown);
+
+// `format` with its one "%s" the visible form of `name`: console_printf
+// with the form made and given back around it.
+void console_shown(run_state& run, const char* format, const char* name);
 
 // The same for the progress of the run (banner, settings lines, pass
 // banners): written only when the console is not quiet.

@@ -3,11 +3,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "common/visible_text.h"
-#include "prep/core/host_files.h"
+#include "platform/files.h"
+#include "prep/core/diagnostics.h"
 #include "prep/parse/menu_parser.h"
 
 namespace dreskal {
@@ -27,13 +27,13 @@ const char* const USAGE_LINES[] = {
     "\nThe default justify mode is on.",
 };
 
-// Whether the last message that `run_compiler(argc, argv)` wrote to standard output
-// left its line open. Standard output belongs to the process, not to a run:
+// Whether the last message that `dreskal_main(argc, argv)` wrote to standard
+// output left its line open. Standard output belongs to the process, not to a run:
 // this is the one thing a run leaves behind, and no run reads it.
 bool stdout_line_open = false;
 
-// The run that a termination signal cleans up after, while `run_compiler`
-// is in progress; only `run_compiler` (below) sets it.
+// The run that a termination signal cleans up after, while `dreskal_main`
+// is in progress; only `dreskal_main` (below) sets it.
 compile_run* volatile signalled_record = nullptr;
 
 // A termination signal during a run: the temporary data file goes (the
@@ -108,7 +108,9 @@ void parse_command_line(run_state& run, int count, char** words) {
           if (letter == 0) {
             console_write(run, &letter, 1);
           } else {
-            console_text(run, visible::text(&letter, 1).c_str());
+            shown_text shown = shown_form(&letter, 1);
+            console_text(run, shown.text);
+            free_shown(shown);
           }
           usage_stop(run);
       }
@@ -136,20 +138,22 @@ void parse_command_line(run_state& run, int count, char** words) {
     console_text(run, "\nCan't create temporary file");
     exit_run(run, 1);
   }
-  switch (open_source_file(run.source_name.c_str(), run.source_file)) {
+  switch (open_source_file(run.source_name, run.source_file)) {
     case source_kind::opened: break;
     case source_kind::missing:
-      console_printf(run, "\nNo source file - %s", visible::text(run.source_name).c_str());
+      console_shown(run, "\nNo source file - %s", run.source_name);
       abort_run(run, 1);
     case source_kind::not_regular:
       // A FIFO would hold the run until somebody writes to it, a device
       // (a link to /dev/zero) would feed it for ever.
-      console_printf(run, "\nSource file %s is not a regular file",
-                     visible::text(run.source_name).c_str());
+      console_shown(run, "\nSource file %s is not a regular file", run.source_name);
       abort_run(run, 1);
   }
-  progress_printf(run, "\nReading from %s; writing to %s", visible::text(run.source_name).c_str(),
-                  visible::text(run.object_name).c_str());
+  shown_text source = shown_form(run.source_name);
+  shown_text object = shown_form(run.object_name);
+  progress_printf(run, "\nReading from %s; writing to %s", source.text, object.text);
+  free_shown(source);
+  free_shown(object);
   progress_printf(run, "\nExpert  mode: %s", run.expert_mode ? "ON" : "OFF");
   progress_printf(run, "\nJustify mode: %s", run.no_justify ? "OFF" : "ON");
 }
@@ -162,7 +166,7 @@ void end_compile_run(compile_run& record) {
 
 void start_compile_run(compile_run& record) {
   end_compile_run(record);
-  std::string* capture = record.run.console.capture;
+  console_capture capture = record.run.console.capture;
   record.run = run_state{};
   record.run.console.capture = capture;
   record.lex = lex_state{&record.run};
@@ -170,27 +174,35 @@ void start_compile_run(compile_run& record) {
   record.build = data_build{&record.run};
 }
 
-int run_compiler(compile_run& record, int argc, char** argv) {
+int dreskal_main(compile_run& record, int argc, char** argv) {
   start_compile_run(record);
   // The word --quiet is the console's, not the compiler's command line
   // (where it would be an unknown switch): it is taken out wherever it
-  // stands. The remaining words live in this frame, which the jump of a
-  // stop never leaves.
-  std::vector<char*> kept;
-  for (int i = 1; i < argc; ++i) {
+  // stands. The remaining words are held by this frame, which the jump of
+  // a stop never leaves: in its own room, or for a long command line in
+  // memory of its own.
+  char* room[32];
+  size_t needed = argc > 1 ? static_cast<size_t>(argc - 1) : 0;
+  char** kept = needed <= std::size(room) ? room
+                                          : static_cast<char**>(std::malloc(needed * sizeof(char*)));
+  int count = 0;
+  for (int i = 1; kept != nullptr && i < argc; ++i) {
     if (argv[i] != nullptr && std::strcmp(argv[i], QUIET_WORD) == 0) {
       record.run.console.quiet = true;
     } else {
-      kept.push_back(argv[i]);
+      kept[count++] = argv[i];
     }
   }
-  int count = static_cast<int>(kept.size());
-  char** words = kept.empty() ? nullptr : kept.data();
+  char** words = count == 0 ? nullptr : kept;
   compile_run* previous = signalled_record;
   signal_actions saved;
   signalled_record = &record;
   catch_termination_signals(on_termination_signal, saved);
-  int code = run_guarded(record.run, [&] { run_body(record, count, words); });
+  int code = run_guarded(record.run, [&] {
+    if (kept == nullptr) out_of_memory(record.run);
+    run_body(record, count, words);
+  });
+  if (kept != room) std::free(kept);
   if (code < 0) code = 0;  // the normal end after pass 2
   // Quiet output is read by programs and people alike: its last line is
   // always ended.
@@ -200,13 +212,13 @@ int run_compiler(compile_run& record, int argc, char** argv) {
   close_run_files(record.run);
   restore_termination_signals(saved);
   signalled_record = previous;
-  if (record.run.console.capture == nullptr) std::fflush(stdout);
+  if (record.run.console.capture.append == nullptr) std::fflush(stdout);
   return code;
 }
 
-int run_compiler(int argc, char** argv) {
+int dreskal_main(int argc, char** argv) {
   compile_run record;
-  int code = run_compiler(record, argc, argv);
+  int code = dreskal_main(record, argc, argv);
   stdout_line_open = record.run.console.line_open;
   end_compile_run(record);
   return code;

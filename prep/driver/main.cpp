@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "common/program_words.h"
-#include "prep/core/host_files.h"
+#include "platform/files.h"
 #include "prep/driver/driver.h"
 
 namespace {
@@ -28,9 +28,9 @@ const char USAGE[] =
 
 int main(int argc, char** argv) {
   if (datafile::answer_help_or_version(argc, argv, "dreskal", USAGE)) return 0;
-  int code = dreskal::run_compiler(argc, argv);
+  int code = dreskal::dreskal_main(argc, argv);
   // The messages end without a line break; on a terminal the shell's prompt
   // should still start on a line of its own. Redirected output stays as is.
-  if (dreskal::console_line_unfinished() && dreskal::is_terminal(stdout)) std::fputc('\n', stdout);
+  if (dreskal::console_line_unfinished() && is_terminal(stdout)) std::fputc('\n', stdout);
   return code;
 }

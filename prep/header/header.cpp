@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "common/ascii.h"
-#include "common/visible_text.h"
 #include "prep/core/diagnostics.h"
 #include "prep/parse/formatter.h"
 
@@ -264,7 +263,7 @@ void read_header(lex_state& ls, header_values& header) {
   run_state& run = *ls.run;
   put_scratch_text(run, HEADER_TEXT_1);
   put_scratch_text(run, HEADER_TEXT_2);
-  progress_printf(run, "\nPass 1:\nReading %s\n[1]", visible::text(run.source_name).c_str());
+  if (!run.console.quiet) console_shown(run, "\nPass 1:\nReading %s\n[1]", run.source_name);
   start_pass_one(ls);
   int first_kind = next_token(ls);
   if (first_kind == TOKEN_OTHER) {

@@ -37,6 +37,9 @@ constexpr int16_t TEXT_PROMPT = 3;   // a prompt text in a submit block: as in a
 // Room for the warning about one line's characters outside ASCII.
 constexpr int LINE_NOTE_SIZE = 256;
 
+// The source is read in blocks of this many bytes.
+constexpr int SOURCE_BLOCK_SIZE = 32768;
+
 // The lexer and parser state of one run, passed first to every lexer and
 // parser function. `run` is the run it reads for (the source file, the line
 // counter, the console and the error exit).
@@ -76,6 +79,12 @@ struct lex_state {
   // with its form ("\"é\" as \"e\", \"€\" as \"EUR\""); printed when the line ends.
   char line_note[LINE_NOTE_SIZE] = {};
   int line_note_length = 0;
+
+  // The bytes of the source file read ahead in one block: those from
+  // `block_next` to `block_end` are not taken yet.
+  unsigned char block[SOURCE_BLOCK_SIZE] = {};
+  int block_next = 0;
+  int block_end = 0;
 };
 
 // Starts pass 1 on the source file: `pass_number` 1, line 1, not at the end.

@@ -122,8 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A record of its own for every input: nothing of one run reaches the next.
   std::string output;
   dreskal::compile_run record;
-  record.run.console.capture = &output;
-  int code = dreskal::run_compiler(record, static_cast<int>(words.size()), argv.data());
+  record.run.console.capture = {[](void* target, const char* bytes, size_t length) {
+                                   static_cast<std::string*>(target)->append(bytes, length);
+                                 },
+                                 &output};
+  int code = dreskal::dreskal_main(record, static_cast<int>(words.size()), argv.data());
   dreskal::end_compile_run(record);
 
   if (code != 0 && code != 1) fail("exit code neither 0 nor 1");
