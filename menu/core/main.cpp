@@ -1,5 +1,12 @@
+#include <cstdio>
+
 #include "common/program_words.h"
 #include "menu/core/startup.h"
+#ifdef _WIN32
+#include "platform/win32/console.h"
+#else
+#include "platform/terminal/terminal.h"
+#endif
 
 namespace {
 
@@ -24,5 +31,15 @@ const char USAGE[] =
 
 int main(int argc, char** argv) {
   if (datafile::answer_help_or_version(argc, argv, "talvern", USAGE)) return 0;
-  return talvern::talvern_main(argc, argv);
+  // The machine the menu runs on: the Windows console, or the terminal.
+#ifdef _WIN32
+  machine* host = new_console_machine();
+#else
+  machine* host = new_terminal_machine();
+#endif
+  if (!host) {
+    std::fputs("\nOut of memory\n", stdout);
+    return 1;
+  }
+  return talvern::talvern_main(*host, argc, argv);
 }

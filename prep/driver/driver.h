@@ -4,9 +4,9 @@
 // the driver but the program entry (main.cpp) and code that runs the
 // compiler.
 //
-// `dreskal::run` runs the whole compiler in-process. All state of a run lives
+// `dreskal::run_compiler` runs the whole compiler in-process. All state of a run lives
 // in one `compile_run` record on the caller's side; every stop (usage, fatal
-// errors, the fifth counted error) longjmps back to the guard inside `run`,
+// errors, the fifth counted error) longjmps back to the guard inside `run_compiler`,
 // whose frame and the record's both outlive the jump. So code on a path that
 // can stop keeps no locals with non-trivial destructors.
 #pragma once
@@ -51,14 +51,15 @@ void end_compile_run(compile_run& record);
 // --quiet, wherever it stands, makes the console quiet. Returns the exit
 // code: 0 when the menu data file was written, 1 otherwise. The current
 // directory receives the scratch file. Nothing of one run is seen by the next.
-int run(int argc, char** argv);
+int run_compiler(int argc, char** argv);
 
-// The same in the caller's record, which `run` starts afresh (its console
+// The same in the caller's record, which `run_compiler` starts afresh (its console
 // capture kept); afterwards the record still holds the run's counters,
 // header values and menu tree until `end_compile_run` or the next run.
-int run(compile_run& record, int argc, char** argv);
+int run_compiler(compile_run& record, int argc, char** argv);
 
-// True when the last message of the last `run(argc, argv)` did not end its line.
+// True when the last message of the last `run_compiler(argc, argv)` did not
+// end its line.
 bool console_line_unfinished();
 
 // Reads the command line: sets the names and modes, creates the scratch file,

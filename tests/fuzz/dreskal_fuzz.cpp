@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string output;
   dreskal::compile_run record;
   record.run.console.capture = &output;
-  int code = dreskal::run(record, static_cast<int>(words.size()), argv.data());
+  int code = dreskal::run_compiler(record, static_cast<int>(words.size()), argv.data());
   dreskal::end_compile_run(record);
 
   if (code != 0 && code != 1) fail("exit code neither 0 nor 1");

@@ -31,7 +31,7 @@ int run_compiler(dreskal::compile_run& record, std::vector<std::string> words, s
   argv.push_back(nullptr);
   output.clear();
   record.run.console.capture = &output;
-  int code = dreskal::run(record, static_cast<int>(words.size()), argv.data());
+  int code = dreskal::run_compiler(record, static_cast<int>(words.size()), argv.data());
   record.run.console.capture = nullptr;
   return code;
 }
