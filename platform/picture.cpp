@@ -67,7 +67,7 @@ const char* picture_colour(int pc_colour) {
   return PALETTE[pc_colour & 0x0F];
 }
 
-size_t picture_text(const screen_cells& cells, char* data, size_t room) {
+size_t picture_text(const cell_grid& cells, char* data, size_t room) {
   picture_out out{data, room, 0};
   for (int row = 0; row < SCREEN_ROWS; ++row) {
     for (int column = 0; column < SCREEN_COLUMNS; ++column) put_glyph(out, cells[row][column].character);
@@ -76,7 +76,7 @@ size_t picture_text(const screen_cells& cells, char* data, size_t room) {
   return out.size;
 }
 
-size_t picture_svg(const screen_cells& cells, char* data, size_t room) {
+size_t picture_svg(const cell_grid& cells, char* data, size_t room) {
   picture_out out{data, room, 0};
   const int width = SCREEN_COLUMNS * CELL_WIDTH;
   const int height = SCREEN_ROWS * CELL_HEIGHT;

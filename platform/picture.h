@@ -14,10 +14,10 @@
 
 #include "platform/cell_screen.h"
 
-using screen_cells = screen_cell[SCREEN_ROWS][SCREEN_COLUMNS];
+using cell_grid = screen_cell[SCREEN_ROWS][SCREEN_COLUMNS];
 
-size_t picture_text(const screen_cells& cells, char* out, size_t room);
-size_t picture_svg(const screen_cells& cells, char* out, size_t room);
+size_t picture_text(const cell_grid& cells, char* out, size_t room);
+size_t picture_svg(const cell_grid& cells, char* out, size_t room);
 
 // The colour of a PC colour number (0 to 15) as "#rrggbb".
 const char* picture_colour(int pc_colour);

@@ -3,12 +3,22 @@
 
 #include <string>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "menu/core/startup.h"
 #include "platform/picture.h"
+#include "platform/picture_machine.h"
+#include "support/menu_fixture.h"
 
 namespace {
 
 struct blank_screen {
-  screen_cells cells;
+  cell_grid cells;
   blank_screen() {
     for (auto& row : cells)
       for (auto& cell : row) cell = {' ', 0x07};
@@ -19,13 +29,13 @@ struct blank_screen {
   }
 };
 
-std::string text_of(const screen_cells& cells) {
+std::string text_of(const cell_grid& cells) {
   std::string out(picture_text(cells, nullptr, 0), '\0');
   picture_text(cells, out.data(), out.size());
   return out;
 }
 
-std::string svg_of(const screen_cells& cells) {
+std::string svg_of(const cell_grid& cells) {
   std::string out(picture_svg(cells, nullptr, 0), '\0');
   picture_svg(cells, out.data(), out.size());
   return out;
@@ -97,6 +107,84 @@ TEST(PictureSvg, PaletteHasTheSixteenPcColours) {
   EXPECT_STREQ(picture_colour(8), "#555555");
   EXPECT_STREQ(picture_colour(14), "#ffff55");
   EXPECT_STREQ(picture_colour(15), "#ffffff");
+}
+
+TEST(PictureForm, SvgByTheNamesEndInAnyCaseTextOtherwise) {
+  EXPECT_EQ(picture_form_of("menu.svg"), picture_form::SVG);
+  EXPECT_EQ(picture_form_of("dir/MENU.SVG"), picture_form::SVG);
+  EXPECT_EQ(picture_form_of(".svg"), picture_form::SVG);
+  EXPECT_EQ(picture_form_of("menu.txt"), picture_form::TEXT);
+  EXPECT_EQ(picture_form_of("svg"), picture_form::TEXT);
+  EXPECT_EQ(picture_form_of("menu.svg.txt"), picture_form::TEXT);
+}
+
+// The picture machine over the test's in-memory machine: the menu drawn on
+// it gives the same cells as on the in-memory machine itself, for the same
+// command line.
+class PictureMachineTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    std::ifstream example(std::string(EXAMPLES_DIR) + "/TALVERN.TXT", std::ios::binary);
+    std::stringstream source;
+    source << example.rdbuf();
+    ASSERT_EQ(compile_menu_source(source.str()), 0);
+  }
+
+  // Runs the menu on a picture machine over `mem`; its exit code.
+  int run_picture(const char* path, std::vector<std::string> words) {
+    machine* picture = new_picture_machine(mem, path, picture_form_of(path));
+    words.insert(words.begin(), "talvern");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int code = mem_run(mem, [&] { talvern::talvern_main(*picture, static_cast<int>(words.size()), argv.data()); });
+    free_picture_machine(picture);
+    return code;
+  }
+
+  static std::string file_of(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+};
+
+TEST_F(PictureMachineTest, ThePictureHoldsTheCellsTheScreenShowsForTheSameStart) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{}, std::vector<std::string>{"2"}, std::vector<std::string>{"4", "-b"}}) {
+    SCOPED_TRACE(words.empty() ? std::string("no number") : words[0]);
+    reset_menu_program();
+    ASSERT_EQ(run_talvern(words), MEM_RUN_STOPPED);
+    cell_grid shown;
+    std::memcpy(shown, mem.screen.cells, sizeof shown);
+    std::string text(picture_text(shown, nullptr, 0), '\0');
+    picture_text(shown, text.data(), text.size());
+    std::string svg(picture_svg(shown, nullptr, 0), '\0');
+    picture_svg(shown, svg.data(), svg.size());
+
+    reset_menu_program();
+    EXPECT_EQ(run_picture("menu.txt", words), 0);
+    EXPECT_EQ(file_of("menu.txt"), text);
+    EXPECT_EQ(run_picture("menu.svg", words), 0);
+    EXPECT_EQ(file_of("menu.svg"), svg);
+    // Nothing was drawn on the host's screen, nothing written to its console.
+    EXPECT_EQ(mem_row_utf8(mem, 0), std::string(80, ' '));
+    EXPECT_EQ(mem_console(mem), "");
+  }
+}
+
+TEST_F(PictureMachineTest, AFileThatCannotBeMadeEndsWithExitCodeOne) {
+  EXPECT_EQ(run_picture("no-such-directory/menu.svg", {}), 1);
+}
+
+TEST_F(PictureMachineTest, ALinkUnderTheNameIsReplacedNotWrittenThrough) {
+  { std::ofstream("victim") << "kept"; }
+  ASSERT_EQ(symlink("victim", "menu.txt"), 0);
+  EXPECT_EQ(run_picture("menu.txt", {}), 0);
+  EXPECT_EQ(file_of("victim"), "kept");
+  EXPECT_NE(file_of("menu.txt").find("\u2554"), std::string::npos);
 }
 
 }  // namespace
