@@ -13,7 +13,7 @@ add_library(platform_console STATIC
 target_link_libraries(platform_console PUBLIC platform_core)
 
 add_executable(talvern ${PROJECT_SOURCE_DIR}/menu/core/main.cpp)
-target_link_libraries(talvern PRIVATE talvern_core platform_console)
+target_link_libraries(talvern PRIVATE talvern_core platform_picture platform_console)
 set_target_properties(talvern PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # What an install copies besides the two programs, beside them in the build
