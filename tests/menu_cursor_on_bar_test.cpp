@@ -36,17 +36,17 @@ TEST_P(CursorOnBarTest, StandsWhereTheUserIs) {
   const cursor_case& c = GetParam();
   std::string output;
   ASSERT_EQ(compile_menu_source(SOURCE, &output), 0) << output;
-  if (c.variable) mem_set_env("TALVERN_CURSOR_ON_BAR", c.variable);
-  if (!c.keys.empty()) mem_add_batch(c.keys);
+  if (c.variable) mem_set_env(mem, "TALVERN_CURSOR_ON_BAR", c.variable);
+  if (!c.keys.empty()) mem_add_batch(mem, c.keys);
   std::vector<std::string> words;
   if (c.option) words.push_back("--cursor-on-bar");
   // The run stops at the wait after the keys: the frame shown then.
   EXPECT_EQ(run_talvern(words), MEM_RUN_STOPPED);
-  bool hidden = (mem_cursor_shape() >> 8) & 0x20;
+  bool hidden = (mem_cursor_shape(mem) >> 8) & 0x20;
   EXPECT_EQ(!hidden, c.shown);
   if (!c.shown) return;
   int row = 0, column = 0;
-  mem_cursor(&row, &column);
+  mem_cursor(mem, &row, &column);
   EXPECT_EQ(row, c.row);
   EXPECT_EQ(column, c.column);
 }

@@ -61,7 +61,7 @@ class LinesTest : public MenuTest {
   }
   // The menu as lines with the lines typed; its exit code.
   int run_lines(const std::vector<std::string>& typed, const std::vector<std::string>& words = {"--lines"}) {
-    for (const std::string& line : typed) mem_push_line(line.c_str());
+    for (const std::string& line : typed) mem_push_line(mem, line.c_str());
     return run_talvern(words);
   }
 };
@@ -84,19 +84,19 @@ TEST_F(LinesTest, AWholeDialogueLineByLine) {
       "That answer cannot be used here: it is too long for its command line or holds a character "
       "that cannot be typed. Type another, or Escape to give the question up.\n"
       "Your name?\n";
-  EXPECT_EQ(mem_console(), want);
+  EXPECT_EQ(mem_console(mem), want);
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("echo Hello " + name + " and " + name));
-  EXPECT_EQ(mem_lines_left(), 0);
+  EXPECT_EQ(mem_lines_left(mem), 0);
 }
 
 TEST_F(LinesTest, NoEscapeSequenceAndEveryLineEnded) {
   EXPECT_EQ(run_lines({"?1", "1", "?1", "2", "\x1b", "q"}), 1);
-  std::string out = mem_console();
+  std::string out = mem_console(mem);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), '\n');
   // Nothing on the screen: the cells are as the machine started.
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(mem_row_bytes(row), std::string(80, ' '));
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(mem_row_bytes(mem, row), std::string(80, ' '));
 }
 
 // The same choices on the screen and as lines give the same batch file.
@@ -114,14 +114,14 @@ class LinesBatchTest : public LinesTest, public ::testing::WithParamInterface<sa
 
 TEST_P(LinesBatchTest, IsTheOneTheScreenWrites) {
   const same_batch_case& c = GetParam();
-  if (c.safe) mem_set_env("TALVERN_SAFE_ANSWERS", c.safe);
-  mem_add_batch(c.keys);
+  if (c.safe) mem_set_env(mem, "TALVERN_SAFE_ANSWERS", c.safe);
+  mem_add_batch(mem, c.keys);
   EXPECT_EQ(run_talvern(c.words), 0);
   std::string screen_batch = read_file(c.file);
   std::filesystem::remove(c.file);
 
   reset_menu_program();
-  if (c.safe) mem_set_env("TALVERN_SAFE_ANSWERS", c.safe);
+  if (c.safe) mem_set_env(mem, "TALVERN_SAFE_ANSWERS", c.safe);
   std::vector<std::string> words = c.words;
   words.push_back("--lines");
   EXPECT_EQ(run_lines(c.lines, words), 0);
@@ -149,7 +149,7 @@ TEST_F(LinesTest, QAndEscapeLeaveWithTheEscapeNoteAndTheEndOfInputWithout) {
   for (const way_out& way : {way_out{{"q"}, true}, way_out{{"1", " \x1b "}, true},
                              way_out{{"1"}, false}}) {
     reset_menu_program();
-    mem_set_env("TALVERN_ESCAPE_NOTE", "escaped");
+    mem_set_env(mem, "TALVERN_ESCAPE_NOTE", "escaped");
     std::filesystem::remove("escaped");
     EXPECT_EQ(run_lines(way.typed), 1);
     EXPECT_EQ(std::filesystem::exists("escaped"), way.noted) << way.typed.back();
@@ -159,13 +159,13 @@ TEST_F(LinesTest, QAndEscapeLeaveWithTheEscapeNoteAndTheEndOfInputWithout) {
 
 TEST_F(LinesTest, EscapeAtAQuestionWritesNothingAndTheMenuGoesOn) {
   EXPECT_EQ(run_lines({"2", "\x1b", "3"}), 0);
-  EXPECT_EQ(mem_console(), "LINES TEST\n" + MAIN_MENU + "Your name?\n" + MAIN_HELP);
+  EXPECT_EQ(mem_console(mem), "LINES TEST\n" + MAIN_MENU + "Your name?\n" + MAIN_HELP);
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("grep x"));
 }
 
 TEST_F(LinesTest, AStartNumberOpensItsSubmenuAsTheRestartLineAsks) {
   EXPECT_EQ(run_lines({"1"}, {"01", "-s", "-2", "--lines"}), 0);
-  EXPECT_EQ(mem_console(), "LINES TEST\n" + MAIN_MENU + TOOLS_MENU);
+  EXPECT_EQ(mem_console(mem), "LINES TEST\n" + MAIN_MENU + TOOLS_MENU);
   EXPECT_EQ(read_file("MENUSUB2.BAT"),
             "Echo off\r\nls -l\r\ntalvern 01 -s -1\r\nIF NOT ERRORLEVEL 1 MENUSUB1\r\n");
 }
@@ -185,14 +185,14 @@ TEST_F(LinesTest, WhatStartsThem) {
                               start_case{"0", false, nullptr, false},
                               start_case{"0", true, "--lines", true}}) {
     reset_menu_program();
-    if (c.variable) mem_set_env(LINES_VARIABLE, c.variable);
-    mem_set_screen_possible(c.screen_possible);
-    mem_push_line("q");
+    if (c.variable) mem_set_env(mem, LINES_VARIABLE, c.variable);
+    mem_set_screen_possible(mem, c.screen_possible);
+    mem_push_line(mem, "q");
     std::vector<std::string> words;
     if (c.word) words.push_back(c.word);
     run_talvern(words);
-    bool drawn = mem_row_bytes(1).find("LINES TEST") != std::string::npos;
-    bool listed = mem_console().find("LINES TEST\n") == 0;
+    bool drawn = mem_row_bytes(mem, 1).find("LINES TEST") != std::string::npos;
+    bool listed = mem_console(mem).find("LINES TEST\n") == 0;
     EXPECT_EQ(listed, c.lines) << (c.variable ? c.variable : "-") << c.screen_possible;
     EXPECT_EQ(drawn, !c.lines) << (c.variable ? c.variable : "-") << c.screen_possible;
   }
@@ -207,7 +207,7 @@ TEST_F(LinesTest, TextsOfTheFileWithoutEscapesAndWithTheirControlsVisible) {
   data.entries[0].description = std::string("A\x83" "b\x1b" "xc\nsecond line  ");
   write_data_file(data);
   EXPECT_EQ(run_lines({"?1", "q"}), 1);
-  EXPECT_EQ(mem_console(), std::string("Title bell^G\nMain\n 1 One^A2J\n") + MAIN_HELP +
+  EXPECT_EQ(mem_console(mem), std::string("Title bell^G\nMain\n 1 One^A2J\n") + MAIN_HELP +
                                "A   bc\nsecond line\n");
 }
 

@@ -47,7 +47,7 @@ class MouseTest : public MenuTest, public ::testing::WithParamInterface<mouse_ca
 
 TEST_P(MouseTest, ActsOnTheMenu) {
   const mouse_case& c = GetParam();
-  mem_add_batch(c.keys);
+  mem_add_batch(mem, c.keys);
   EXPECT_EQ(run_talvern(), c.exit_code);
   if (c.exit_code != MEM_RUN_STOPPED) return;
   EXPECT_EQ(prog.menus.current_level, c.level);
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<mouse_case>& info) { return info.param.name; });
 
 TEST_F(MouseTest, ASecondClickWritesTheBatchFileAsEnterDoes) {
-  mem_add_batch({click(7, 10), click(7, 10)});
+  mem_add_batch(mem, {click(7, 10), click(7, 10)});
   EXPECT_EQ(run_talvern(), 0);
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("echo hello"));
 }
@@ -94,11 +94,11 @@ TEST_F(MouseTest, ReportsAskedForUnlessTheUserSaysNo) {
   for (const want_case& c : {want_case{nullptr, nullptr, true}, want_case{"--no-mouse", nullptr, false},
                              want_case{nullptr, "1", false}, want_case{nullptr, "0", true}}) {
     reset_menu_program();
-    if (c.variable) mem_set_env("TALVERN_NO_MOUSE", c.variable);
+    if (c.variable) mem_set_env(mem, "TALVERN_NO_MOUSE", c.variable);
     std::vector<std::string> words;
     if (c.word) words.push_back(c.word);
     EXPECT_EQ(run_talvern(words), MEM_RUN_STOPPED);
-    EXPECT_EQ(mem_mouse_wanted(), c.wanted) << (c.word ? c.word : "") << (c.variable ? c.variable : "");
+    EXPECT_EQ(mem_mouse_wanted(mem), c.wanted) << (c.word ? c.word : "") << (c.variable ? c.variable : "");
   }
 }
 

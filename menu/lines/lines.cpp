@@ -33,19 +33,19 @@ constexpr int READ_SIZE = 256;
 // The longest line written from a text of the data file.
 constexpr int TEXT_LINE_SIZE = 256;
 
-void put_bytes(const char* bytes, size_t length) {
-  for (size_t i = 0; i < length; ++i) dos_put_char(static_cast<uint8_t>(bytes[i]));
+void put_bytes(machine& m, const char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) dos_put_char(m, static_cast<uint8_t>(bytes[i]));
 }
 
-void put_line(const char* text) {
-  put_bytes(text, std::strlen(text));
-  dos_put_char('\n');
+void put_line(machine& m, const char* text) {
+  put_bytes(m, text, std::strlen(text));
+  dos_put_char(m, '\n');
 }
 
 // A text of the data file as one line: ESC pairs (of no width) left out, a
 // byte with its top bit set as its run of blanks, blanks at the end left
 // out, control characters in their visible form.
-void put_text_line(const char* text, size_t length) {
+void put_text_line(machine& m, const char* text, size_t length) {
   char plain[TEXT_LINE_SIZE];
   size_t kept = 0;
   for (size_t i = 0; i < length && kept < sizeof plain; ++i) {
@@ -62,26 +62,28 @@ void put_text_line(const char* text, size_t length) {
   char shown[TEXT_LINE_SIZE * 4];
   size_t shown_length = visible::form(plain, kept, shown, sizeof shown);
   if (shown_length > sizeof shown - 1) shown_length = sizeof shown - 1;
-  put_bytes(shown, shown_length);
-  dos_put_char('\n');
+  put_bytes(m, shown, shown_length);
+  dos_put_char(m, '\n');
 }
 
-void put_text_line(const char* text) { put_text_line(text, text ? std::strlen(text) : 0); }
+void put_text_line(machine& m, const char* text) {
+  put_text_line(m, text, text ? std::strlen(text) : 0);
+}
 
 // "Entry 3 " and the rest of a message about an entry.
-void put_entry_line(int index, const char* rest) {
+void put_entry_line(machine& m, int index, const char* rest) {
   char line[READ_SIZE];
   std::snprintf(line, sizeof line, "Entry %d %s", index + 1, rest);
-  put_line(line);
+  put_line(m, line);
 }
 
 // A message with what the user typed in it (in its visible form).
-void put_typed_line(const char* before, const char* typed, const char* after) {
+void put_typed_line(machine& m, const char* before, const char* typed, const char* after) {
   char shown[READ_SIZE * 4];
   size_t length = visible::form(typed, std::strlen(typed), shown, sizeof shown);
-  put_bytes(before, std::strlen(before));
-  put_bytes(shown, length < sizeof shown ? length : sizeof shown - 1);
-  put_line(after);
+  put_bytes(m, before, std::strlen(before));
+  put_bytes(m, shown, length < sizeof shown ? length : sizeof shown - 1);
+  put_line(m, after);
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -140,27 +142,26 @@ struct lines_run {
   menu_state* menus;
 };
 
-void give_console_back(void* context) {
-  const menu_settings* settings = static_cast<const menu_settings*>(context);
-  dos_set_break(settings->break_state);
+void give_console_back(const menu_state* menus) {
+  dos_set_break(machine_of(menus), menus->settings->break_state);
 }
 
 [[noreturn]] void input_ended(const menu_state* menus) {
-  give_console_back(menus->settings);
-  dos_exit(1);
+  give_console_back(menus);
+  dos_exit(machine_of(menus), 1);
 }
 
-void list_menu(const menu_record* menu, int level) {
-  put_text_line(menu->title);
-  if (menu->count <= 0) put_line(NO_ENTRIES);
+void list_menu(machine& m, const menu_record* menu, int level) {
+  put_text_line(m, menu->title);
+  if (menu->count <= 0) put_line(m, NO_ENTRIES);
   for (int i = 0; i < menu->count; ++i) {
     if (!menu->entries[i]) continue;
     char number[8];
     std::snprintf(number, sizeof number, "%2d ", i + 1);
-    put_bytes(number, std::strlen(number));
-    put_text_line(menu->entries[i]->name);
+    put_bytes(m, number, std::strlen(number));
+    put_text_line(m, menu->entries[i]->name);
   }
-  put_line(level == 2 ? SUBMENU_HELP : MAIN_MENU_HELP);
+  put_line(m, level == 2 ? SUBMENU_HELP : MAIN_MENU_HELP);
 }
 
 void describe(menu_state* menus, int index) {
@@ -172,14 +173,14 @@ void describe(menu_state* menus, int index) {
   size_t length = text ? std::strlen(text) : 0;
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
   if (length == 0) {
-    put_entry_line(index, "has no description.");
+    put_entry_line(machine_of(menus), index, "has no description.");
     return;
   }
   size_t start = 0;
   while (start <= length) {
     const char* end = static_cast<const char*>(std::memchr(text + start, '\n', length - start));
     size_t stop = end ? static_cast<size_t>(end - text) : length;
-    put_text_line(text + start, stop - start);
+    put_text_line(machine_of(menus), text + start, stop - start);
     start = stop + 1;
   }
 }
@@ -193,15 +194,15 @@ void choose(lines_run* run, int index) {
   if (!entry->has_submenu) {
     submit_entry(run->submit, entry);
     // Back here only when nothing was written.
-    put_line(menus->current_level == 2 ? SUBMENU_HELP : MAIN_MENU_HELP);
+    put_line(machine_of(menus), menus->current_level == 2 ? SUBMENU_HELP : MAIN_MENU_HELP);
     return;
   }
   if (!opens_submenu(menus, index)) {
-    put_entry_line(index, "opens nothing.");
+    put_entry_line(machine_of(menus), index, "opens nothing.");
     return;
   }
   enter_submenu(menus, index);
-  list_menu(menus->submenu, 2);
+  list_menu(machine_of(menus), menus->submenu, 2);
 }
 
 // A question: its text on a line, the answer on the next line typed.
@@ -209,28 +210,31 @@ char* ask_line(void* context, submission* submit, const char* text, int length, 
                const answer_limit* limit) {
   lines_run* run = static_cast<lines_run*>(context);
   for (;;) {
-    put_text_line(text, static_cast<size_t>(length));
+    machine& m = machine_of(run->menus);
+    put_text_line(m, text, static_cast<size_t>(length));
     char typed[READ_SIZE];
-    if (dos_read_line(typed, sizeof typed) < 0) input_ended(run->menus);
+    if (dos_read_line(m, typed, sizeof typed) < 0) input_ended(run->menus);
     if (is_escape(typed)) return nullptr;
     if (answer_allowed(submit, room, limit, typed)) {
       size_t size = std::strlen(typed) + 1;
-      char* answer = static_cast<char*>(dos_alloc(size));
+      char* answer = static_cast<char*>(dos_alloc(m, size));
       if (!answer) out_of_memory(run->menus->data);
       std::memcpy(answer, typed, size);
       return answer;
     }
-    put_line(ANSWER_REFUSED);
+    put_line(m, ANSWER_REFUSED);
   }
 }
 
-void tell_line(void*, const char* message) { put_text_line(message); }
-
-void give_back_hook(void* context) {
-  give_console_back(static_cast<lines_run*>(context)->menus->settings);
+void tell_line(void* context, const char* message) {
+  put_text_line(machine_of(static_cast<lines_run*>(context)->menus), message);
 }
 
-void give_back_reader_hook(void* context) { give_console_back(static_cast<menu_settings*>(context)); }
+void give_back_hook(void* context) { give_console_back(static_cast<lines_run*>(context)->menus); }
+
+void give_back_reader_hook(void* context) {
+  give_console_back(static_cast<const menu_state*>(context));
+}
 
 }  // namespace
 
@@ -269,17 +273,18 @@ void start_menu_lines(submission* submit) {
 
   // Nothing here touches the screen: the reader waits for no keys, and
   // gives back only the Ctrl-Break state before it ends the program.
-  data->hooks = reader_hooks{nullptr, give_back_reader_hook, settings};
+  data->hooks = reader_hooks{nullptr, give_back_reader_hook, menus};
   submit->dialogue = submit_dialogue{ask_line, tell_line, give_back_hook, &run};
 
   menus->main_menu = new_menu_record(data, MAIN_MENU_COLUMN);
   menus->main_menu->title = settings->main_title_text;
   menus->submenu = new_menu_record(data, SUBMENU_COLUMN);
-  put_text_line(settings->screen_title);
+  machine& m = machine_of(menus);
+  put_text_line(m, settings->screen_title);
   menu_record* main_menu = load_menu(data, &menus->main_menu);
   menus->current_level = 1;
   menus->current_index = 0;
-  list_menu(main_menu, 1);
+  list_menu(m, main_menu, 1);
 
   int n = settings->start_number;
   if (n < 1 || n > HIGHEST_START_NUMBER || main_menu->count < n) n = 0;
@@ -288,32 +293,32 @@ void start_menu_lines(submission* submit) {
 
   for (;;) {
     char typed[READ_SIZE];
-    if (dos_read_line(typed, sizeof typed) < 0) input_ended(menus);
+    if (dos_read_line(m, typed, sizeof typed) < 0) input_ended(menus);
     menu_record* menu = active_menu(menus);
     line_request request = read_line_request(menu, menus->current_level, menus->current_index, typed);
     switch (request.kind) {
       case line_request_kind::none:
-        put_line(menus->current_level == 2 ? SUBMENU_HELP : MAIN_MENU_HELP);
+        put_line(m, menus->current_level == 2 ? SUBMENU_HELP : MAIN_MENU_HELP);
         break;
       case line_request_kind::choose: choose(&run, request.index); break;
       case line_request_kind::describe: describe(menus, request.index); break;
       case line_request_kind::back:
         leave_submenu(menus);
-        list_menu(menus->main_menu, 1);
+        list_menu(m, menus->main_menu, 1);
         break;
       case line_request_kind::leave:
-        give_console_back(settings);
-        note_escape();
-        dos_exit(1);
+        give_console_back(menus);
+        note_escape(menus);
+        dos_exit(m, 1);
       case line_request_kind::no_such: {
         char line[64];
         std::snprintf(line, sizeof line, "There is no entry %d.", request.index);
-        put_line(line);
+        put_line(m, line);
         break;
       }
-      case line_request_kind::no_match: put_typed_line("No title begins with ", typed, "."); break;
+      case line_request_kind::no_match: put_typed_line(m, "No title begins with ", typed, "."); break;
       case line_request_kind::several:
-        put_typed_line("More than one title begins with ", typed, "; type more of it, or its number.");
+        put_typed_line(m, "More than one title begins with ", typed, "; type more of it, or its number.");
         break;
     }
   }

@@ -31,6 +31,6 @@ void show_menu_cursor(menu_state* menus);
 
 // Makes the file named in TALVERN_ESCAPE_NOTE (if any), which tells a
 // program that started the menu that it was left with Escape.
-void note_escape();
+void note_escape(const menu_state* menus);
 
 }  // namespace talvern

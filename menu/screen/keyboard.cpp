@@ -8,21 +8,21 @@
 
 namespace talvern {
 
-uint8_t translate_key() {
-  if (!bios_key_waiting()) return 0;
-  return code_of_key(bios_read_key());
+uint8_t translate_key(const screen_context* screen) {
+  if (!bios_key_waiting(machine_of(screen))) return 0;
+  return code_of_key(bios_read_key(machine_of(screen)));
 }
 
 int poll_keyboard(screen_context* screen, int with_idle) {
   if (with_idle) refresh_clock(screen);
   uint8_t key = 0;
-  if (bios_key_waiting()) {
-    key = code_of_key(bios_read_key());
+  if (bios_key_waiting(machine_of(screen))) {
+    key = code_of_key(bios_read_key(machine_of(screen)));
     // A mouse report is kept (the last one) for the menu's next look at
     // its keys; one that comes while a question waits for its answer is
     // dropped then.
     mouse_report report;
-    if (key == 0 && bios_key_mouse(&report) && screen->mouse_count < MOUSE_QUEUE_SIZE)
+    if (key == 0 && bios_key_mouse(machine_of(screen), &report) && screen->mouse_count < MOUSE_QUEUE_SIZE)
       screen->mouse_waiting[screen->mouse_count++] = report;
   }
   if (key != 0) {
@@ -30,10 +30,10 @@ int poll_keyboard(screen_context* screen, int with_idle) {
       int count = TYPE_AHEAD_SIZE - screen->type_ahead_free;
       screen->type_ahead[count] = key;
       screen->type_ahead[count + 1] = 0;
-      screen->type_ahead_typed[count] = bios_key_typed();
+      screen->type_ahead_typed[count] = bios_key_typed(machine_of(screen));
       --screen->type_ahead_free;
     } else {
-      dos_put_char(BELL);
+      dos_put_char(machine_of(screen), BELL);
     }
   }
   if (screen->type_ahead[0] != 0 || (with_idle && screen->mouse_count > 0)) return 1;
@@ -43,9 +43,9 @@ int poll_keyboard(screen_context* screen, int with_idle) {
     // minute: the frame of the keys handled so far and of the work after
     // them is complete and goes out; the process sleeps until then, and the
     // next poll draws the clock.
-    if (screen->rest_row > 0) set_cursor(screen->rest_row, screen->rest_column);
-    platform_present();
-    platform_wait(ms_to_next_minute());
+    if (screen->rest_row > 0) set_cursor(screen, screen->rest_row, screen->rest_column);
+    platform_present(machine_of(screen));
+    platform_wait(machine_of(screen), ms_to_next_minute(screen));
   }
   return 0;
 }
@@ -57,8 +57,8 @@ menu_key wait_for_key(screen_context* screen) {
 
 menu_key wait_for_typed_key(screen_context* screen, char32_t* typed) {
   while (!poll_keyboard(screen, 0)) {
-    platform_present();
-    platform_wait(-1);
+    platform_present(machine_of(screen));
+    platform_wait(machine_of(screen), -1);
   }
   screen->mouse_count = 0;
   return take_typed_key(screen, typed);

@@ -58,7 +58,7 @@ void discard_submit_file(submission* submit) {
 
 void release_answers(submission* submit) {
   for (char*& answer : submit->answers) {
-    if (answer) dos_free(answer);
+    if (answer) dos_free(machine_of(submit), answer);
     answer = nullptr;
   }
 }
@@ -94,7 +94,7 @@ void refuse_command(submission* submit, const char* message) {
   menu_state* menus = submit->menus;
   set_pane_text(menus, &menus->prompt_pane, message);
   show_bottom_text(menus, &menus->prompt_pane);
-  dos_put_char(BELL);
+  dos_put_char(machine_of(submit), BELL);
   wait_for_key(menus->screen);
 }
 
@@ -111,8 +111,8 @@ void refuse_long_command(submission* submit) { refuse_command(submit, TOO_LONG_T
 
 [[noreturn]] void fail_on_console(submission* submit, const char* message) {
   give_back(submit);
-  dos_put_text(message);
-  dos_exit(1);
+  dos_put_text(machine_of(submit), message);
+  dos_exit(machine_of(submit), 1);
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ void init_submission(submission* submit, menu_state* menus) {
 void release_submission(submission* submit) {
   discard_submit_file(submit);
   release_answers(submit);
-  if (submit->input_line) dos_free(submit->input_line);
+  if (submit->input_line) dos_free(machine_of(submit), submit->input_line);
   init_submission(submit, submit->menus);
 }
 
@@ -170,7 +170,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
   menu_state* menus = submit->menus;
   const menu_settings* settings = menus->settings;
   bool batch_one = settings->batch_one;
-  submit->safe_answers = safe_answers_wanted();
+  submit->safe_answers = safe_answers_wanted(submit);
 
   // No text of an entry stands at position 0 (the header is there).
   const char* text = nullptr;
@@ -264,10 +264,10 @@ void submit_entry(submission* submit, const entry_record* entry) {
   release_answers(submit);
   give_back(submit);
   if (!close_submit_file(submit)) {
-    dos_put_text(batch_one ? WRITE_FAILED_ONE : WRITE_FAILED_TWO);
-    dos_exit(1);
+    dos_put_text(machine_of(submit), batch_one ? WRITE_FAILED_ONE : WRITE_FAILED_TWO);
+    dos_exit(machine_of(submit), 1);
   }
-  dos_exit(0);
+  dos_exit(machine_of(submit), 0);
 }
 
 }  // namespace talvern
