@@ -79,7 +79,8 @@ else()
     # at -O2 (GCC bug 105329).
     target_compile_options(unit_tests PRIVATE
       -include ${PROJECT_SOURCE_DIR}/tests/win32_posix_shim.h -Wno-restrict)
-    target_link_libraries(unit_tests PRIVATE talvern_core dreskal_lib platform_memory gtest_main)
+    target_link_libraries(unit_tests PRIVATE talvern_core dreskal_lib platform_memory platform_picture
+                          gtest_main)
     # Tests that run the real compiler find it by its Windows name (wine's
     # drive Z: is the root of this machine).
     string(REPLACE "/" "\\\\" windows_dreskal "Z:${CMAKE_BINARY_DIR}/dreskal.exe")

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <fstream>
@@ -179,6 +181,7 @@ TEST_F(PictureMachineTest, AFileThatCannotBeMadeEndsWithExitCodeOne) {
   EXPECT_EQ(run_picture("no-such-directory/menu.svg", {}), 1);
 }
 
+#ifndef _WIN32
 TEST_F(PictureMachineTest, ALinkUnderTheNameIsReplacedNotWrittenThrough) {
   { std::ofstream("victim") << "kept"; }
   ASSERT_EQ(symlink("victim", "menu.txt"), 0);
@@ -186,5 +189,6 @@ TEST_F(PictureMachineTest, ALinkUnderTheNameIsReplacedNotWrittenThrough) {
   EXPECT_EQ(file_of("victim"), "kept");
   EXPECT_NE(file_of("menu.txt").find("\u2554"), std::string::npos);
 }
+#endif
 
 }  // namespace
