@@ -735,3 +735,62 @@ TEST(EncoderProperty, RandomPairsOfScreensReplayCellForCellOnEveryTerminal) {
     }
   }
 }
+
+// ---- A frame in pieces ----------------------------------------------------------------
+
+// On a slow line the backend sends a frame a few rows at a time: the pieces
+// of an unchanged frame are the whole frame's bytes, and a frame whose cells
+// change between its pieces ends in the newest cells.
+TEST(EncoderPieces, PiecesMakeTheWholeFrameAndEndInTheNewestCells) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  for (const terminal_case& t : TERMINALS) {
+    SCOPED_TRACE(::testing::Message() << t.term << (t.utf8 ? " UTF-8" : " line drawing")
+                                      << (t.colours ? "" : " monochrome"));
+    std::mt19937 random(7);
+    static cells_t first, cells;
+    random_screen(random, first);
+    std::copy(&first[0][0], &first[0][0] + SCREEN_ROWS * SCREEN_COLUMNS, &cells[0][0]);
+    random_screen(random, cells);
+    rig pieces(t.term, t.utf8, 25, 80, t.colours);
+    emulator emu(25, 80, pieces.caps);
+    emu.feed(pieces.clear_and_draw(first));
+    // The whole frame's bytes, from a copy of the encoder's state.
+    static term_encoder before;
+    before = pieces.encoder;
+    std::string expected = pieces.draw(cells);
+    pieces.encoder = before;
+    encoder_touch_all(&pieces.encoder);
+    std::string sent;
+    int count = 0;
+    bool done = false;
+    while (!done && count < 100) {
+      buffer_text.clear();
+      done = encode_some_changes(&pieces.encoder, cells, &pieces.out, 8);
+      spill_to_text(&pieces.out);
+      sent += buffer_text;
+      ++count;
+    }
+    EXPECT_EQ(sent, expected);
+    EXPECT_GT(count, 5) << "in pieces";
+    emu.feed(sent);
+    // Now the cells change while the pieces go out.
+    encoder_touch_all(&pieces.encoder);
+    random_change(random, cells);
+    done = false;
+    for (count = 0; !done && count < 100; ++count) {
+      buffer_text.clear();
+      done = encode_some_changes(&pieces.encoder, cells, &pieces.out, 8);
+      spill_to_text(&pieces.out);
+      emu.feed(buffer_text);
+      if (count % 3 == 1) {
+        int row = static_cast<int>(random() % SCREEN_ROWS);
+        run(cells, row, 10, 30, 'q', 0x4E);
+        encoder_touch(&pieces.encoder, row);
+        done = false;
+      }
+    }
+    bool corner = pieces.caps.am && !pieces.caps.xenl;
+    expect_screen(pieces, emu, cells, "after the pieces", corner);
+    if (HasFailure()) return;
+  }
+}

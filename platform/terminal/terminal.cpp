@@ -81,6 +81,8 @@ struct terminal_state {
   int empty_wakeups;  // waits in a row that found input ready but got nothing
   long long next_key_check_ms;
   frame_pace pace;
+  bool frame_held;    // a slow line still owes the terminal part of the frame
+  bool show_pending;  // an animation frame goes out at the pause that follows
   char output[OUTPUT_SIZE];
   term_buffer out;
 };
@@ -124,6 +126,7 @@ void reset_fields() {
   state.empty_wakeups = 0;
   state.next_key_check_ms = 0;
   state.pace = frame_pace{};
+  state.frame_held = state.show_pending = false;
   state.out = term_buffer{state.output, sizeof state.output, 0, spill_output};
 }
 
@@ -433,8 +436,6 @@ void take_size() {
 
 // ---- Output ----
 
-void flush_output();
-
 // Signals noted by the handlers, acted on outside them.
 // The program's terminal mode set again, and the screen sent whole with the
 // next flush: the mode strings, a clear and the cursor's state.
@@ -484,10 +485,14 @@ void take_signals() {
   }
 }
 
-void flush_output() {
-  if (state.mode != SCREEN_ON) return;
+// Sends the frame; with a budget only the touched rows up to about that
+// many bytes, the rest staying touched. Returns true when nothing of the
+// frame is left to send.
+bool flush_output(size_t budget = static_cast<size_t>(-1)) {
+  if (state.mode != SCREEN_ON) return true;
   take_signals();
-  if (state.too_small) return;
+  state.show_pending = false;
+  if (state.too_small) return true;
   term_encoder& e = state.encoder;
   in_output = 1;
   if (state.need_enter) {
@@ -508,8 +513,8 @@ void flush_output() {
     state.need_clear = false;
     encode_clear(&e, state.cells, &state.out);
   }
-  encode_changes(&e, state.cells, &state.out);
-  if (!hide) {
+  bool whole = encode_some_changes(&e, state.cells, &state.out, budget);
+  if (whole && !hide) {
     int y = e.origin_row + state.cursor_row, x = e.origin_column + state.cursor_column;
     if (state.cursor_row >= 0 && state.cursor_row < SCREEN_ROWS && state.cursor_column >= 0 &&
         state.cursor_column < SCREEN_COLUMNS && y < e.lines && x < e.columns)
@@ -522,6 +527,39 @@ void flush_output() {
   send_output();
   in_output = 0;
   if (stop_pending) take_signals();
+  return whole;
+}
+
+// The bytes still queued for the terminal (-1: not known).
+long queued_output() {
+  int queued = 0;
+  if (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) != 0) return -1;
+  return queued;
+}
+
+// Sends what the line takes now. A line that keeps up gets the whole frame
+// at once. On a slow line the frame waits while the line still carries
+// earlier output, and then goes out a piece at a time, each piece from the
+// newest cells. Returns how long to wait before the rest may follow
+// (0: nothing left).
+double send_paced() {
+  if (state.mode != SCREEN_ON) return 0;
+  if (!pace_holds_frames(&state.pace)) {
+    flush_output();
+    state.frame_held = false;
+    return 0;
+  }
+  for (;;) {
+    double hold = pace_hold_ms(&state.pace, now_ms_fine(), queued_output());
+    if (hold > 0) {
+      state.frame_held = true;
+      return hold;
+    }
+    if (flush_output(pace_piece_bytes(&state.pace))) {
+      state.frame_held = false;
+      return 0;
+    }
+  }
 }
 
 void apply_break_state() {
@@ -692,14 +730,14 @@ namespace {
 void platform_present() {
   start_full_screen();
   pace_end_animation(&state.pace);
-  flush_output();
+  send_paced();
 }
 
 void platform_wait(int timeout_ms) {
   // Presented already when the program did so; then nothing is sent here.
   start_full_screen();
   pace_end_animation(&state.pace);
-  flush_output();
+  double hold = send_paced();
   state.next_key_check_ms = 0;
   if (!state.too_small && state.keys.key_count > 0) {
     state.empty_wakeups = 0;
@@ -709,15 +747,33 @@ void platform_wait(int timeout_ms) {
   // large enough again; only a hang-up is looked for.
   struct pollfd watched[2] = {{STDIN_FILENO, static_cast<short>(state.too_small ? 0 : POLLIN), 0},
                               {wake_pipe[0], POLLIN, 0}};
-  int ready = poll(watched, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms < 0 ? -1 : timeout_ms);
+  int ready;
+  double end = now_ms_fine() + timeout_ms;
+  for (;;) {
+    // A frame held back for a slow line goes on when the line is free; the
+    // wait itself lasts as long as asked.
+    int wait_ms = timeout_ms;
+    if (hold > 0) {
+      int until_free = static_cast<int>(hold) + 1;
+      double left = end - now_ms_fine();
+      if (timeout_ms < 0 || left >= until_free)
+        wait_ms = until_free;
+      else
+        wait_ms = left > 0 ? static_cast<int>(left) + 1 : 0;
+    }
+    ready = poll(watched, wake_pipe[0] >= 0 ? 2 : 1, wait_ms);
+    if (ready != 0 || hold <= 0) break;  // input, a signal, or the time is over
+    hold = send_paced();
+    if (timeout_ms >= 0 && now_ms_fine() >= end) break;  // what is left goes with the next wait
+  }
   if (ready <= 0) {  // timeout, or a signal
     state.empty_wakeups = 0;
-    if (resize_seen || continue_seen) flush_output();
+    if (resize_seen || continue_seen) send_paced();
     return;
   }
   if (watched[1].revents & POLLIN) {
     drain_wake_pipe();
-    flush_output();
+    send_paced();
   }
   short input = watched[0].revents;
   if ((input & (POLLHUP | POLLERR | POLLNVAL)) && !(input & POLLIN)) input_gone();
@@ -738,10 +794,13 @@ void platform_show() {
   // Behind the schedule of an animation: this frame is left out, and the
   // next one that goes out brings the screen up to date.
   if (pace_should_skip(&state.pace, now_ms_fine())) return;
-  flush_output();
+  // The frame goes out at the pause that shows it; one that no pause
+  // follows goes with the next frame, in the same write.
+  state.show_pending = true;
 }
 
 void platform_pause(int ms) {
+  if (state.show_pending) flush_output();
   if (ms <= 0) return;
   double due = pace_pause(&state.pace, ms, now_ms_fine());
   struct timespec until;

@@ -641,12 +641,21 @@ void encode_row(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], int 
 }  // namespace
 
 void encode_changes(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], term_buffer* out) {
+  encode_some_changes(e, cells, out, static_cast<size_t>(-1));
+}
+
+bool encode_some_changes(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS],
+                         term_buffer* out, size_t budget) {
   int rows = visible_rows(*e);
+  size_t start = out->length;
   for (int r = 0; r < rows; ++r) {
     if (!e->dirty[r]) continue;
+    // A spill empties the buffer: then far more than a piece went out.
+    if (out->length < start || out->length - start >= budget) return false;
     e->dirty[r] = false;
     encode_row(e, cells, r, out);
   }
+  return true;
 }
 
 void encode_clear(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], term_buffer* out) {

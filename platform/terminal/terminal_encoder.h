@@ -146,6 +146,12 @@ void encode_clear(term_encoder* encoder, const screen_cell (&cells)[SCREEN_ROWS]
 // shows.
 void encode_changes(term_encoder* encoder,
                     const screen_cell (&cells)[SCREEN_ROWS][SCREEN_COLUMNS], term_buffer* out);
+// The same for the touched rows in order until this call has put at least
+// `budget` bytes into `out` (the row that reaches it is sent whole); the
+// rows after it stay touched. Returns true when no touched row is left.
+bool encode_some_changes(term_encoder* encoder,
+                         const screen_cell (&cells)[SCREEN_ROWS][SCREEN_COLUMNS], term_buffer* out,
+                         size_t budget);
 
 // Moves the terminal's cursor to a terminal position, the cheapest way.
 void encode_move(term_encoder* encoder, int row, int column, term_buffer* out);
