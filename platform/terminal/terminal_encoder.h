@@ -35,6 +35,7 @@ struct term_caps {
   const char* el;     // erase to the end of the line
   const char* clear;  // clear the screen and home the cursor
   const char* sgr0;   // all attributes off
+  const char* sgr;    // the attributes at once (standout, underline, reverse, ... line drawing)
   const char* bold;
   const char* rev;
   const char* smul;
@@ -46,7 +47,8 @@ struct term_caps {
   bool am;    // the cursor wraps at the right margin
   bool xenl;  // ... only at the next character (the last column can be written)
   // Filled by finish_caps: whether SGR parameters can be combined into one
-  // ESC [ ... m sequence, and the parameters of colours 0 to 15.
+  // ESC [ ... m sequence (the strings' padding aside), and the parameters
+  // of colours 0 to 15.
   bool ansi_sgr;
   char fg_param[16][8];
   char bg_param[16][8];
