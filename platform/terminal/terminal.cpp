@@ -82,7 +82,7 @@ struct terminal_state {
   long long next_key_check_ms;
   frame_pace pace;
   bool frame_held;    // a slow line still owes the terminal part of the frame
-  bool show_pending;  // an animation frame goes out at the pause that follows
+  bool show_pending;  // the output buffer holds a frame that goes out with the next write
   char output[OUTPUT_SIZE];
   term_buffer out;
 };
@@ -180,6 +180,7 @@ void spill_output(term_buffer* buffer) {
 
 // Sends what the buffer holds in one write.
 void send_output() {
+  state.show_pending = false;
   if (state.out.length == 0) return;
   size_t length = state.out.length;
   write_all(STDOUT_FILENO, state.out.data, length);
@@ -456,6 +457,9 @@ void take_signals() {
     continue_seen = 0;
     resize_seen = 0;
     drain_wake_pipe();
+    // A frame kept for the next write was meant for the screen as it was.
+    state.out.length = 0;
+    state.show_pending = false;
     // Whoever had the terminal meanwhile may have changed its modes and
     // its screen: both are set up anew.
     set_up_anew();
@@ -487,11 +491,11 @@ void take_signals() {
 
 // Sends the frame; with a budget only the touched rows up to about that
 // many bytes, the rest staying touched. Returns true when nothing of the
-// frame is left to send.
-bool flush_output(size_t budget = static_cast<size_t>(-1)) {
+// frame is left to send. With `keep` the frame stays in the output buffer,
+// to go out with the next write.
+bool flush_output(size_t budget = static_cast<size_t>(-1), bool keep = false) {
   if (state.mode != SCREEN_ON) return true;
   take_signals();
-  state.show_pending = false;
   if (state.too_small) return true;
   term_encoder& e = state.encoder;
   in_output = 1;
@@ -524,7 +528,10 @@ bool flush_output(size_t budget = static_cast<size_t>(-1)) {
       state.cursor_shown = 1;
     }
   }
-  send_output();
+  if (keep)
+    state.show_pending = state.out.length > 0;
+  else
+    send_output();
   in_output = 0;
   if (stop_pending) take_signals();
   return whole;
@@ -796,11 +803,11 @@ void platform_show() {
   if (pace_should_skip(&state.pace, now_ms_fine())) return;
   // The frame goes out at the pause that shows it; one that no pause
   // follows goes with the next frame, in the same write.
-  state.show_pending = true;
+  flush_output(static_cast<size_t>(-1), true);
 }
 
 void platform_pause(int ms) {
-  if (state.show_pending) flush_output();
+  if (state.show_pending) send_output();
   if (ms <= 0) return;
   double due = pace_pause(&state.pace, ms, now_ms_fine());
   struct timespec until;
