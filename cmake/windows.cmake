@@ -44,7 +44,7 @@ set(TALVERN_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG
 file(GLOB win32_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32_*_test.cpp)
 if(win32_tests)
   add_executable(win32_tests ${win32_tests})
-  target_link_libraries(win32_tests PRIVATE platform_console platform_files dreskal_host_files
+  target_link_libraries(win32_tests PRIVATE platform_console platform_files
     talvern_common gtest_main)
   # The safe answers' batch lines are run by cmd.exe; a program that shows
   # the arguments it got sees what reached a command.

@@ -23,8 +23,8 @@ namespace visible {
 // when `size` is 0. Returns the length of the whole visible form.
 size_t form(const char* bytes, size_t length, char* out, size_t size);
 
-// The visible form as a string (for the compiler, whose messages are built
-// in strings; the menu program uses `form` and no C++ library).
+// The visible form as a string, for the tests; both programs use `form`
+// and no C++ library.
 inline std::string text(const char* bytes, size_t length) {
   std::string shown(form(bytes, length, nullptr, 0), '\0');
   form(bytes, length, shown.data(), shown.size() + 1);

@@ -1,16 +1,36 @@
-// The host's file services that the menu program needs beyond the C
-// library's streams: handles that never translate line ends, the batch files
-// made anew, the candidates of the search along a PATH value and, on
-// Windows, the menu's folder that bare file names are taken in. One
+// The host's file services of both programs, the only place where either
+// speaks to the operating system about files beyond the C library's
+// streams. For the menu program: handles that never translate line ends,
+// the batch files made anew, the candidates of the search along a PATH value
+// and, on Windows, the menu's folder that bare file names are taken in. For
+// the compiler: its source file, its scratch file, the checks on the data
+// file's name, the temporary data file that replaces the old one in one
+// step, the termination signals held off meanwhile, and its standard
+// output. Both make their temporary files one way: an exclusive create of a
+// fresh name beside the file they stand for (`file_create_beside`). One
 // implementation per host: files_posix.cpp (Linux) and files_win32.cpp (the
-// Windows console build); the program links exactly one of them. Nothing
-// here allocates.
+// Windows console build); a program links exactly one of them. Nothing here
+// allocates.
 #pragma once
 
 #include <climits>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+// The longest path name the host opens, with its terminator.
+#ifdef PATH_MAX
+constexpr size_t FILE_PATH_SIZE = PATH_MAX;
+#else
+constexpr size_t FILE_PATH_SIZE = 4096;
+#endif
 
 // ---- Handles ---------------------------------------------------------------
 
@@ -39,13 +59,6 @@ long file_write(int handle, const void* buffer, size_t count);
 bool file_close(int handle);
 
 // ---- The data file search ----------------------------------------------------
-
-// The longest path name the host opens, with its terminator.
-#ifdef PATH_MAX
-constexpr size_t FILE_PATH_SIZE = PATH_MAX;
-#else
-constexpr size_t FILE_PATH_SIZE = 4096;
-#endif
 
 // The candidate of one PATH entry (`entry_length` bytes at `entry`) for the
 // file `name`: the entry, `directory_separator`, then the name, in
@@ -93,3 +106,131 @@ inline bool menu_folder_name(char* joined, size_t size, const char* folder, cons
   std::memcpy(joined + folder_length + separator, name, name_length + 1);
   return true;
 }
+
+// ---- Temporary files ---------------------------------------------------------------
+
+// Creates a new empty file for writing beside `name`, in its directory:
+// `prefix` and six random letters and digits, made exclusively (an existing
+// file or link of that name is never opened), with `mode` as far as the
+// umask leaves it (the host's usual mode where it has no such modes).
+// Programs started later do not inherit the handle. Its name goes into
+// `temporary`. -1 when no such file can be made (also when the name does not
+// fit).
+int file_create_beside(const char* name, const char* prefix, unsigned mode,
+                       char (&temporary)[FILE_PATH_SIZE]);
+// The length of the directory part of `name`, with its trailing separator
+// ("/"; on Windows also "\" and the ":" of a drive); 0 when it has none.
+size_t file_directory_length(const char* name);
+// Writes all `count` bytes to the handle and makes them durable; false on
+// any failure.
+bool file_write_durable(int handle, const void* bytes, size_t count);
+// Gives the open file its mode (a host without such modes ignores it).
+void file_set_mode(int handle, unsigned mode);
+// Puts the closed file `from` in the place of `to` in one step, replacing
+// `to` when it exists. False on failure, with both files as they were.
+bool file_replace(const char* from, const char* to);
+// Removes the file `name`; safe to call from a signal's handler.
+void file_remove(const char* name);
+
+// ---- Termination signals ---------------------------------------------------------
+
+// The signals after which the compiler removes its temporary data file
+// before it ends (128 + the signal's number is the exit status its parent
+// sees).
+#ifdef _WIN32
+constexpr int TERMINATION_SIGNALS[] = {SIGINT, SIGTERM};
+#else
+constexpr int TERMINATION_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM};
+#endif
+
+// The termination signals held back while a temporary file is created,
+// renamed or removed, so that the record of whether it exists is always
+// right when a signal's handler reads it.
+struct held_signals {
+#ifndef _WIN32
+  sigset_t before;
+#endif
+};
+void hold_signals(held_signals& held);
+void release_signals(const held_signals& held);
+
+// The actions of the termination signals before a run, given back after it.
+struct signal_actions {
+#ifdef _WIN32
+  void (*old[std::size(TERMINATION_SIGNALS)])(int) = {};
+#else
+  struct sigaction old[std::size(TERMINATION_SIGNALS)];
+#endif
+  bool installed[std::size(TERMINATION_SIGNALS)] = {};
+};
+// Calls `handler` on a termination signal, with the others held while it
+// runs. A signal that the caller ignores (as for a command run with nohup,
+// or in the background) stays ignored.
+void catch_termination_signals(void (*handler)(int), signal_actions& saved);
+void restore_termination_signals(const signal_actions& saved);
+// From a signal's handler: ends the process through the signal itself, so
+// that its parent sees it.
+[[noreturn]] void end_through_signal(int signal_number);
+
+// ---- The compiler's source file ----------------------------------------------------
+
+enum class source_kind { opened, missing, not_regular };
+
+// Opens the menu source `name` for reading into `file` (null unless
+// opened). Only a regular file, reached through links or not, is opened: a
+// FIFO, a device or a directory is refused at once, without waiting for a
+// writer and without reading from it.
+source_kind open_source_file(const char* name, std::FILE*& file);
+
+// ---- The compiler's scratch file ---------------------------------------------------
+
+// Creates the scratch file: a file of this run alone, in the current
+// directory, open for reading and writing. It is made without a name (or
+// under a fresh unique name that is removed at once, or removed when it is
+// closed), so it is never shared with another run, never reached through a
+// link, never opened by anybody else, and vanishes when it is closed or the
+// process ends. A file named "TALVERN.$$$" is not looked at. Null on failure.
+std::FILE* create_scratch_file();
+// The size of the open file in bytes, or -1.
+long stream_size(std::FILE* stream);
+// Closes the stream; removes `name` as well when that is a regular file and
+// the very file that the stream wrote (one that has a name at all).
+void close_and_remove_if_named(const char* name, std::FILE* stream);
+// True when `name` names the very file that the open stream reads or writes
+// (not just one with the same contents).
+bool is_same_file(const char* name, std::FILE* stream);
+
+// ---- The compiler's data file ------------------------------------------------------
+
+enum class target_kind { usable, foreign_link, not_regular };
+
+// The file that a build of `object_name` replaces, in `replace_name`:
+// `object_name`, or, when that is a symbolic link, the file it leads to (as
+// writing to the name would). Every link on the way must be one that may be
+// followed: in every directory, only a link that belongs to the user or to
+// root is (anybody who may write to a shared directory could have put any
+// other there). A name that ends at something other than a regular file or a
+// directory is not replaced. A link that leads nowhere (or round in a loop)
+// is itself replaced. `replace_name` is `object_name` itself or `followed`,
+// which holds the name the links lead to.
+target_kind choose_replace_name(const char* object_name, char (&followed)[FILE_PATH_SIZE],
+                                const char*& replace_name);
+// The mode that the finished file is to get: that of `replaced` when the user
+// owns that regular file, without its set-user-ID, set-group-ID and sticky
+// bits; otherwise the usual mode of a newly created file, with the read bits
+// of `replaced` added when that is another user's regular file (so that a
+// menu shared by a team stays readable by the others whatever the umask of
+// the member who rebuilt it; never a write or execute bit of theirs).
+unsigned new_file_mode(const char* replaced);
+
+// ---- Standard output --------------------------------------------------------------
+
+// True when the stream goes to a terminal or console window rather than to a
+// file, a pipe or a null device.
+bool is_terminal(std::FILE* stream);
+// Writes `length` bytes of a message to standard output. On Windows a
+// message for a console window goes through the console's wide-character
+// output when it is UTF-8 outside ASCII (platform/console_text.h), so the
+// console shows its characters whatever its code page; to a file or a pipe,
+// and on Linux, the bytes go out as they are.
+void write_output(const char* bytes, size_t length);

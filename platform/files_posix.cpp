@@ -1,5 +1,6 @@
-// The file services on a POSIX host (Linux).
+// The file services of both programs on a POSIX host (Linux).
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -13,19 +14,18 @@
 
 namespace {
 
-// The name of a new file in the directory of `name`: ".talvern-" and six
-// random letters and digits. False when it does not fit.
-bool temporary_name(const char* name, char (&temporary)[FILE_PATH_SIZE]) {
+// The name of a new file in the directory of `name`: `prefix` and six random
+// letters and digits. False when it does not fit.
+bool temporary_name(const char* name, const char* prefix, char (&temporary)[FILE_PATH_SIZE]) {
   static constexpr char LETTERS[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static constexpr char PREFIX[] = ".talvern-";
   constexpr size_t RANDOM_LETTERS = 6;
-  const char* slash = std::strrchr(name, '/');
-  size_t directory = slash ? static_cast<size_t>(slash - name) + 1 : 0;
-  if (directory + sizeof PREFIX + RANDOM_LETTERS > FILE_PATH_SIZE) return false;
+  size_t directory = file_directory_length(name);
+  size_t prefix_length = std::strlen(prefix);
+  if (directory + prefix_length + RANDOM_LETTERS + 1 > FILE_PATH_SIZE) return false;
   std::memcpy(temporary, name, directory);
-  std::memcpy(temporary + directory, PREFIX, sizeof PREFIX - 1);
-  char* letters = temporary + directory + sizeof PREFIX - 1;
+  std::memcpy(temporary + directory, prefix, prefix_length);
+  char* letters = temporary + directory + prefix_length;
   uint8_t noise[RANDOM_LETTERS];
   if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
     // No random bytes to be had: the process and the clock still make
@@ -44,14 +44,15 @@ bool temporary_name(const char* name, char (&temporary)[FILE_PATH_SIZE]) {
   return true;
 }
 
-// Creates a new file of its own beside `name` for writing: exclusively (an
-// existing file or link of the temporary name is never opened). Its name
-// goes into `temporary`. -1 when no such file can be made.
-int create_beside(const char* name, char (&temporary)[FILE_PATH_SIZE]) {
+// Creates a new file of its own beside `name`, opened with `access`:
+// exclusively (an existing file or link of the temporary name is never
+// opened). Its name goes into `temporary`. -1 when no such file can be made.
+int create_exclusive(const char* name, const char* prefix, int access, mode_t mode,
+                     char (&temporary)[FILE_PATH_SIZE]) {
   constexpr int ATTEMPTS = 100;
   for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-    if (!temporary_name(name, temporary)) return -1;
-    int handle = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (!temporary_name(name, prefix, temporary)) return -1;
+    int handle = open(temporary, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (handle >= 0) return handle;
     if (errno != EEXIST) return -1;
   }
@@ -81,7 +82,7 @@ int file_open_read(const char* path) {
 // stood under the name is replaced, never written through.
 int file_create_new(const char* path) {
   char temporary[FILE_PATH_SIZE];
-  int handle = create_beside(path, temporary);
+  int handle = file_create_beside(path, ".talvern-", 0666, temporary);
   if (handle < 0) return -1;
   if (rename(temporary, path) != 0) {
     close(handle);
@@ -117,3 +118,198 @@ long file_write(int handle, const void* buffer, size_t count) {
 }
 
 bool file_close(int handle) { return close(handle) == 0; }
+
+int file_create_beside(const char* name, const char* prefix, unsigned mode,
+                       char (&temporary)[FILE_PATH_SIZE]) {
+  return create_exclusive(name, prefix, O_WRONLY, static_cast<mode_t>(mode), temporary);
+}
+
+size_t file_directory_length(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  return slash ? static_cast<size_t>(slash - name) + 1 : 0;
+}
+
+bool file_write_durable(int handle, const void* bytes, size_t count) {
+  const char* next = static_cast<const char*>(bytes);
+  while (count > 0) {
+    ssize_t n = write(handle, next, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    next += n;
+    count -= static_cast<size_t>(n);
+  }
+  return fsync(handle) == 0;
+}
+
+void file_set_mode(int handle, unsigned mode) { fchmod(handle, static_cast<mode_t>(mode)); }
+
+bool file_replace(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+void file_remove(const char* name) { unlink(name); }
+
+// ---- Termination signals ----
+
+void hold_signals(held_signals& held) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : TERMINATION_SIGNALS) sigaddset(&set, signal_number);
+  sigprocmask(SIG_BLOCK, &set, &held.before);
+}
+
+void release_signals(const held_signals& held) { sigprocmask(SIG_SETMASK, &held.before, nullptr); }
+
+void catch_termination_signals(void (*handler)(int), signal_actions& saved) {
+  for (size_t i = 0; i < std::size(TERMINATION_SIGNALS); ++i) {
+    saved.installed[i] = false;
+    if (sigaction(TERMINATION_SIGNALS[i], nullptr, &saved.old[i]) != 0) continue;
+    if (saved.old[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (int other : TERMINATION_SIGNALS) sigaddset(&action.sa_mask, other);
+    saved.installed[i] = sigaction(TERMINATION_SIGNALS[i], &action, nullptr) == 0;
+  }
+}
+
+void restore_termination_signals(const signal_actions& saved) {
+  for (size_t i = 0; i < std::size(TERMINATION_SIGNALS); ++i) {
+    if (saved.installed[i]) sigaction(TERMINATION_SIGNALS[i], &saved.old[i], nullptr);
+  }
+}
+
+void end_through_signal(int signal_number) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
+}
+
+// ---- The compiler's source and scratch files ----
+
+source_kind open_source_file(const char* name, std::FILE*& file) {
+  file = nullptr;
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return source_kind::missing;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return source_kind::not_regular;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file = fdopen(fd, "rb");
+  if (file != nullptr) return source_kind::opened;
+  close(fd);
+  return source_kind::missing;
+}
+
+// Without a name at all where the file system can; otherwise under a fresh
+// name beside the current directory's files, removed at once.
+std::FILE* create_scratch_file() {
+  int fd = open(".", O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    char name[FILE_PATH_SIZE];
+    held_signals held;
+    hold_signals(held);
+    fd = create_exclusive("./", ".dreskal-scratch-", O_RDWR, 0600, name);
+    if (fd >= 0 && unlink(name) != 0) {
+      close(fd);
+      fd = -1;
+    }
+    release_signals(held);
+  }
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "w+b");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+long stream_size(std::FILE* stream) { return file_size(fileno(stream)); }
+
+void close_and_remove_if_named(const char* name, std::FILE* stream) {
+  struct stat own;
+  struct stat named;
+  if (fstat(fileno(stream), &own) == 0 && own.st_nlink > 0 && lstat(name, &named) == 0 &&
+      S_ISREG(named.st_mode) && named.st_dev == own.st_dev && named.st_ino == own.st_ino) {
+    unlink(name);
+  }
+  std::fclose(stream);
+}
+
+bool is_same_file(const char* name, std::FILE* stream) {
+  struct stat named;
+  struct stat open_file;
+  if (stat(name, &named) != 0 || fstat(fileno(stream), &open_file) != 0) return false;
+  return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+}
+
+// ---- The compiler's data file ----
+
+namespace {
+
+// True when the link whose own status is `link` may be followed: it is the
+// user's own or root's. Whoever may write to a directory (a team's, with
+// the set-group-ID bit and no sticky bit, as much as a sticky one) may have
+// put any other link there, to have a file of the user's replaced.
+bool link_may_be_followed(const struct stat& link) {
+  return link.st_uid == geteuid() || link.st_uid == 0;
+}
+
+}  // namespace
+
+target_kind choose_replace_name(const char* object_name, char (&followed)[FILE_PATH_SIZE],
+                                const char*& replace_name) {
+  replace_name = object_name;
+  const char* name = object_name;
+  char next[FILE_PATH_SIZE];
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat info;
+    // Not there (yet): made under this name; a dangling link is replaced.
+    if (lstat(name, &info) != 0) return target_kind::usable;
+    if (!S_ISLNK(info.st_mode)) {
+      if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return target_kind::not_regular;
+      replace_name = name;
+      return target_kind::usable;
+    }
+    if (!link_may_be_followed(info)) return target_kind::foreign_link;
+    // The link's target; one that is relative goes from the link's own
+    // directory. A name longer than the host looks at ends the way as a
+    // name that is not there does.
+    char target[FILE_PATH_SIZE];
+    ssize_t got = readlink(name, target, sizeof target);
+    if (got < 0 || static_cast<size_t>(got) >= sizeof target) return target_kind::usable;
+    size_t directory = got > 0 && target[0] == '/' ? 0 : file_directory_length(name);
+    if (directory + static_cast<size_t>(got) >= FILE_PATH_SIZE) return target_kind::usable;
+    std::memmove(next, name, directory);
+    std::memcpy(next + directory, target, static_cast<size_t>(got));
+    next[directory + static_cast<size_t>(got)] = 0;
+    std::memcpy(followed, next, directory + static_cast<size_t>(got) + 1);
+    name = followed;
+  }
+  return target_kind::usable;
+}
+
+unsigned new_file_mode(const char* replaced) {
+  struct stat old_file;
+  bool old_regular = stat(replaced, &old_file) == 0 && S_ISREG(old_file.st_mode);
+  if (old_regular && old_file.st_uid == geteuid()) return old_file.st_mode & 0777;
+  mode_t mask = umask(0);
+  umask(mask);
+  unsigned mode = 0666 & ~mask;
+  // Whoever could read the old file can read the new one.
+  if (old_regular) mode |= old_file.st_mode & 0444;
+  return mode;
+}
+
+// ---- Standard output ----
+
+bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+void write_output(const char* bytes, size_t length) { std::fwrite(bytes, 1, length, stdout); }

@@ -46,7 +46,7 @@ class BuildTest : public CompilerTest {
     header_.version_text_pos = put_scratch_text(run_, "V");
     header_.main_title_text_pos = put_scratch_text(run_, "M");
     output_.clear();
-    run_.console.capture = &output_;
+    run_.console.capture = capture_into(output_);
   }
 
   // A node with its texts put into the scratch file.

@@ -1,7 +1,8 @@
 // The compiler's folders include one way only: every include of a compiler
 // source names its own folder, a folder below it (in the order of
-// tests/layers.txt), or common/ and the standard library; never the menu
-// program or the platform layer.
+// tests/layers.txt), common/, the host services of platform/ that both
+// programs share, and the standard library; never the menu program or a
+// backend of the platform layer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The compiler's layers and common/ from tests/layers.txt, top first; each
-// may include the ones after it.
+// The compiler's layers, platform/ and common/ from tests/layers.txt, top
+// first; each may include the ones after it.
 std::vector<std::string> compiler_layers(const fs::path& root) {
   std::vector<std::string> layers;
   std::ifstream in(root / "tests" / "layers.txt");
@@ -27,7 +28,8 @@ std::vector<std::string> compiler_layers(const fs::path& root) {
     for (char c : line)
       if (c != ' ' && c != '\t' && c != '\r') folder += c;
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
-    if (folder == "common" || folder.rfind("prep/", 0) == 0) layers.insert(layers.begin(), folder);
+    if (folder == "common" || folder == "platform" || folder.rfind("prep/", 0) == 0)
+      layers.insert(layers.begin(), folder);
   }
   return layers;
 }

@@ -295,6 +295,38 @@ TEST_F(LexerTest, ScratchTextsLieEndToEnd) {
   EXPECT_EQ(std::string(bytes, 10), std::string("abc\0\0\xFC" "1x\x80\0", 10));
 }
 
+// The source is read a block at a time: whatever lies across the end of one
+// block and the start of the next (a character of two bytes, a comment, a
+// byte whose low bits are a line break) reads as it does anywhere else.
+TEST_F(LexerTest, WhatLiesAcrossTwoBlocksReadsAsAnywhereElse) {
+  struct {
+    const char* tail;     // what follows a first comment line
+    size_t before_seam;   // the bytes of `tail` in the first block
+  } cases[] = {
+      {"\"a\xC3\xA9\"\n\"\xE2\x82\xAC\"", 3},  // UTF-8: the two bytes of one character apart
+      {"\"a\xE2\x82\xAC\"", 4},                 // and the last byte of three
+      {"-- a comment \n\"b\"", 5},                 // a comment across the seam
+      {"-- a\x8A\"c\"", 4},                        // read as bytes: 0x8A ends the line
+      {"\"x\"\r\n  \"y\"", 4},                    // a line end of two bytes
+  };
+  for (const auto& c : cases) {
+    // The tokens and console text of a source of a comment line of
+    // `comment` characters and the tail.
+    auto read = [&](size_t comment) {
+      start_module_test(record_, output_);
+      std::string source = "--" + std::string(comment - 3, 'x') + "\n" + c.tail;
+      open_source(source);
+      start_pass_one(ls_);
+      std::string all;
+      for (const std::string& t : tokens()) all += t + " ";
+      return all + "|" + output_;
+    };
+    size_t comment = static_cast<size_t>(SOURCE_BLOCK_SIZE) - c.before_seam;
+    std::string across = read(comment);
+    EXPECT_EQ(across, read(10)) << c.tail;
+  }
+}
+
 TEST_F(LexerTest, RawSourceBytesBypassTheLexer) {
   open_source("1\n\xC1\r\x1A tail");
   EXPECT_EQ(next_token(ls_), TOKEN_NUMBER);

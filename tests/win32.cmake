@@ -6,7 +6,7 @@
 file(GLOB win32_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32_*_test.cpp)
 if(win32_tests)
   add_executable(win32_tests ${win32_tests} ${PROJECT_SOURCE_DIR}/platform/win32/console_parts.cpp)
-  target_link_libraries(win32_tests PRIVATE platform_core platform_files dreskal_host_files
+  target_link_libraries(win32_tests PRIVATE platform_core platform_files
     talvern_common GTest::gtest_main)
   gtest_discover_tests(win32_tests DISCOVERY_TIMEOUT 60)
 endif()

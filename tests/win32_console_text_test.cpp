@@ -4,18 +4,22 @@
 
 #include <string>
 
-#include "prep/core/console_text.h"
+#include "platform/console_text.h"
 
 namespace {
 
 // The UTF-16 form as code units in hex, or "<bytes>" for a message that
 // goes out as it is.
 std::string shown(const std::string& bytes) {
-  std::u16string wide = u"left over";
-  if (!dreskal::console_utf16(bytes.data(), bytes.size(), wide)) {
-    EXPECT_TRUE(wide.empty());
+  std::u16string wide(console_utf16_room(bytes.size()) + 1, u'#');
+  size_t units = console_utf16(bytes.data(), bytes.size(), wide.data(), wide.size());
+  if (units == 0) {
+    // Nothing is written for a message that goes out as bytes.
+    EXPECT_EQ(wide, std::u16string(wide.size(), u'#'));
     return "<bytes>";
   }
+  EXPECT_LE(units, console_utf16_room(bytes.size()));
+  wide.resize(units);
   std::string out;
   char unit[8];
   for (char16_t c : wide) {

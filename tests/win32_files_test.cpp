@@ -11,9 +11,16 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "prep/core/host_files.h"
 
 namespace {
+
+// A temporary file of the compiler's kind beside `beside`; its name in `temp`.
+int temp_beside(const std::string& beside, const char* prefix, std::string& temp) {
+  char name[FILE_PATH_SIZE];
+  int handle = file_create_beside(beside.c_str(), prefix, 0600, name);
+  temp = handle >= 0 ? name : "";
+  return handle;
+}
 
 namespace fs = std::filesystem;
 
@@ -183,22 +190,22 @@ TEST_F(FileServices, OnlyRegularFilesOpenForReading) {
 TEST_F(FileServices, OnlyARegularFileOpensAsTheSource) {
   write(at("TALVERN.TXT"), "menu");
   std::FILE* file = nullptr;
-  ASSERT_EQ(dreskal::open_source_file(at("TALVERN.TXT").c_str(), file),
-            dreskal::source_kind::opened);
+  ASSERT_EQ(open_source_file(at("TALVERN.TXT").c_str(), file),
+            source_kind::opened);
   ASSERT_NE(file, nullptr);
   char buffer[8] = {};
   EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file), 4u);
   EXPECT_EQ(std::string(buffer), "menu");
   std::fclose(file);
-  EXPECT_EQ(dreskal::open_source_file(directory.string().c_str(), file),
-            dreskal::source_kind::not_regular);
+  EXPECT_EQ(open_source_file(directory.string().c_str(), file),
+            source_kind::not_regular);
   EXPECT_EQ(file, nullptr);
-  EXPECT_EQ(dreskal::open_source_file(at("absent").c_str(), file), dreskal::source_kind::missing);
+  EXPECT_EQ(open_source_file(at("absent").c_str(), file), source_kind::missing);
   EXPECT_EQ(file, nullptr);
 #ifdef _WIN32
-  EXPECT_EQ(dreskal::open_source_file("NUL", file), dreskal::source_kind::not_regular);
+  EXPECT_EQ(open_source_file("NUL", file), source_kind::not_regular);
 #else
-  EXPECT_EQ(dreskal::open_source_file("/dev/null", file), dreskal::source_kind::not_regular);
+  EXPECT_EQ(open_source_file("/dev/null", file), source_kind::not_regular);
 #endif
   EXPECT_EQ(file, nullptr);
 }
@@ -207,35 +214,35 @@ TEST_F(FileServices, ReplacingPutsTheNewFileInTheOldOnesPlace) {
   std::string old_file = at("TALVERN.DAT");
   write(old_file, "old data");
   std::string temp;
-  int handle = dreskal::create_temp_beside(old_file, ".dreskal-", temp);
+  int handle = temp_beside(old_file, ".dreskal-", temp);
   ASSERT_GE(handle, 0);
   EXPECT_EQ(fs::path(temp).parent_path(), fs::path(old_file).parent_path());
   EXPECT_EQ(fs::path(temp).filename().string().rfind(".dreskal-", 0), 0u) << temp;
-  EXPECT_TRUE(dreskal::write_durable(handle, "new\r\ndata", 9));
-  EXPECT_TRUE(dreskal::close_file(handle));
-  ASSERT_TRUE(dreskal::replace_file(temp.c_str(), old_file.c_str()));
+  EXPECT_TRUE(file_write_durable(handle, "new\r\ndata", 9));
+  EXPECT_TRUE(file_close(handle));
+  ASSERT_TRUE(file_replace(temp.c_str(), old_file.c_str()));
   EXPECT_EQ(contents(old_file), "new\r\ndata");
   EXPECT_FALSE(fs::exists(temp));
   // Into a place where nothing stood before.
   std::string second = at("second");
   write(at("source"), "x");
-  ASSERT_TRUE(dreskal::replace_file(at("source").c_str(), second.c_str()));
+  ASSERT_TRUE(file_replace(at("source").c_str(), second.c_str()));
   EXPECT_EQ(contents(second), "x");
   // A missing file replaces nothing.
-  EXPECT_FALSE(dreskal::replace_file(at("absent").c_str(), old_file.c_str()));
+  EXPECT_FALSE(file_replace(at("absent").c_str(), old_file.c_str()));
   EXPECT_EQ(contents(old_file), "new\r\ndata");
 }
 
 TEST_F(FileServices, TwoTempFilesBesideOneFileHaveTheirOwnNames) {
   std::string old_file = at("TALVERN.DAT");
   std::string first, second;
-  int a = dreskal::create_temp_beside(old_file, ".dreskal-", first);
-  int b = dreskal::create_temp_beside(old_file, ".dreskal-", second);
+  int a = temp_beside(old_file, ".dreskal-", first);
+  int b = temp_beside(old_file, ".dreskal-", second);
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
   EXPECT_NE(first, second);
-  dreskal::close_file(a);
-  dreskal::close_file(b);
+  file_close(a);
+  file_close(b);
 }
 
 // The scratch file is the run's alone: once it is closed, nothing of it is
@@ -243,11 +250,11 @@ TEST_F(FileServices, TwoTempFilesBesideOneFileHaveTheirOwnNames) {
 TEST_F(FileServices, TheScratchFileLeavesNothingBehind) {
   fs::path before = fs::current_path();
   fs::current_path(directory);
-  std::FILE* scratch = dreskal::create_scratch_file();
+  std::FILE* scratch = create_scratch_file();
   ASSERT_NE(scratch, nullptr);
   ASSERT_GE(std::fputs("scratch", scratch), 0);
   EXPECT_EQ(std::fflush(scratch), 0);
-  EXPECT_EQ(dreskal::stream_size(scratch), 7);
+  EXPECT_EQ(stream_size(scratch), 7);
   std::fclose(scratch);
   fs::current_path(before);
   EXPECT_TRUE(fs::is_empty(directory));
@@ -259,9 +266,9 @@ TEST_F(FileServices, TheSameFileIsToldFromAnotherOfTheSameContents) {
   write(at("COPY.TXT"), "menu");
   std::FILE* source = std::fopen(at("TALVERN.TXT").c_str(), "rb");
   ASSERT_NE(source, nullptr);
-  EXPECT_TRUE(dreskal::is_same_file(at("TALVERN.TXT").c_str(), source));
-  EXPECT_FALSE(dreskal::is_same_file(at("COPY.TXT").c_str(), source));
-  EXPECT_FALSE(dreskal::is_same_file(at("absent").c_str(), source));
+  EXPECT_TRUE(is_same_file(at("TALVERN.TXT").c_str(), source));
+  EXPECT_FALSE(is_same_file(at("COPY.TXT").c_str(), source));
+  EXPECT_FALSE(is_same_file(at("absent").c_str(), source));
   std::fclose(source);
 }
 
@@ -290,7 +297,7 @@ TEST_F(FileServices, BareNamesAreTakenInTheFolderThatMenuBatNames) {
 TEST_F(FileServices, AFileIsNoTerminal) {
   std::FILE* file = std::fopen(at("out").c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  EXPECT_FALSE(dreskal::is_terminal(file));
+  EXPECT_FALSE(is_terminal(file));
   std::fclose(file);
 }
 

@@ -137,7 +137,11 @@ struct state_initialiser {
 void ensure_locale() {
   if (state.locale_set) return;
   state.locale_set = true;
-  std::setlocale(LC_ALL, "");
+  // Only the parts of the locale that the menu reads, each of which costs
+  // the loading of its own files: the character set (the terminal's bytes,
+  // the glyphs' widths) and the date and time formats (the country block).
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_TIME, "");
   const char* codeset = nl_langinfo(CODESET);
   state.utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }

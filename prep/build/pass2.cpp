@@ -12,12 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "common/data_codec.h"
-#include "common/visible_text.h"
+#include "platform/files.h"
 #include "prep/core/diagnostics.h"
-#include "prep/core/host_files.h"
 
 namespace dreskal {
 
@@ -32,7 +30,7 @@ uint32_t data_position(const data_build& b) { return b.out.length; }
 // The text at a scratch position, up to its NUL or the end of the scratch
 // file; `*ended` tells whether the scratch file ended first.
 text_span scratch_text(const data_build& b, uint32_t scratch_position, bool* ended) {
-  image_view scratch{b.scratch.data(), static_cast<uint32_t>(b.scratch.size())};
+  image_view scratch{b.scratch, b.scratch_size};
   text_span text = read_text_at(scratch, scratch_position, nullptr);
   *ended = scratch_position >= scratch.size || scratch_position + text.length >= scratch.size;
   return text;
@@ -51,26 +49,62 @@ void fill_position(data_build& b, uint32_t field, uint32_t value) {
   progress_tick(*b.run);
 }
 
-// Reads the whole scratch file into `scratch`; a failed read sets `read_failed`.
+// Gives back the memory of the scratch file's bytes.
+void free_scratch_copy(data_build& b) {
+  std::free(b.scratch);
+  b.scratch = nullptr;
+  b.scratch_size = 0;
+}
+
+// Reads the whole scratch file into `scratch`; a failed read sets
+// `read_failed`, and so does a lack of memory for it.
 void read_scratch_file(data_build& b) {
   FILE* scratch = b.run->scratch_file;
-  b.scratch.clear();
+  free_scratch_copy(b);
+  if (b.run->check_only) {
+    // A run that writes no files has its scratch texts in memory.
+    const scratch_memory& m = b.run->scratch_in_memory;
+    b.scratch = static_cast<uint8_t*>(std::malloc(m.length + 1));
+    if (b.scratch == nullptr) {
+      b.read_failed = true;
+      return;
+    }
+    if (m.length > 0) std::memcpy(b.scratch, m.bytes, m.length);
+    b.scratch_size = static_cast<uint32_t>(m.length);
+    return;
+  }
   if (std::fseek(scratch, 0, SEEK_SET) != 0) {
     b.read_failed = true;
     return;
   }
   long size = stream_size(scratch);
-  size_t expected = size > 0 ? static_cast<size_t>(size) : 0;
-  b.scratch.resize(expected + 1);
+  size_t room = (size > 0 ? static_cast<size_t>(size) : 0) + 1;
+  uint8_t* bytes = static_cast<uint8_t*>(std::malloc(room));
   size_t got = 0;
-  for (;;) {
-    if (got == b.scratch.size()) b.scratch.resize(got * 2 + 4096);
-    size_t n = std::fread(b.scratch.data() + got, 1, b.scratch.size() - got, scratch);
+  while (bytes != nullptr) {
+    if (got == room) {
+      // The file grew since its size was taken: room for the rest.
+      size_t larger = got * 2 + 4096;
+      uint8_t* moved = static_cast<uint8_t*>(std::realloc(bytes, larger));
+      if (moved == nullptr) {
+        std::free(bytes);
+        bytes = nullptr;
+        break;
+      }
+      bytes = moved;
+      room = larger;
+    }
+    size_t n = std::fread(bytes + got, 1, room - got, scratch);
     got += n;
     if (n == 0) break;
   }
-  if (std::ferror(scratch)) b.read_failed = true;
-  b.scratch.resize(got);
+  if (bytes == nullptr || std::ferror(scratch) || got > UINT32_MAX) {
+    std::free(bytes);
+    b.read_failed = true;
+    return;
+  }
+  b.scratch = bytes;
+  b.scratch_size = static_cast<uint32_t>(got);
 }
 
 // Index of an order letter in "mdy"; 3 (the end of that string) for the 0 of
@@ -96,7 +130,9 @@ uint8_t flags_byte(const data_build& b, const header_values& header) {
 // Stops the run after a failure of the data file; the old file stays.
 [[noreturn]] void build_failure(data_build& b, const char* message) {
   run_state& run = *b.run;
-  console_printf(run, message, visible::text(run.object_name).c_str());
+  shown_text object = shown_form(run.object_name);
+  report(run, DIAGNOSTIC_ERROR, WHOLE_FILE_PLACE, message, object.text);
+  free_shown(object);
   stop_unchanged(run);
 }
 
@@ -116,7 +152,7 @@ void detach_cleanup(data_build& b) {
 bool create_temp_file(data_build& b) {
   held_signals held;
   hold_signals(held);
-  int fd = create_temp_beside(b.replace_name, ".dreskal-", b.temp_name);
+  int fd = file_create_beside(b.replace_name, ".dreskal-", 0600, b.temp_name);
   if (fd >= 0) {
     b.data_fd = fd;
     b.temp_exists = 1;
@@ -133,7 +169,7 @@ bool create_temp_file(data_build& b) {
 bool object_is_source(const data_build& b) {
   const run_state& run = *b.run;
   if (run.source_file == nullptr) return false;
-  return is_same_file(run.object_name.c_str(), run.source_file);
+  return is_same_file(run.object_name, run.source_file);
 }
 
 }  // namespace
@@ -141,7 +177,7 @@ bool object_is_source(const data_build& b) {
 void copy_scratch_text(data_build& b, uint32_t scratch_position) {
   bool ended = false;
   text_span text = scratch_text(b, scratch_position, &ended);
-  if (ended) console_text(*b.run, "\nBizarre end of file!");
+  if (ended) report(*b.run, DIAGNOSTIC_WARNING, WHOLE_FILE_PLACE, "\nBizarre end of file!");
   put_text(&b.out, text);
 }
 
@@ -153,7 +189,7 @@ void write_entry_blocks(data_build& b, menu_node* first) {
     bool ended = false;
     entry_fields entry;
     entry.name = scratch_text(b, node->title_pos, &ended);
-    if (ended) console_text(*b.run, "\nBizarre end of file!");
+    if (ended) report(*b.run, DIAGNOSTIC_WARNING, WHOLE_FILE_PLACE, "\nBizarre end of file!");
     entry.kind = node->submit_pos != 0 ? KIND_COMMAND : KIND_SUBMENU;
     entry.user_number = node->user_number;
     entry.description_position = 0;  // filled in once the texts are written
@@ -196,29 +232,31 @@ void write_menu_texts(data_build& b, menu_node* first) {
 
 void build_data_file(data_build& b, const header_values& header, menu_node* menu_root) {
   run_state& run = *b.run;
-  progress_printf(run, "\nPass 2:\nBuilding %s\n[2]", visible::text(run.object_name).c_str());
+  if (!run.console.quiet) console_shown(run, "\nPass 2:\nBuilding %s\n[2]", run.object_name);
   run.line_number = 1;
   run.pass_number = 2;
 
-  if (run.scratch_file == nullptr || scratch_write_failed(run) ||
-      std::fflush(run.scratch_file) != 0) {
+  if (run.check_only ? scratch_write_failed(run)
+                     : run.scratch_file == nullptr || scratch_write_failed(run) ||
+                           std::fflush(run.scratch_file) != 0) {
     build_failure(b,
                   "\nCan't write temporary file "
                   "TALVERN.$$$"
                   " for %s");
   }
   if (object_is_source(b)) build_failure(b, "\nData file %s is the source file");
-  switch (choose_replace_name(run.object_name, b.replace_name)) {
+  switch (choose_replace_name(run.object_name, b.followed_name, b.replace_name)) {
     case target_kind::usable: break;
     case target_kind::foreign_link:
       build_failure(b, "\nData file %s is another user's link");
     case target_kind::not_regular: build_failure(b, "\nData file %s is not a regular file");
   }
-  if (!create_temp_file(b)) build_failure(b, "\nCan't create data file %s");
+  // A run that writes no files stops short of the temporary file.
+  if (!run.check_only && !create_temp_file(b)) build_failure(b, "\nCan't create data file %s");
 
   read_scratch_file(b);
-  b.image.assign(IMAGE_LIMIT, 0);
-  b.out = make_writer(b.image.data(), IMAGE_LIMIT);
+  std::memset(b.image, 0, sizeof b.image);
+  b.out = make_writer(b.image, IMAGE_LIMIT);
 
   // The header, field by field from the header values.
   header_record record;
@@ -248,29 +286,41 @@ void build_data_file(data_build& b, const header_values& header, menu_node* menu
                   "TALVERN.$$$"
                   " for %s");
   if (size > IMAGE_LIMIT) {
-    console_printf(run, "\nData file %s would be %lu bytes; the limit is %ld bytes",
-                   visible::text(run.object_name).c_str(), static_cast<unsigned long>(size),
-                   MAX_DATA_FILE_SIZE);
+    shown_text object = shown_form(run.object_name);
+    report(run, DIAGNOSTIC_ERROR, WHOLE_FILE_PLACE,
+           "\nData file %s would be %lu bytes; the limit is %ld bytes", object.text,
+           static_cast<unsigned long>(size), MAX_DATA_FILE_SIZE);
+    free_shown(object);
     stop_unchanged(run);
   }
   store_file_units(&b.out, layout, file_units_for(static_cast<long>(size)));
-  if (!write_durable(b.data_fd, b.image.data(), b.out.length)) b.write_failed = true;
+  if (run.check_only) {
+    close_scratch_file(run);
+    if (run.source_file != nullptr) {
+      std::fclose(run.source_file);
+      run.source_file = nullptr;
+    }
+    console_printf(run, "\nFinal file size, %ldk", static_cast<long>(size / 1024 + 1));
+    return;
+  }
+  if (!file_write_durable(b.data_fd, b.image, b.out.length)) b.write_failed = true;
   // Only the complete file gets its final mode: until then nobody else may
   // open it.
-  if (!b.write_failed) set_file_mode(b.data_fd, b.new_mode);
+  if (!b.write_failed) file_set_mode(b.data_fd, b.new_mode);
   if (b.write_failed) build_failure(b, "\nCan't write data file %s");
-  bool closed = close_file(b.data_fd);
+  bool closed = file_close(b.data_fd);
   b.data_fd = -1;
   if (!closed) build_failure(b, "\nCan't write data file %s");
 
   close_scratch_file(run);
   held_signals held;
   hold_signals(held);
-  bool replaced = replace_file(b.temp_name.c_str(), b.replace_name.c_str());
+  bool replaced = file_replace(b.temp_name, b.replace_name);
   if (replaced) b.temp_exists = 0;
   release_signals(held);
   if (!replaced) build_failure(b, "\nCan't replace data file %s");
   detach_cleanup(b);
+  free_scratch_copy(b);
   if (run.source_file != nullptr) {
     std::fclose(run.source_file);
     run.source_file = nullptr;
@@ -282,19 +332,20 @@ void discard_data_file(data_build& b) {
   held_signals held;
   hold_signals(held);
   if (b.data_fd >= 0) {
-    close_file(b.data_fd);
+    file_close(b.data_fd);
     b.data_fd = -1;
   }
   if (b.temp_exists) {
-    remove_file(b.temp_name.c_str());
+    file_remove(b.temp_name);
     b.temp_exists = 0;
   }
   release_signals(held);
   detach_cleanup(b);
+  free_scratch_copy(b);
 }
 
 void remove_temp_in_signal(const data_build& b) {
-  if (b.temp_exists) remove_file(b.temp_name.c_str());
+  if (b.temp_exists) file_remove(b.temp_name);
 }
 
 }  // namespace dreskal

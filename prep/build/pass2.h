@@ -15,11 +15,9 @@
 
 #include <csignal>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "common/data_codec.h"
-#include "prep/core/host_files.h"
+#include "platform/files.h"
 #include "prep/core/run_state.h"
 #include "prep/header/header.h"
 #include "prep/parse/menu_tree.h"
@@ -33,13 +31,18 @@ struct data_build {
   // the largest size the menu program accepts; `out` writes into it and
   // counts every byte written, also those beyond that size, which are not
   // kept.
-  std::vector<uint8_t> image{};
+  uint8_t image[datafile::MAX_DATA_FILE_SIZE] = {};
   datafile::image_writer out{nullptr, 0, 0};
-  // The whole scratch file, read once when pass 2 starts.
-  std::vector<uint8_t> scratch{};
-  int data_fd = -1;            // the temporary data file while it is open
-  std::string temp_name{};     // the temporary data file while it exists
-  std::string replace_name{};  // the file that the finished build replaces
+  // The whole scratch file, read once when pass 2 starts (memory of its
+  // own, given back with the temporary data file).
+  uint8_t* scratch = nullptr;
+  uint32_t scratch_size = 0;
+  int data_fd = -1;                      // the temporary data file while it is open
+  char temp_name[FILE_PATH_SIZE] = {};   // the temporary data file while it exists
+  // The file that the finished build replaces: the data file's name itself
+  // or `followed_name`, the file its links lead to.
+  const char* replace_name = nullptr;
+  char followed_name[FILE_PATH_SIZE] = {};
   unsigned new_mode = 0600;    // the mode of the finished file
   // Whether the temporary file exists under `temp_name`; read by the
   // termination signals' handler.

@@ -3,13 +3,14 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "prep/core/host_files.h"
+#include "common/visible_text.h"
+#include "platform/files.h"
 
 namespace dreskal {
 
 void console_write(run_state& run, const char* bytes, size_t length) {
+  if (run.console.silent) return;
   if (run.console.quiet && !run.console.written && length > 0 && bytes[0] == '\n') {
     ++bytes;
     --length;
@@ -17,8 +18,8 @@ void console_write(run_state& run, const char* bytes, size_t length) {
   if (length == 0) return;
   run.console.written = true;
   run.console.line_open = bytes[length - 1] != '\n';
-  if (run.console.capture != nullptr) {
-    run.console.capture->append(bytes, length);
+  if (run.console.capture.append != nullptr) {
+    run.console.capture.append(run.console.capture.target, bytes, length);
   } else {
     write_output(bytes, length);
   }
@@ -28,16 +29,30 @@ void console_text(run_state& run, const char* text) { console_write(run, text, s
 
 namespace {
 
+// Most messages fit in this room; a longer one is formatted in memory of
+// its own.
+constexpr size_t MESSAGE_ROOM = 512;
+
 void console_vprintf(run_state& run, const char* format, va_list args) {
+  char room[MESSAGE_ROOM];
   va_list copy;
   va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
+  int length = std::vsnprintf(room, sizeof room, format, copy);
   va_end(copy);
-  if (length > 0) {
-    std::vector<char> text(static_cast<size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, args);
-    console_write(run, text.data(), static_cast<size_t>(length));
+  if (length <= 0) return;
+  if (static_cast<size_t>(length) < sizeof room) {
+    console_write(run, room, static_cast<size_t>(length));
+    return;
   }
+  char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+  if (text == nullptr) {
+    // No memory: what the room holds goes out.
+    console_write(run, room, sizeof room - 1);
+    return;
+  }
+  std::vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
+  console_write(run, text, static_cast<size_t>(length));
+  std::free(text);
 }
 
 }  // namespace
@@ -47,6 +62,30 @@ void console_printf(run_state& run, const char* format, ...) {
   va_start(args, format);
   console_vprintf(run, format, args);
   va_end(args);
+}
+
+shown_text shown_form(const char* bytes, size_t length) {
+  shown_text shown;
+  if (bytes == nullptr) return shown;
+  size_t size = visible::form(bytes, length, nullptr, 0) + 1;
+  shown.own = static_cast<char*>(std::malloc(size));
+  if (shown.own == nullptr) return shown;
+  visible::form(bytes, length, shown.own, size);
+  shown.text = shown.own;
+  return shown;
+}
+
+shown_text shown_form(const char* bytes) { return shown_form(bytes, bytes ? std::strlen(bytes) : 0); }
+
+void free_shown(shown_text& shown) {
+  std::free(shown.own);
+  shown = shown_text{};
+}
+
+void console_shown(run_state& run, const char* format, const char* name) {
+  shown_text shown = shown_form(name);
+  console_printf(run, format, shown.text);
+  free_shown(shown);
 }
 
 void progress_text(run_state& run, const char* text) {
@@ -71,17 +110,41 @@ void progress_tick(run_state& run) {
   }
 }
 
+namespace {
+
+// put_scratch_text for a run that writes no files.
+uint32_t put_memory_text(run_state& run, const char* text) {
+  scratch_memory& m = run.scratch_in_memory;
+  size_t length = std::strlen(text) + 1;
+  if (m.length + length > m.room) {
+    size_t room = m.room * 2 + length + 4096;
+    auto* bytes = static_cast<unsigned char*>(std::realloc(m.bytes, room));
+    if (bytes == nullptr) {
+      run.scratch_failed = true;
+      return 0;
+    }
+    m.bytes = bytes;
+    m.room = room;
+  }
+  size_t position = m.length;
+  std::memcpy(m.bytes + position, text, length);
+  m.length += length;
+  return static_cast<uint32_t>(position);
+}
+
+}  // namespace
+
 uint32_t put_scratch_text(run_state& run, const char* text) {
+  if (run.check_only) return put_memory_text(run, text);
   if (run.scratch_file == nullptr) {
     run.scratch_failed = true;
     return 0;
   }
-  long position = std::ftell(run.scratch_file);
+  uint32_t position = run.scratch_length;
   size_t length = std::strlen(text) + 1;
-  if (position < 0 || std::fwrite(text, 1, length, run.scratch_file) != length) {
-    run.scratch_failed = true;
-  }
-  return position < 0 ? 0 : static_cast<uint32_t>(position);
+  if (std::fwrite(text, 1, length, run.scratch_file) != length) run.scratch_failed = true;
+  run.scratch_length = static_cast<uint32_t>(position + length);
+  return position;
 }
 
 bool scratch_write_failed(const run_state& run) { return run.scratch_failed; }
@@ -91,6 +154,8 @@ void close_run_files(run_state& run) {
   run.source_file = nullptr;
   if (run.scratch_file != nullptr) std::fclose(run.scratch_file);
   run.scratch_file = nullptr;
+  std::free(run.scratch_in_memory.bytes);
+  run.scratch_in_memory = scratch_memory{};
 }
 
 void close_scratch_file(run_state& run) {

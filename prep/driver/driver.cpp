@@ -3,11 +3,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "common/visible_text.h"
-#include "prep/core/host_files.h"
+#include "platform/files.h"
+#include "prep/core/diagnostics.h"
 #include "prep/parse/menu_parser.h"
 
 namespace dreskal {
@@ -87,28 +87,38 @@ void parse_command_line(run_state& run, int count, char** words) {
         case 'O':
         case 'o':
           if (object_pending || object_given) {
-            console_text(run, "\nOnly one -O allowed");
+            report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nOnly one -O allowed");
             usage_stop(run);
           }
           object_pending = true;
           break;
         case 'X':
         case 'x':
-          if (run.expert_mode) console_text(run, "\nExpert mode set twice");
+          if (run.expert_mode)
+            report(run, DIAGNOSTIC_WARNING, COMMAND_LINE_PLACE, "\nExpert mode set twice");
           run.expert_mode = true;
           break;
         case 'J':
         case 'j':
-          if (run.no_justify) console_text(run, "\nNo justify mode already set");
+          if (run.no_justify)
+            report(run, DIAGNOSTIC_WARNING, COMMAND_LINE_PLACE, "\nNo justify mode already set");
           run.no_justify = true;
           break;
         default:
           // Also a lone "-": the end of the word is the character shown.
-          console_write(run, "\nUnknown switch -", 17);
-          if (letter == 0) {
-            console_write(run, &letter, 1);
+          if (run.console.gnu) {
+            shown_text shown = shown_form(&letter, 1);
+            report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nUnknown switch -%s", shown.text);
+            free_shown(shown);
           } else {
-            console_text(run, visible::text(&letter, 1).c_str());
+            console_write(run, "\nUnknown switch -", 17);
+            if (letter == 0) {
+              console_write(run, &letter, 1);
+            } else {
+              shown_text shown = shown_form(&letter, 1);
+              console_text(run, shown.text);
+              free_shown(shown);
+            }
           }
           usage_stop(run);
       }
@@ -119,7 +129,7 @@ void parse_command_line(run_state& run, int count, char** words) {
       object_pending = false;
       object_given = true;
     } else if (source_given) {
-      console_text(run, "\nOnly one input file allowed");
+      report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nOnly one input file allowed");
       usage_stop(run);
     } else {
       run.source_name = word;
@@ -127,29 +137,41 @@ void parse_command_line(run_state& run, int count, char** words) {
     }
   }
   if (object_pending) {
-    console_text(run, "\nMissing object file name");
+    report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nMissing object file name");
     usage_stop(run);
   }
 
-  run.scratch_file = create_scratch_file();
-  if (run.scratch_file == nullptr) {
-    console_text(run, "\nCan't create temporary file");
+  // A run that writes no files keeps its scratch texts in memory.
+  if (!run.check_only) run.scratch_file = create_scratch_file();
+  if (!run.check_only && run.scratch_file == nullptr) {
+    report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nCan't create temporary file");
     exit_run(run, 1);
   }
-  switch (open_source_file(run.source_name.c_str(), run.source_file)) {
+  switch (open_source_file(run.source_name, run.source_file)) {
     case source_kind::opened: break;
     case source_kind::missing:
-      console_printf(run, "\nNo source file - %s", visible::text(run.source_name).c_str());
+      {
+        shown_text source = shown_form(run.source_name);
+        report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nNo source file - %s", source.text);
+        free_shown(source);
+      }
       abort_run(run, 1);
     case source_kind::not_regular:
       // A FIFO would hold the run until somebody writes to it, a device
       // (a link to /dev/zero) would feed it for ever.
-      console_printf(run, "\nSource file %s is not a regular file",
-                     visible::text(run.source_name).c_str());
+      {
+        shown_text source = shown_form(run.source_name);
+        report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nSource file %s is not a regular file",
+               source.text);
+        free_shown(source);
+      }
       abort_run(run, 1);
   }
-  progress_printf(run, "\nReading from %s; writing to %s", visible::text(run.source_name).c_str(),
-                  visible::text(run.object_name).c_str());
+  shown_text source = shown_form(run.source_name);
+  shown_text object = shown_form(run.object_name);
+  progress_printf(run, "\nReading from %s; writing to %s", source.text, object.text);
+  free_shown(source);
+  free_shown(object);
   progress_printf(run, "\nExpert  mode: %s", run.expert_mode ? "ON" : "OFF");
   progress_printf(run, "\nJustify mode: %s", run.no_justify ? "OFF" : "ON");
 }
@@ -162,7 +184,7 @@ void end_compile_run(compile_run& record) {
 
 void start_compile_run(compile_run& record) {
   end_compile_run(record);
-  std::string* capture = record.run.console.capture;
+  console_capture capture = record.run.console.capture;
   record.run = run_state{};
   record.run.console.capture = capture;
   record.lex = lex_state{&record.run};
@@ -174,23 +196,37 @@ int run(compile_run& record, int argc, char** argv) {
   start_compile_run(record);
   // The word --quiet is the console's, not the compiler's command line
   // (where it would be an unknown switch): it is taken out wherever it
-  // stands. The remaining words live in this frame, which the jump of a
-  // stop never leaves.
-  std::vector<char*> kept;
-  for (int i = 1; i < argc; ++i) {
+  // stands. The remaining words are held by this frame, which the jump of
+  // a stop never leaves: in its own room, or for a long command line in
+  // memory of its own.
+  char* room[32];
+  size_t needed = argc > 1 ? static_cast<size_t>(argc - 1) : 0;
+  char** kept = needed <= std::size(room) ? room
+                                          : static_cast<char**>(std::malloc(needed * sizeof(char*)));
+  int count = 0;
+  for (int i = 1; kept != nullptr && i < argc; ++i) {
     if (argv[i] != nullptr && std::strcmp(argv[i], QUIET_WORD) == 0) {
       record.run.console.quiet = true;
+    } else if (argv[i] != nullptr && std::strcmp(argv[i], CHECK_WORD) == 0) {
+      record.run.check_only = true;
+    } else if (argv[i] != nullptr && std::strcmp(argv[i], GNU_DIAGNOSTICS_WORD) == 0) {
+      // The editors read standard error; the progress is left out.
+      record.run.console.gnu = true;
+      record.run.console.quiet = true;
     } else {
-      kept.push_back(argv[i]);
+      kept[count++] = argv[i];
     }
   }
-  int count = static_cast<int>(kept.size());
-  char** words = kept.empty() ? nullptr : kept.data();
+  char** words = count == 0 ? nullptr : kept;
   compile_run* previous = signalled_record;
   signal_actions saved;
   signalled_record = &record;
   catch_termination_signals(on_termination_signal, saved);
-  int code = run_guarded(record.run, [&] { run_body(record, count, words); });
+  int code = run_guarded(record.run, [&] {
+    if (kept == nullptr) out_of_memory(record.run);
+    run_body(record, count, words);
+  });
+  if (kept != room) std::free(kept);
   if (code < 0) code = 0;  // the normal end after pass 2
   // Quiet output is read by programs and people alike: its last line is
   // always ended.
@@ -200,7 +236,7 @@ int run(compile_run& record, int argc, char** argv) {
   close_run_files(record.run);
   restore_termination_signals(saved);
   signalled_record = previous;
-  if (record.run.console.capture == nullptr) std::fflush(stdout);
+  if (record.run.console.capture.append == nullptr) std::fflush(stdout);
   return code;
 }
 

@@ -25,6 +25,16 @@ constexpr const char BANNER[] = "TALVERN Preprocessor Version 6.31 12-04-86 ";
 // The word of the command line that makes the console quiet (only the
 // warnings, the errors and the final size line are written).
 constexpr const char QUIET_WORD[] = "--quiet";
+// The word that makes a run write no file at all: every message and the exit
+// code of a normal run, without the scratch file and the data file.
+constexpr const char CHECK_WORD[] = "--check";
+// The word that puts the messages in the form editors read, on standard
+// error: "FILE:LINE:COLUMN: warning: TEXT".
+constexpr const char GNU_DIAGNOSTICS_WORD[] = "--diagnostics=gnu";
+// The word that turns a data file back into a menu source (also as
+// --decompile=FILE); -o FILE names the source to write, standard output
+// otherwise.
+constexpr const char DECOMPILE_WORD[] = "--decompile";
 
 // Everything one compiler run works on: the shared run state (options,
 // files, counters, console, error exit), the lexer state, the header values,
@@ -48,7 +58,8 @@ void end_compile_run(compile_run& record);
 
 // Runs the whole compiler on the given argument words (argv[0] is the program
 // name and is skipped) with the console on standard output; the word
-// --quiet, wherever it stands, makes the console quiet. Returns the exit
+// --quiet, wherever it stands, makes the console quiet; --check and
+// --diagnostics=gnu are taken out the same way. Returns the exit
 // code: 0 when the menu data file was written, 1 otherwise. The current
 // directory receives the scratch file. Nothing of one run is seen by the next.
 int run(int argc, char** argv);
@@ -57,6 +68,14 @@ int run(int argc, char** argv);
 // capture kept); afterwards the record still holds the run's counters,
 // header values and menu tree until `end_compile_run` or the next run.
 int run(compile_run& record, int argc, char** argv);
+
+// True when the command line asks for a decompilation (--decompile).
+bool is_decompile_command(int argc, char** argv);
+// dreskal --decompile DATA [-o SOURCE]: the source of the data file to
+// standard output (or SOURCE), its warnings and errors on standard error.
+// Exit code 0 when the source was written, 1 for a damaged data file or
+// a file that cannot be read or written.
+int run_decompile(int argc, char** argv);
 
 // True when the last message of the last `run(argc, argv)` did not end its line.
 bool console_line_unfinished();

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "common/program_words.h"
-#include "prep/core/host_files.h"
+#include "platform/files.h"
 #include "prep/driver/driver.h"
 
 namespace {
@@ -19,6 +19,14 @@ const char USAGE[] =
     "  -j          wrap the descriptions without justifying them\n"
     "  -?          the usage text of the compiler\n"
     "  --quiet     show only the warnings, the errors and the final size line\n"
+    "  --check     every message and the exit code of a build, but no file written\n"
+    "  --diagnostics=gnu\n"
+    "              messages on standard error as FILE:LINE:COLUMN: error: TEXT\n"
+    "\n"
+    "Usage: dreskal --decompile DATA [-o SOURCE]\n"
+    "Writes a source that compiles into DATA again, byte for byte, to SOURCE or\n"
+    "standard output; its second line names the switches (-x, -j) to use.\n"
+    "\n"
     "  --help, --version\n"
     "\n"
     "Exit code 0 when the data file was written, 1 otherwise.\n"
@@ -28,9 +36,10 @@ const char USAGE[] =
 
 int main(int argc, char** argv) {
   if (datafile::answer_help_or_version(argc, argv, "dreskal", USAGE)) return 0;
+  if (dreskal::is_decompile_command(argc, argv)) return dreskal::run_decompile(argc, argv);
   int code = dreskal::run(argc, argv);
   // The messages end without a line break; on a terminal the shell's prompt
   // should still start on a line of its own. Redirected output stays as is.
-  if (dreskal::console_line_unfinished() && dreskal::is_terminal(stdout)) std::fputc('\n', stdout);
+  if (dreskal::console_line_unfinished() && is_terminal(stdout)) std::fputc('\n', stdout);
   return code;
 }

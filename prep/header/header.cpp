@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "common/ascii.h"
-#include "common/visible_text.h"
 #include "prep/core/diagnostics.h"
 #include "prep/parse/formatter.h"
 
@@ -54,9 +53,8 @@ void keep_text(char* value, bool& is_set, const char* text) {
 // A fixed header line that is not what it must be: the two parts of its
 // message, the advice, and the stop.
 [[noreturn]] void refuse_line(run_state& run, const char* first, const char* second) {
-  console_text(run, first);
-  console_text(run, second);
-  console_text(run, "\nCheck the instructions and try again");
+  report_here(run, DIAGNOSTIC_ERROR, "%s%s", first, second);
+  report(run, DIAGNOSTIC_NOTE, run.token_place, "\nCheck the instructions and try again");
   abort_run(run, 1);
 }
 
@@ -137,7 +135,7 @@ void read_fixed_header(lex_state& ls, header_values& h, int first_kind) {
 }  // namespace
 
 void report_missing(lex_state& ls, header_values& header, const char* item_name) {
-  console_printf(*ls.run, "error: missing %s from header\n", item_name);
+  report_here(*ls.run, DIAGNOSTIC_ERROR, "error: missing %s from header\n", item_name);
   header.header_incomplete = true;
 }
 
@@ -167,29 +165,37 @@ header_keyword lookup_keyword(const char* name) {
 uint8_t read_color_attribute(lex_state& ls, int name_delimiter) {
   run_state& run = *ls.run;
   if (name_delimiter != '(') {
-    console_printf(run, "Expected opening  '(' in Line %ld\n", run.line_number);
+    report(run, DIAGNOSTIC_ERROR, last_char_place(ls), "Expected opening  '(' in Line %ld\n",
+           run.line_number);
     abort_run(run, 1);
   }
   if (!expect_token(ls, TOKEN_NUMBER)) {
-    console_printf(run, "Expected Foreground attribute in Line #-%ld\n", run.line_number);
+    report_here(run, DIAGNOSTIC_ERROR, "Expected Foreground attribute in Line #-%ld\n",
+                run.line_number);
     abort_run(run, 1);
   }
   int foreground = ls.token_number;
+  source_place foreground_place = run.token_place;
   if (!expect_token(ls, TOKEN_COMMA)) {
-    console_printf(run, "Attributes must be delimited by a comma; error in Line %ld\n",
-                   run.line_number);
+    report_here(run, DIAGNOSTIC_ERROR,
+                "Attributes must be delimited by a comma; error in Line %ld\n", run.line_number);
     abort_run(run, 1);
   }
   if (!expect_token(ls, TOKEN_NUMBER)) {
-    console_printf(run, "Expected Background attribute in Line %ld\n", run.line_number);
+    report_here(run, DIAGNOSTIC_ERROR, "Expected Background attribute in Line %ld\n",
+                run.line_number);
     abort_run(run, 1);
   }
   int background = ls.token_number;
+  source_place background_place = run.token_place;
   if (skip_blanks(ls) != ')') {
-    console_printf(run, "Missing closing ')' in Line %ld\n", run.line_number);
+    source_place place = ls.at_eof ? end_of_file_place(ls) : last_char_place(ls);
+    report(run, DIAGNOSTIC_ERROR, place, "Missing closing ')' in Line %ld\n", run.line_number);
     abort_run(run, 1);
   }
   if (foreground < 0 || foreground > 15 || background < 0 || background > 15) {
+    // The message names the colour that is out of range.
+    run.token_place = foreground < 0 || foreground > 15 ? foreground_place : background_place;
     fatal_invalid(run, COLOR_ITEM, run.line_number);
   }
   return static_cast<uint8_t>(background * 16 + foreground);
@@ -264,7 +270,7 @@ void read_header(lex_state& ls, header_values& header) {
   run_state& run = *ls.run;
   put_scratch_text(run, HEADER_TEXT_1);
   put_scratch_text(run, HEADER_TEXT_2);
-  progress_printf(run, "\nPass 1:\nReading %s\n[1]", visible::text(run.source_name).c_str());
+  if (!run.console.quiet) console_shown(run, "\nPass 1:\nReading %s\n[1]", run.source_name);
   start_pass_one(ls);
   int first_kind = next_token(ls);
   if (first_kind == TOKEN_OTHER) {

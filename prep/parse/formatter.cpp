@@ -8,6 +8,7 @@
 #include "prep/parse/formatter.h"
 
 #include "common/data_format.h"
+#include "prep/core/diagnostics.h"
 
 namespace dreskal {
 
@@ -125,7 +126,7 @@ void format_text_block(run_state& run, char* text, uint16_t width_count, uint16_
     if (words <= 1) {
       // One word that reaches or passes the width: cut it after `width` bytes;
       // the byte at the cut is lost, the rest of the word begins the next line.
-      console_printf(run, "\nWord too long at line %ld", run.line_number);
+      report_here(run, DIAGNOSTIC_WARNING, "\nWord too long at line %ld", run.line_number);
       line_break = cut_position(line, width);
       if (*line_break == 0) return;  // nothing left to cut off
       *line_break = LINE_END;
@@ -143,7 +144,8 @@ void format_text_block(run_state& run, char* text, uint16_t width_count, uint16_
     p = line_break + 1;
 
     if (breaks_left <= 0) {
-      console_printf(run, "\nToo many %s lines, at line # %ld", block_name, run.line_number);
+      report_here(run, DIAGNOSTIC_WARNING, "\nToo many %s lines, at line # %ld", block_name,
+                  run.line_number);
       *line_break = 0;
       return;
     }

@@ -37,6 +37,9 @@ constexpr int16_t TEXT_PROMPT = 3;   // a prompt text in a submit block: as in a
 // Room for the warning about one line's characters outside ASCII.
 constexpr int LINE_NOTE_SIZE = 256;
 
+// The source is read in blocks of this many bytes.
+constexpr int SOURCE_BLOCK_SIZE = 32768;
+
 // The lexer and parser state of one run, passed first to every lexer and
 // parser function. `run` is the run it reads for (the source file, the line
 // counter, the console and the error exit).
@@ -51,7 +54,30 @@ struct lex_state {
   char text_buffer[datafile::TEXT_BUFFER_SIZE] = {};
 
   int pushback[PUSHBACK_SIZE] = {};
+  source_place pushback_place[PUSHBACK_SIZE] = {};
   int pushback_count = 0;
+
+  // Places in the source, for the editors' form of the messages. The file's
+  // own reading position: the line and column of the last byte taken from
+  // it, and whether that byte was a line break.
+  long file_line = 1;
+  long file_column = 0;
+  bool file_after_break = false;
+  // The places of the last two characters that `read_char` returned, the
+  // last first (a character handed back takes its place with it).
+  source_place recent[2] = {};
+  // The place of every character of `text_buffer`.
+  source_place text_places[datafile::TEXT_BUFFER_SIZE] = {};
+  // The opening and the closing "**" of the last submit block.
+  source_place block_open_place = {};
+  source_place block_close_place = {};
+  // The last submit block holds a line that begins with a double quote, as
+  // an entry's title does: its closing "**" may be missing, so that it ran
+  // on into the next entry. The next error names the block's beginning.
+  bool block_ran_on = false;
+  // The "{" of each menu block being parsed, by depth (1 the main menu,
+  // which has none, 2 a submenu, 3 a rejected third level).
+  source_place open_places[4] = {};
 
   // Appending to text_buffer with the 1023-character limit: the first
   // character beyond it prints the message once and counts the error; the
@@ -76,6 +102,12 @@ struct lex_state {
   // with its form ("\"é\" as \"e\", \"€\" as \"EUR\""); printed when the line ends.
   char line_note[LINE_NOTE_SIZE] = {};
   int line_note_length = 0;
+
+  // The bytes of the source file read ahead in one block: those from
+  // `block_next` to `block_end` are not taken yet.
+  unsigned char block[SOURCE_BLOCK_SIZE] = {};
+  int block_next = 0;
+  int block_end = 0;
 };
 
 // Starts pass 1 on the source file: `pass_number` 1, line 1, not at the end.
@@ -101,6 +133,11 @@ int next_token(lex_state& ls);
 // If `text` is longer than `limit`, prints "\n%s too long at line %d" and cuts
 // it to limit - 1 characters. A warning only.
 void check_length(lex_state& ls, char* text, int limit, const char* name);
+
+// The place of the character that `read_char` returned last.
+inline source_place last_char_place(const lex_state& ls) { return ls.recent[0]; }
+// The place of the end of the file: right after its last character.
+source_place end_of_file_place(const lex_state& ls);
 
 // Reads up to `count` bytes straight from the menu source file, bypassing the
 // lexer (no line counting, no top-bit clearing); returns the number read.

@@ -15,6 +15,7 @@
 #include "common/answer_quoting.h"
 #include "common/ascii.h"
 #include "common/data_format.h"
+#include "common/visible_text.h"
 #include "prep/core/diagnostics.h"
 #include "prep/parse/formatter.h"
 
@@ -24,6 +25,23 @@ using namespace datafile;
 using ascii::is_digit;
 
 namespace {
+
+// After the first error that follows a submit block which seems to have run
+// on into the next entry: the note that names where that block began.
+void note_block_ran_on(lex_state& ls) {
+  if (!ls.block_ran_on) return;
+  ls.block_ran_on = false;
+  report_note(*ls.run, ls.block_open_place, BLOCK_BEGAN_NOTE);
+}
+
+// The place of the character at `at` in the submit block `block`: its own
+// place when the block is the text buffer, the current token's otherwise.
+source_place place_in_block(const lex_state& ls, const char* block, const unsigned char* at) {
+  if (block != ls.text_buffer) return ls.run->token_place;
+  long offset = reinterpret_cast<const char*>(at) - block;
+  if (offset < 0 || offset >= datafile::TEXT_BUFFER_SIZE) return ls.run->token_place;
+  return ls.text_places[offset];
+}
 
 // The raw source bytes shown after a missing submit block.
 constexpr int SKIPPED_BYTES = 40;
@@ -52,13 +70,13 @@ menu_node* read_entry(lex_state& ls, menu_tree& tree, menu_node*& first, menu_no
   int16_t user_number = 0;
   if (next_token(ls) == TOKEN_COMMA) {
     if (next_token(ls) != TOKEN_NUMBER) {
-      console_printf(run, "\nUser number expected at line %ld", run.line_number);
+      report_here(run, DIAGNOSTIC_WARNING, "\nUser number expected at line %ld", run.line_number);
     }
     // The most recent number token's value, whatever this token was.
     user_number = ls.token_number;
     // Values that read as negative in 16 bits are too big as well.
     if (user_number > MAX_USER_NUMBER || user_number < 0) {
-      console_printf(run, "\nUser number too big, line %ld", run.line_number);
+      report_here(run, DIAGNOSTIC_WARNING, "\nUser number too big, line %ld", run.line_number);
       user_number = MAX_USER_NUMBER;
     }
     next_token(ls);
@@ -67,7 +85,8 @@ menu_node* read_entry(lex_state& ls, menu_tree& tree, menu_node*& first, menu_no
 
   // The description: whatever the text buffer holds takes its place.
   if (ls.token_kind != TOKEN_STRING) {
-    console_printf(run, "\nExpected a description at line %ld", run.line_number);
+    report_here(run, DIAGNOSTIC_ERROR, "\nExpected a description at line %ld", run.line_number);
+    note_block_ran_on(ls);
     count_error(run);
   }
   format_text_block(run, ls.text_buffer, DESCRIPTION_WIDTH, DESCRIPTION_LINES,
@@ -76,16 +95,30 @@ menu_node* read_entry(lex_state& ls, menu_tree& tree, menu_node*& first, menu_no
 
   // A submenu or a submit block.
   if (next_token(ls) == TOKEN_OPEN) {
+    if (ls.menu_depth + 1 < 4) ls.open_places[ls.menu_depth + 1] = run.token_place;
     next_token(ls);
     node->submenu_first = parse_menu_block(ls, tree, 1);
   } else if (ls.token_kind == TOKEN_SUBMIT) {
     node->submit_pos = convert_submit_text(ls);
   } else {
-    console_printf(run, "\nExpected '**' submit lines, line %ld", run.line_number);
-    console_text(run, "\n");
-    char skipped[SKIPPED_BYTES];
+    report_here(run, DIAGNOSTIC_ERROR, "\nExpected '**' submit lines, line %ld", run.line_number);
+    note_block_ran_on(ls);
+    char skipped[SKIPPED_BYTES + 1];
     int count = read_source_bytes(ls, skipped, SKIPPED_BYTES);
-    if (count > 0) console_write(run, skipped, static_cast<size_t>(count));
+    if (run.console.gnu) {
+      // The bytes passed over, with their control bytes shown.
+      if (count > 0) {
+        constexpr char HEAD[] = "passed over: ";
+        char note[sizeof HEAD + 4 * SKIPPED_BYTES];
+        std::memcpy(note, HEAD, sizeof HEAD - 1);
+        visible::form(skipped, static_cast<size_t>(count), note + sizeof HEAD - 1,
+                      sizeof note - (sizeof HEAD - 1));
+        report_note(run, run.token_place, note);
+      }
+    } else {
+      console_text(run, "\n");
+      if (count > 0) console_write(run, skipped, static_cast<size_t>(count));
+    }
     count_error(run);
   }
   next_token(ls);  // after a submenu this uses up its "}"
@@ -129,12 +162,14 @@ long line_in_block(const lex_state& ls, const unsigned char* at) {
   return line;
 }
 
-void place_answer(lex_state& ls, answer_places& places, const unsigned char* at) {
+void place_answer(lex_state& ls, answer_places& places, const char* block,
+                  const unsigned char* at) {
   places.at_line_start = false;
   quoting::answer_context context = quoting::context_of(places.scan);
   char empty[3];
   if (quoting::encode_answer(quoting::HOST_DIALECT, context, "", empty, 2) < 0) {
-    console_printf(*ls.run, "\nAn answer cannot be quoted safely, line %ld", line_in_block(ls, at));
+    report(*ls.run, DIAGNOSTIC_WARNING, place_in_block(ls, block, at),
+           "\nAn answer cannot be quoted safely, line %ld", line_in_block(ls, at));
     return;
   }
   quoting::scan_text(&places.scan, empty, std::strlen(empty));
@@ -173,7 +208,9 @@ menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, int16_t is_submenu) 
   ++ls.menu_depth;
   if (ls.menu_depth > 2) {
     // A "{" inside a submenu: the entry gets no submenu.
-    console_printf(run, "\nMissing closing '}' at line %ld", run.line_number);
+    report(run, DIAGNOSTIC_ERROR, ls.open_places[3], "\nMissing closing '}' at line %ld",
+           run.line_number);
+    report_note(run, ls.open_places[2], BLOCK_BEGAN_NOTE);
     count_error(run);
     --ls.menu_depth;
     return nullptr;
@@ -184,13 +221,14 @@ menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, int16_t is_submenu) 
   for (;;) {
     if (ls.token_kind == TOKEN_CLOSE || ls.at_eof) break;
     if (ls.token_kind != TOKEN_STRING) {
-      console_printf(run, "\nExpected a string at line %ld", run.line_number);
+      report_here(run, DIAGNOSTIC_ERROR, "\nExpected a string at line %ld", run.line_number);
+      note_block_ran_on(ls);
       count_error(run);
       next_token(ls);
       continue;
     }
     if (entries >= MAX_ENTRIES) {
-      console_printf(run, "\nToo many menu entries at line %ld", run.line_number);
+      report_here(run, DIAGNOSTIC_ERROR, "\nToo many menu entries at line %ld", run.line_number);
       count_error(run);
       --ls.menu_depth;
       return first;
@@ -198,8 +236,13 @@ menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, int16_t is_submenu) 
     read_entry(ls, tree, first, last);
     ++entries;
   }
-  if (ls.at_eof && is_submenu) console_printf(run, "\nMissing '}' at line %ld", run.line_number);
-  if (!ls.at_eof && !is_submenu) console_printf(run, "\nExtra '}' at line %ld", run.line_number);
+  if (ls.at_eof && is_submenu) {
+    report(run, DIAGNOSTIC_WARNING, end_of_file_place(ls), "\nMissing '}' at line %ld",
+           run.line_number);
+    report_note(run, ls.open_places[2], BLOCK_BEGAN_NOTE);
+  }
+  if (!ls.at_eof && !is_submenu)
+    report_here(run, DIAGNOSTIC_WARNING, "\nExtra '}' at line %ld", run.line_number);
   --ls.menu_depth;
   return first;
 }
@@ -220,7 +263,7 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
         *o++ = ANSWER_MARK;
         *o++ = s[1];
         if (places.asked[s[1] - '0'])
-          place_answer(ls, places, mark);
+          place_answer(ls, places, block, mark);
         else
           places.at_line_start = false;
         s += 2;
@@ -244,7 +287,7 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
     }
     // A prompt: its text runs to the closing double quote.
     dropping = false;
-    place_answer(ls, places, mark);
+    place_answer(ls, places, block, mark);
     places.asked[digit - '0'] = true;
     *o++ = PROMPT_MARK;
     *o++ = digit;
@@ -253,7 +296,11 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
     if (*s == '"') {
       ++s;
     } else {
-      console_printf(*ls.run, "\nLine %ld, $\" line not ended with a \"", ls.run->line_number);
+      // The message names the block's last line: the note names the question's
+      // beginning.
+      report(*ls.run, DIAGNOSTIC_ERROR, ls.block_close_place,
+             "\nLine %ld, $\" line not ended with a \"", ls.run->line_number);
+      report_note(*ls.run, place_in_block(ls, block, mark), BLOCK_BEGAN_NOTE);
       count_error(*ls.run);
       if (*s == 0) break;
       ++s;  // the line break is used up
@@ -281,7 +328,8 @@ void warn_of_empty_questions(lex_state& ls, const char* block) {
     for (; *s != 0 && *s != '"' && *s != LINE_END; ++s)
       if (*s > 0x20) shows_something = true;
     if (!shows_something)
-      console_printf(*ls.run, "\nA question without text, line %ld", line_in_block(ls, mark));
+      report(*ls.run, DIAGNOSTIC_WARNING, place_in_block(ls, block, mark),
+             "\nA question without text, line %ld", line_in_block(ls, mark));
     if (*s != 0) ++s;
   }
 }

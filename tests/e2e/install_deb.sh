@@ -47,7 +47,10 @@ needed_packages() {
     objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'
   done | sort -u | while read -r soname; do
     path=$(ldconfig -p | awk -v so="$soname" '$1 == so { print $NF; exit }')
-    [ -n "$path" ] && dpkg -S "$(readlink -f "$path")" 2>/dev/null | sed 's/:.*//' | head -n1
+    # A library is known to dpkg by the name its package put it under: the
+    # file the link leads to, or (on a merged /usr) the link's own name.
+    [ -n "$path" ] && { dpkg -S "$(readlink -f "$path")" || dpkg -S "$path"; } 2>/dev/null |
+      sed 's/:.*//' | head -n1
   done | sort -u
 }
 libraries=$(needed_packages)

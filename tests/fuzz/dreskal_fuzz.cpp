@@ -3,7 +3,10 @@
 // Checks after every run: the exit code is 0 or 1; no scratch file and no
 // temporary data file is left; exit code 0 means a data file within 32767
 // bytes whose every stored position lies inside it; exit code 1 means the
-// old data file is unchanged.
+// old data file is unchanged. And the round trip through the decompiler: a
+// data file of the compiler always decompiles, a source without warnings
+// compiles into the same bytes again, and a pure ASCII source without
+// counted errors gives no warning (tests/support/round_trip.h).
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 
 #include "common/data_format.h"
 #include "prep/driver/driver.h"
+#include "support/round_trip.h"
 
 using namespace datafile;
 
@@ -122,7 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A record of its own for every input: nothing of one run reaches the next.
   std::string output;
   dreskal::compile_run record;
-  record.run.console.capture = &output;
+  record.run.console.capture = {[](void* target, const char* bytes, size_t length) {
+                                   static_cast<std::string*>(target)->append(bytes, length);
+                                 },
+                                 &output};
   int code = dreskal::run(record, static_cast<int>(words.size()), argv.data());
   dreskal::end_compile_run(record);
 
@@ -137,6 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } else {
     check_data_file(file);
+    round_trip_outcome outcome = round_trip(
+        std::string(reinterpret_cast<const char*>(data), size),
+        std::vector<std::string>(words.begin() + 1, words.end()));
+    std::string fault = round_trip_fault(outcome);
+    if (!fault.empty()) fail(fault.c_str());
   }
   return 0;
 }

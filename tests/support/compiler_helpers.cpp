@@ -15,12 +15,12 @@ namespace fs = std::filesystem;
 
 void start_module_test(dreskal::compile_run& record, std::string& output) {
   output.clear();
-  record.run.console.capture = &output;
+  record.run.console.capture = capture_into(output);
   dreskal::start_compile_run(record);
 }
 
 void end_module_test(dreskal::compile_run& record) {
-  record.run.console.capture = nullptr;
+  record.run.console.capture = {};
   dreskal::end_compile_run(record);
 }
 
@@ -30,9 +30,9 @@ int run_compiler(dreskal::compile_run& record, std::vector<std::string> words, s
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   output.clear();
-  record.run.console.capture = &output;
+  record.run.console.capture = capture_into(output);
   int code = dreskal::run(record, static_cast<int>(words.size()), argv.data());
-  record.run.console.capture = nullptr;
+  record.run.console.capture = {};
   return code;
 }
 

@@ -27,6 +27,14 @@ inline const std::string DRESKAL_USAGE =
     "\nThe -J prevents the explanation text from being justified."
     "\nThe default justify mode is on.";
 
+// A console capture that appends the run's output to `output`.
+inline dreskal::console_capture capture_into(std::string& output) {
+  return {[](void* target, const char* bytes, size_t length) {
+            static_cast<std::string*>(target)->append(bytes, length);
+          },
+          &output};
+}
+
 // For the tests of single compiler modules: makes `record` ready for a run
 // (every part at its start values) and sends its console to `output`, cleared.
 void start_module_test(dreskal::compile_run& record, std::string& output);
