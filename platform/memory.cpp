@@ -1,10 +1,7 @@
 #include "platform/memory.h"
 
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <map>
 
 #include "common/utf8.h"
 #include "platform/cell_screen.h"
@@ -12,54 +9,15 @@
 
 namespace {
 
-struct memory_state {
-  mem_cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
-  bool changed[SCREEN_ROWS][SCREEN_COLUMNS];
-  long video_calls;
-  int cursor_row, cursor_column;
-  uint16_t shape;
-  uint8_t video_mode, active_page;
-  std::deque<bios_key> keys;
-  char32_t last_typed = 0;
-  std::deque<std::vector<bios_key>> batches;
-  long key_polls;
-  int flushes;
-  std::function<void(long)> poll_hook;
-  std::function<void(int, int, int)> video_hook;
-  std::function<bool(int)> wait_hook;
-  long waits;
-  long paused_ms;
-  long shows;
-  long presents;
-  // Whether the screen or the cursor changed since the last present, and
-  // the waits that began so (a frame the program did not present).
-  bool unpresented;
-  long unpresented_waits;
-  int last_wait_timeout;
-  dos_date date;
-  dos_time time;
-  uint8_t country[COUNTRY_INFO_SIZE];
-  bool country_fails;
-  uint8_t break_state;
-  long alloc_budget;
-  long live_allocations;
-  std::map<std::string, std::string> env;
-  std::string console;
-  int bells;
-  int exit_code;
-  bool running;
-};
-
-memory_state state;
-std::jmp_buf run_jump;
-
 bool on_screen(int row, int column) {
   return row >= 0 && row < SCREEN_ROWS && column >= 0 && column < SCREEN_COLUMNS;
 }
 
-void mark_changed(int row, int column) { state.changed[row][column] = true; }
+memory_machine& memory_of(machine& m) { return static_cast<memory_machine&>(m); }
 
-void push(uint8_t scan, uint8_t character) { state.keys.push_back({scan, character}); }
+void push(memory_machine& m, uint8_t scan, uint8_t character) {
+  m.keys.push_back({scan, character});
+}
 
 // Allocations carry their size in front so that the budget can be given back.
 struct alloc_header {
@@ -67,242 +25,271 @@ struct alloc_header {
   size_t pad;
 };
 
-}  // namespace
+// ---- The backend's operations ----
 
-// ---- The platform interface ----
-
-void bios_set_cursor(int row, int column) {
-  state.unpresented = true;
-  state.cursor_row = row;
-  state.cursor_column = column;
+void begin_drawing(machine& base) {
+  memory_machine& m = memory_of(base);
+  m.unpresented = true;
+  ++m.video_calls;
 }
 
-void bios_get_cursor(int* row, int* column) {
-  *row = state.cursor_row;
-  *column = state.cursor_column;
+void cell_changed(machine& base, int row, int column) {
+  memory_of(base).changed[row][column] = true;
 }
 
-void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
-  state.unpresented = true;
-  ++state.video_calls;
-  cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute},
-                    count, mark_changed);
-  if (state.video_hook) state.video_hook(state.cursor_row, state.cursor_column, count);
+void drawn(machine& base, int row, int column, int count) {
+  memory_machine& m = memory_of(base);
+  if (m.video_hook) m.video_hook(row, column, count);
 }
 
-void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
-  state.unpresented = true;
-  ++state.video_calls;
-  cell_screen_scroll(state.cells, lines, attribute, top, left, bottom, right, mark_changed);
-  if (state.video_hook) state.video_hook(-1, -1, 0);
+void cursor_moved(machine& base) { memory_of(base).unpresented = true; }
+void shape_changed(machine& base) { memory_of(base).unpresented = true; }
+uint8_t video_mode(machine& base) { return memory_of(base).video_mode; }
+uint8_t active_page(machine& base) { return memory_of(base).active_page; }
+
+bool key_waiting(machine& base) {
+  memory_machine& m = memory_of(base);
+  ++m.key_polls;
+  if (m.poll_hook) m.poll_hook(m.key_polls);
+  return !m.keys.empty();
 }
 
-uint16_t bios_get_cursor_shape() { return state.shape; }
-void bios_set_cursor_shape(uint16_t shape) {
-  state.unpresented = true;
-  state.shape = shape;
-}
-uint8_t bios_video_mode() { return state.video_mode; }
-uint8_t bios_active_page() { return state.active_page; }
-
-bool bios_key_waiting() {
-  ++state.key_polls;
-  if (state.poll_hook) state.poll_hook(state.key_polls);
-  return !state.keys.empty();
-}
-
-menu_key bios_read_key() {
-  if (state.keys.empty()) return MENU_KEY_NONE;
-  bios_key key = state.keys.front();
-  state.keys.pop_front();
-  state.last_typed = key.typed;
+menu_key read_key(machine& base) {
+  memory_machine& m = memory_of(base);
+  if (m.keys.empty()) return MENU_KEY_NONE;
+  bios_key key = m.keys.front();
+  m.keys.pop_front();
+  m.last_typed = key.typed;
   return key_of_typed_keystroke(key.scan, key.character, key.typed);
 }
 
-void platform_present() {
-  ++state.presents;
-  state.unpresented = false;
+char32_t key_typed(machine& base) { return memory_of(base).last_typed; }
+
+void present(machine& base) {
+  memory_machine& m = memory_of(base);
+  ++m.presents;
+  m.unpresented = false;
 }
 
-char32_t bios_key_typed() { return state.last_typed; }
-
-void platform_wait(int timeout_ms) {
-  ++state.waits;
-  if (state.unpresented) ++state.unpresented_waits;
-  state.unpresented = false;
-  state.last_wait_timeout = timeout_ms;
-  if (!state.keys.empty()) return;
-  if (!state.batches.empty()) {
-    for (const bios_key& key : state.batches.front()) state.keys.push_back(key);
-    state.batches.pop_front();
+void wait(machine& base, int timeout_ms) {
+  memory_machine& m = memory_of(base);
+  ++m.waits;
+  if (m.unpresented) ++m.unpresented_waits;
+  m.unpresented = false;
+  m.last_wait_timeout = timeout_ms;
+  if (!m.keys.empty()) return;
+  if (!m.batches.empty()) {
+    for (const bios_key& key : m.batches.front()) m.keys.push_back(key);
+    m.batches.pop_front();
     return;
   }
-  if (state.wait_hook && state.wait_hook(timeout_ms)) return;
-  if (state.running) std::longjmp(run_jump, 1);
+  if (m.wait_hook && m.wait_hook(timeout_ms)) return;
+  if (m.running) std::longjmp(m.run_jump, 1);
   std::abort();  // a wait outside mem_run with nothing to deliver would never end
 }
 
-void platform_show() { ++state.shows; }
-void platform_pause(int ms) { state.paused_ms += ms; }
+void show(machine& base) { ++memory_of(base).shows; }
+void pause(machine& base, int ms) { memory_of(base).paused_ms += ms; }
 
-void dos_put_char(uint8_t character) {
-  state.console += static_cast<char>(character);
-  if (character == 7) ++state.bells;
+void put_char(machine& base, uint8_t character) {
+  memory_machine& m = memory_of(base);
+  m.console += static_cast<char>(character);
+  if (character == 7) ++m.bells;
 }
 
-void dos_put_text(const char* text) {
-  for (const char* p = text; *p && *p != '$'; ++p) dos_put_char(static_cast<uint8_t>(*p));
+void put_text(machine& base, const char* text) {
+  for (const char* p = text; *p && *p != '$'; ++p) put_char(base, static_cast<uint8_t>(*p));
 }
 
-void dos_flush_keyboard() {
-  ++state.flushes;
-  state.keys.clear();
+void flush_keyboard(machine& base) {
+  memory_machine& m = memory_of(base);
+  ++m.flushes;
+  m.keys.clear();
 }
 
-dos_date dos_get_date() { return state.date; }
-dos_time dos_get_time() { return state.time; }
-uint8_t dos_get_break() { return state.break_state; }
-void dos_set_break(uint8_t value) { state.break_state = value; }
+dos_date get_date(machine& base) { return memory_of(base).date; }
+dos_time get_time(machine& base) { return memory_of(base).time; }
+uint8_t get_break(machine& base) { return memory_of(base).break_state; }
+void set_break(machine& base, uint8_t value) { memory_of(base).break_state = value; }
 
-bool dos_country_info(uint8_t* block) {
-  if (state.country_fails) return false;
-  std::memcpy(block, state.country, COUNTRY_INFO_SIZE);
+bool country_info(machine& base, uint8_t* block) {
+  memory_machine& m = memory_of(base);
+  if (m.country_fails) return false;
+  std::memcpy(block, m.country, COUNTRY_INFO_SIZE);
   return true;
 }
 
-void* dos_alloc(size_t size) {
-  if (state.alloc_budget >= 0) {
-    if (static_cast<long>(size) > state.alloc_budget) return nullptr;
-    state.alloc_budget -= static_cast<long>(size);
+void* alloc(machine& base, size_t size) {
+  memory_machine& m = memory_of(base);
+  if (m.alloc_budget >= 0) {
+    if (static_cast<long>(size) > m.alloc_budget) return nullptr;
+    m.alloc_budget -= static_cast<long>(size);
   }
   auto* header = static_cast<alloc_header*>(std::malloc(sizeof(alloc_header) + size));
   if (!header) return nullptr;
   header->size = size;
-  ++state.live_allocations;
+  ++m.live_allocations;
   return header + 1;
 }
 
-void dos_free(void* block) {
+void free_block(machine& base, void* block) {
+  memory_machine& m = memory_of(base);
   if (!block) return;
   alloc_header* header = static_cast<alloc_header*>(block) - 1;
-  if (state.alloc_budget >= 0) state.alloc_budget += static_cast<long>(header->size);
-  --state.live_allocations;
+  if (m.alloc_budget >= 0) m.alloc_budget += static_cast<long>(header->size);
+  --m.live_allocations;
   std::free(header);
 }
 
-const char* dos_getenv(const char* name) {
-  auto it = state.env.find(name);
-  return it == state.env.end() ? nullptr : it->second.c_str();
+const char* get_env(machine& base, const char* name) {
+  memory_machine& m = memory_of(base);
+  auto it = m.env.find(name);
+  return it == m.env.end() ? nullptr : it->second.c_str();
 }
 
-void dos_exit(int code) {
-  state.exit_code = code;
-  if (state.running) std::longjmp(run_jump, 2);
+void exit_run(machine& base, int code) {
+  memory_machine& m = memory_of(base);
+  m.exit_code = code;
+  if (m.running) std::longjmp(m.run_jump, 2);
   std::abort();  // an exit outside mem_run is a test fault
 }
 
+const machine_operations MEMORY_OPERATIONS = {
+    .begin_drawing = begin_drawing,
+    .cell_changed = cell_changed,
+    .drawn = drawn,
+    .cursor_moved = cursor_moved,
+    .shape_changed = shape_changed,
+    .video_mode = video_mode,
+    .active_page = active_page,
+    .key_waiting = key_waiting,
+    .read_key = read_key,
+    .key_typed = key_typed,
+    .present = present,
+    .wait = wait,
+    .show = show,
+    .pause = pause,
+    .put_char = put_char,
+    .put_text = put_text,
+    .flush_keyboard = flush_keyboard,
+    .get_date = get_date,
+    .get_time = get_time,
+    .get_break = get_break,
+    .set_break = set_break,
+    .country_info = country_info,
+    .alloc = alloc,
+    .free = free_block,
+    .getenv = get_env,
+    .exit = exit_run,
+};
+
+}  // namespace
+
+memory_machine::memory_machine() { mem_reset(*this); }
+
 // ---- Test control ----
 
-void mem_reset() {
-  for (int r = 0; r < SCREEN_ROWS; ++r)
-    for (int c = 0; c < SCREEN_COLUMNS; ++c) {
-      state.cells[r][c] = {' ', 0x07};
-      state.changed[r][c] = false;
-    }
-  state.video_calls = 0;
-  state.cursor_row = state.cursor_column = 0;
-  state.shape = 0x0607;
-  state.video_mode = VIDEO_MODE_COLOUR;
-  state.active_page = 0;
-  state.keys.clear();
-  state.last_typed = 0;
-  state.batches.clear();
-  state.key_polls = 0;
-  state.flushes = 0;
-  state.poll_hook = nullptr;
-  state.video_hook = nullptr;
-  state.wait_hook = nullptr;
-  state.waits = 0;
-  state.paused_ms = 0;
-  state.shows = 0;
-  state.presents = 0;
-  state.unpresented = false;
-  state.unpresented_waits = 0;
-  state.last_wait_timeout = 0;
-  state.date = {1986, 7, 3};
-  state.time = {9, 5, 0, 0};
-  std::memset(state.country, 0, sizeof state.country);
-  state.country[0] = 0;  // month-day-year
-  state.country[11] = '/';
-  state.country[13] = ':';
-  state.country[17] = 0;  // 12-hour clock
-  state.country_fails = false;
-  state.break_state = 1;
-  state.alloc_budget = -1;
-  state.env.clear();
-  state.console.clear();
-  state.bells = 0;
-  state.exit_code = -1;
-  state.running = false;
+void mem_reset(memory_machine& m) {
+  m.operations = &MEMORY_OPERATIONS;
+  cell_screen_reset(&m.screen, 0x0607);
+  for (auto& row : m.changed)
+    for (bool& cell : row) cell = false;
+  m.video_calls = 0;
+  m.video_mode = VIDEO_MODE_COLOUR;
+  m.active_page = 0;
+  m.keys.clear();
+  m.last_typed = 0;
+  m.batches.clear();
+  m.key_polls = 0;
+  m.flushes = 0;
+  m.poll_hook = nullptr;
+  m.video_hook = nullptr;
+  m.wait_hook = nullptr;
+  m.waits = 0;
+  m.paused_ms = 0;
+  m.shows = 0;
+  m.presents = 0;
+  m.unpresented = false;
+  m.unpresented_waits = 0;
+  m.last_wait_timeout = 0;
+  m.date = {1986, 7, 3};
+  m.time = {9, 5, 0, 0};
+  std::memset(m.country, 0, sizeof m.country);
+  m.country[0] = 0;  // month-day-year
+  m.country[11] = '/';
+  m.country[13] = ':';
+  m.country[17] = 0;  // 12-hour clock
+  m.country_fails = false;
+  m.break_state = 1;
+  m.alloc_budget = -1;
+  m.env.clear();
+  m.console.clear();
+  m.bells = 0;
+  m.exit_code = -1;
+  m.running = false;
 }
 
-mem_cell mem_cell_at(int row, int column) {
+mem_cell mem_cell_at(memory_machine& m, int row, int column) {
   if (!on_screen(row, column)) return {0, 0};
-  return state.cells[row][column];
+  return m.screen.cells[row][column];
 }
 
-std::string mem_row_bytes(int row, int column, int count) {
+std::string mem_row_bytes(memory_machine& m, int row, int column, int count) {
   std::string out;
-  for (int i = 0; i < count; ++i) out += static_cast<char>(mem_cell_at(row, column + i).character);
+  for (int i = 0; i < count; ++i)
+    out += static_cast<char>(mem_cell_at(m, row, column + i).character);
   return out;
 }
 
-std::string mem_row_utf8(int row, int column, int count) {
-  std::string bytes = mem_row_bytes(row, column, count);
+std::string mem_row_utf8(memory_machine& m, int row, int column, int count) {
+  std::string bytes = mem_row_bytes(m, row, column, count);
   return cp437_to_utf8(reinterpret_cast<const uint8_t*>(bytes.data()),
                        static_cast<int>(bytes.size()));
 }
 
-std::string mem_row_attributes(int row, int column, int count) {
+std::string mem_row_attributes(memory_machine& m, int row, int column, int count) {
   std::string out;
-  for (int i = 0; i < count; ++i) out += static_cast<char>(mem_cell_at(row, column + i).attribute);
+  for (int i = 0; i < count; ++i)
+    out += static_cast<char>(mem_cell_at(m, row, column + i).attribute);
   return out;
 }
 
-void mem_cursor(int* row, int* column) { bios_get_cursor(row, column); }
-uint16_t mem_cursor_shape() { return state.shape; }
+void mem_cursor(memory_machine& m, int* row, int* column) { bios_get_cursor(m, row, column); }
+uint16_t mem_cursor_shape(memory_machine& m) { return m.screen.shape; }
 
-void mem_clear_changes() {
-  for (auto& row : state.changed)
+void mem_clear_changes(memory_machine& m) {
+  for (auto& row : m.changed)
     for (bool& cell : row) cell = false;
-  state.video_calls = 0;
+  m.video_calls = 0;
 }
 
-bool mem_changed(int row, int column) {
-  return on_screen(row, column) && state.changed[row][column];
+bool mem_changed(memory_machine& m, int row, int column) {
+  return on_screen(row, column) && m.changed[row][column];
 }
 
-int mem_changed_count() {
+int mem_changed_count(memory_machine& m) {
   int n = 0;
-  for (auto& row : state.changed)
+  for (auto& row : m.changed)
     for (bool cell : row) n += cell;
   return n;
 }
 
-long mem_video_calls() { return state.video_calls; }
-void mem_set_video_mode(uint8_t mode) { state.video_mode = mode; }
-void mem_set_active_page(uint8_t page) { state.active_page = page; }
+long mem_video_calls(memory_machine& m) { return m.video_calls; }
+void mem_set_video_mode(memory_machine& m, uint8_t mode) { m.video_mode = mode; }
+void mem_set_active_page(memory_machine& m, uint8_t page) { m.active_page = page; }
 
-void mem_push_key(uint8_t scan, uint8_t character) { push(scan, character); }
-void mem_push_text(const char* text) {
-  for (const char* p = text; *p; ++p) push(0, static_cast<uint8_t>(*p));
+void mem_push_key(memory_machine& m, uint8_t scan, uint8_t character) { push(m, scan, character); }
+void mem_push_text(memory_machine& m, const char* text) {
+  for (const char* p = text; *p; ++p) push(m, 0, static_cast<uint8_t>(*p));
 }
-void mem_push_up() { push(0x48, 0); }
-void mem_push_down() { push(0x50, 0); }
-void mem_push_left() { push(0x4B, 0); }
-void mem_push_right() { push(0x4D, 0); }
-int mem_keys_waiting() { return static_cast<int>(state.keys.size()); }
-void mem_add_batch(const std::vector<bios_key>& keys) { state.batches.push_back(keys); }
+void mem_push_up(memory_machine& m) { push(m, 0x48, 0); }
+void mem_push_down(memory_machine& m) { push(m, 0x50, 0); }
+void mem_push_left(memory_machine& m) { push(m, 0x4B, 0); }
+void mem_push_right(memory_machine& m) { push(m, 0x4D, 0); }
+int mem_keys_waiting(memory_machine& m) { return static_cast<int>(m.keys.size()); }
+void mem_add_batch(memory_machine& m, const std::vector<bios_key>& keys) {
+  m.batches.push_back(keys);
+}
 
 std::vector<bios_key> mem_keys_of(const char* text) {
   std::vector<bios_key> keys;
@@ -330,52 +317,58 @@ std::vector<bios_key> mem_keys_of_utf8(const char* text) {
   return keys;
 }
 
-int mem_batches_left() { return static_cast<int>(state.batches.size()); }
-long mem_key_polls() { return state.key_polls; }
-void mem_set_poll_hook(std::function<void(long)> hook) { state.poll_hook = std::move(hook); }
-void mem_set_video_hook(std::function<void(int, int, int)> hook) {
-  state.video_hook = std::move(hook);
+int mem_batches_left(memory_machine& m) { return static_cast<int>(m.batches.size()); }
+long mem_key_polls(memory_machine& m) { return m.key_polls; }
+void mem_set_poll_hook(memory_machine& m, std::function<void(long)> hook) {
+  m.poll_hook = std::move(hook);
 }
-int mem_flush_count() { return state.flushes; }
-void mem_set_wait_hook(std::function<bool(int)> hook) { state.wait_hook = std::move(hook); }
-long mem_wait_count() { return state.waits; }
-long mem_paused_ms() { return state.paused_ms; }
-long mem_show_count() { return state.shows; }
-long mem_present_count() { return state.presents; }
-long mem_unpresented_waits() { return state.unpresented_waits; }
-int mem_last_wait_timeout() { return state.last_wait_timeout; }
-
-void mem_set_date(int year, int month, int day) { state.date = {year, month, day}; }
-void mem_set_time(int hour, int minute, int second) { state.time = {hour, minute, second, 0}; }
-void mem_set_country(const uint8_t* block34) {
-  std::memcpy(state.country, block34, COUNTRY_INFO_SIZE);
-  state.country_fails = false;
+void mem_set_video_hook(memory_machine& m, std::function<void(int, int, int)> hook) {
+  m.video_hook = std::move(hook);
 }
-void mem_fail_country() { state.country_fails = true; }
-uint8_t mem_break_state() { return state.break_state; }
-void mem_set_alloc_budget(long bytes) { state.alloc_budget = bytes; }
-long mem_live_allocations() { return state.live_allocations; }
+int mem_flush_count(memory_machine& m) { return m.flushes; }
+void mem_set_wait_hook(memory_machine& m, std::function<bool(int)> hook) {
+  m.wait_hook = std::move(hook);
+}
+long mem_wait_count(memory_machine& m) { return m.waits; }
+long mem_paused_ms(memory_machine& m) { return m.paused_ms; }
+long mem_show_count(memory_machine& m) { return m.shows; }
+long mem_present_count(memory_machine& m) { return m.presents; }
+long mem_unpresented_waits(memory_machine& m) { return m.unpresented_waits; }
+int mem_last_wait_timeout(memory_machine& m) { return m.last_wait_timeout; }
 
-void mem_set_env(const char* name, const char* value) {
+void mem_set_date(memory_machine& m, int year, int month, int day) { m.date = {year, month, day}; }
+void mem_set_time(memory_machine& m, int hour, int minute, int second) {
+  m.time = {hour, minute, second, 0};
+}
+void mem_set_country(memory_machine& m, const uint8_t* block34) {
+  std::memcpy(m.country, block34, COUNTRY_INFO_SIZE);
+  m.country_fails = false;
+}
+void mem_fail_country(memory_machine& m) { m.country_fails = true; }
+uint8_t mem_break_state(memory_machine& m) { return m.break_state; }
+void mem_set_alloc_budget(memory_machine& m, long bytes) { m.alloc_budget = bytes; }
+long mem_live_allocations(memory_machine& m) { return m.live_allocations; }
+
+void mem_set_env(memory_machine& m, const char* name, const char* value) {
   if (value)
-    state.env[name] = value;
+    m.env[name] = value;
   else
-    state.env.erase(name);
+    m.env.erase(name);
 }
 
-std::string mem_console() { return state.console; }
-int mem_bell_count() { return state.bells; }
-int mem_exit_code() { return state.exit_code; }
+std::string mem_console(memory_machine& m) { return m.console; }
+int mem_bell_count(memory_machine& m) { return m.bells; }
+int mem_exit_code(memory_machine& m) { return m.exit_code; }
 
-int mem_run(const std::function<void()>& body) {
-  state.exit_code = -1;
-  state.running = true;
-  int jumped = setjmp(run_jump);
+int mem_run(memory_machine& m, const std::function<void()>& body) {
+  m.exit_code = -1;
+  m.running = true;
+  int jumped = setjmp(m.run_jump);
   if (jumped == 0) {
     body();
-    state.running = false;
+    m.running = false;
     return MEM_RUN_RETURNED;
   }
-  state.running = false;
-  return jumped == 2 ? state.exit_code : MEM_RUN_STOPPED;
+  m.running = false;
+  return jumped == 2 ? m.exit_code : MEM_RUN_STOPPED;
 }

@@ -1,12 +1,18 @@
-// The services the menu program takes from the machine: a PC-style text
-// screen (80 x 25 cells of a character byte and an attribute byte, page 0),
-// a keyboard that is polled and never waited on, the console, the clock and
-// date, the country settings, memory, the environment and the exit code.
+// The machine the menu program runs on, as one record that the program is
+// given: a PC-style text screen (80 x 25 cells of a character byte and an
+// attribute byte, page 0), a keyboard that is polled and never waited on,
+// the console, the clock and date, the country settings, memory, the
+// environment and the exit code.
 //
-// Three backends implement this interface: the terminal one (ncursesw, used
-// by the program on Linux), the Windows console one (platform/win32/, used by
-// the program built for Windows) and the in-memory one (used by the tests,
-// see memory.h). The program is linked with exactly one of them.
+// A backend makes a machine: the terminal one (platform/terminal/, used by
+// the program on Linux), the Windows console one (platform/win32/, used by
+// the program built for Windows) and the in-memory one (memory.h, which the
+// tests build, as many as they like). The machine record holds the cell
+// buffer with the cursor and its shape, which the video service's write,
+// scroll and cursor calls change for every backend alike (platform.cpp),
+// and the backend's operations; the backend's own record begins with it.
+// Every call below takes the machine first, as the menu asks it of the
+// machine it was given.
 //
 // Positions here are 0-based, as the video service counts them: row 0 to 24,
 // column 0 to 79. The callers above add 1 where they count from 1.
@@ -14,40 +20,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
+#include "platform/cell_screen.h"
 #include "platform/keys.h"
-
-constexpr int SCREEN_ROWS = 25;
-constexpr int SCREEN_COLUMNS = 80;
 
 // Video modes as the data area byte reports them.
 constexpr uint8_t VIDEO_MODE_COLOUR = 3;
 constexpr uint8_t VIDEO_MODE_MONOCHROME = 7;
-
-// ---- Video service ------------------------------------------------------
-
-// Moves the cursor. Positions outside the screen are kept as given; writes
-// at such a position write nothing.
-void bios_set_cursor(int row, int column);
-// The cursor as last set.
-void bios_get_cursor(int* row, int* column);
-// Writes `count` copies of the character with the attribute at the cursor,
-// going on along the row and into the next rows as the video memory does,
-// and stopping at the end of the screen. The cursor does not move.
-void bios_write_chars(uint8_t character, uint8_t attribute, int count);
-// Scrolls the window (top, left)-(bottom, right) up by `lines`; 0 blanks
-// the whole window. Vacated cells get blanks in `attribute`. Corners beyond
-// the screen are limited to it.
-void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right);
-// Cursor shape: start scan line in the high byte, end scan line in the low
-// byte; a start line with bit 5 set (0x20..) hides the cursor.
-uint16_t bios_get_cursor_shape();
-void bios_set_cursor_shape(uint16_t shape);
-// The two data-area bytes: current video mode and active display page.
-uint8_t bios_video_mode();
-uint8_t bios_active_page();
-
-// ---- Keyboard service ----------------------------------------------------
 
 // A keystroke as the PC keyboard reports it: scan code and character code.
 // The backends decode each into a key (key_of_keystroke, keys.h). A
@@ -62,52 +42,6 @@ struct bios_key {
 
 // The scan codes are named in keys.h.
 
-// True when a key waits. Never blocks.
-bool bios_key_waiting();
-// Takes the waiting key, decoded (MENU_KEY_NONE for a keystroke without a
-// character). Call only after bios_key_waiting() said true.
-menu_key bios_read_key();
-// The character beyond ASCII that the key last taken by bios_read_key typed
-// (bios_key::typed), 0 for none or on a keyboard that does not say.
-char32_t bios_key_typed();
-
-// ---- Waiting -------------------------------------------------------------
-
-// Drawing changes the cell buffer only; what was drawn reaches the terminal
-// as a frame, in one write, when the program presents it.
-
-// Presents the frame: everything drawn since the last one goes out now.
-// The keyboard loops call it once the keys typed so far are handled and the
-// work after them is done, right before they wait for the next key.
-void platform_present();
-// Lets the process sleep until input arrives or `timeout_ms` have passed
-// (a negative timeout waits for input only). Called by the keyboard loops
-// once there is no key and no idle work left, so that waiting costs no CPU.
-// It presents what is still unshown first, so that a frame the program did
-// not present is not left behind while it sleeps.
-// The in-memory backend hands control to the test here (see memory.h).
-void platform_wait(int timeout_ms);
-
-// Brings one frame of an animation onto the terminal, paced: a frame that
-// is behind the animation's schedule is left out (platform_present ends
-// the animation and always sends).
-void platform_show();
-// Sleeps for a short time without reading input (animation pacing). The
-// in-memory backend only adds it up (mem_paused_ms).
-void platform_pause(int ms);
-
-// ---- Console (plain text output before and after the full screen) --------
-
-// Writes one character to the console; the character 7 sounds the bell.
-void dos_put_char(uint8_t character);
-// Writes a text up to (not including) its "$" terminator, as the console
-// service does; a text without "$" is written up to its zero byte.
-void dos_put_text(const char* text);
-// Empties the keyboard buffer without reading anything.
-void dos_flush_keyboard();
-
-// ---- Clock ---------------------------------------------------------------
-
 struct dos_date {
   int year;   // full year, e.g. 1986
   int month;  // 1 to 12
@@ -119,35 +53,157 @@ struct dos_time {
   int second;      // 0 to 59
   int hundredths;  // 0 to 99
 };
-dos_date dos_get_date();
-dos_time dos_get_time();
+
+constexpr int COUNTRY_INFO_SIZE = 34;
+
+struct machine;
+
+// What a backend does for its machine, one function each. The screen's
+// cells, cursor and shape are changed by the video service itself; the
+// backend hears of it: before cells are drawn (the full screen comes up),
+// for every cell changed, after every write and scroll (null: nothing to
+// do), when the cursor moved (null: nothing) and when the shape changed.
+// The others are the calls below of the same name.
+struct machine_operations {
+  void (*begin_drawing)(machine& m);
+  void (*cell_changed)(machine& m, int row, int column);
+  void (*drawn)(machine& m, int row, int column, int count);
+  void (*cursor_moved)(machine& m);
+  void (*shape_changed)(machine& m);
+  uint8_t (*video_mode)(machine& m);
+  uint8_t (*active_page)(machine& m);
+  bool (*key_waiting)(machine& m);
+  menu_key (*read_key)(machine& m);
+  char32_t (*key_typed)(machine& m);
+  void (*present)(machine& m);
+  void (*wait)(machine& m, int timeout_ms);
+  void (*show)(machine& m);
+  void (*pause)(machine& m, int ms);
+  void (*put_char)(machine& m, uint8_t character);
+  void (*put_text)(machine& m, const char* text);
+  void (*flush_keyboard)(machine& m);
+  dos_date (*get_date)(machine& m);
+  dos_time (*get_time)(machine& m);
+  uint8_t (*get_break)(machine& m);
+  void (*set_break)(machine& m, uint8_t state);
+  bool (*country_info)(machine& m, uint8_t* block);
+  void* (*alloc)(machine& m, size_t size);
+  void (*free)(machine& m, void* block);
+  const char* (*getenv)(machine& m, const char* name);
+  void (*exit)(machine& m, int code);  // never returns
+};
+
+// One machine: the screen the video service draws on and the backend that
+// shows it and does the rest. A backend's record derives from it.
+struct machine {
+  const machine_operations* operations;
+  cell_screen screen;
+};
+
+// ---- Video service ------------------------------------------------------
+
+// Moves the cursor. Positions outside the screen are kept as given; writes
+// at such a position write nothing.
+void bios_set_cursor(machine& m, int row, int column);
+// The cursor as last set.
+void bios_get_cursor(const machine& m, int* row, int* column);
+// Writes `count` copies of the character with the attribute at the cursor,
+// going on along the row and into the next rows as the video memory does,
+// and stopping at the end of the screen. The cursor does not move.
+void bios_write_chars(machine& m, uint8_t character, uint8_t attribute, int count);
+// Scrolls the window (top, left)-(bottom, right) up by `lines`; 0 blanks
+// the whole window. Vacated cells get blanks in `attribute`. Corners beyond
+// the screen are limited to it.
+void bios_scroll_up(machine& m, int lines, uint8_t attribute, int top, int left, int bottom,
+                    int right);
+// Cursor shape: start scan line in the high byte, end scan line in the low
+// byte; a start line with bit 5 set (0x20..) hides the cursor.
+uint16_t bios_get_cursor_shape(const machine& m);
+void bios_set_cursor_shape(machine& m, uint16_t shape);
+// The two data-area bytes: current video mode and active display page.
+inline uint8_t bios_video_mode(machine& m) { return m.operations->video_mode(m); }
+inline uint8_t bios_active_page(machine& m) { return m.operations->active_page(m); }
+
+// ---- Keyboard service ----------------------------------------------------
+
+// True when a key waits. Never blocks.
+inline bool bios_key_waiting(machine& m) { return m.operations->key_waiting(m); }
+// Takes the waiting key, decoded (MENU_KEY_NONE for a keystroke without a
+// character). Call only after bios_key_waiting() said true.
+inline menu_key bios_read_key(machine& m) { return m.operations->read_key(m); }
+// The character beyond ASCII that the key last taken by bios_read_key typed
+// (bios_key::typed), 0 for none or on a keyboard that does not say.
+inline char32_t bios_key_typed(machine& m) { return m.operations->key_typed(m); }
+
+// ---- Waiting -------------------------------------------------------------
+
+// Drawing changes the cell buffer only; what was drawn reaches the terminal
+// as a frame, in one write, when the program presents it.
+
+// Presents the frame: everything drawn since the last one goes out now.
+// The keyboard loops call it once the keys typed so far are handled and the
+// work after them is done, right before they wait for the next key.
+inline void platform_present(machine& m) { m.operations->present(m); }
+// Lets the process sleep until input arrives or `timeout_ms` have passed
+// (a negative timeout waits for input only). Called by the keyboard loops
+// once there is no key and no idle work left, so that waiting costs no CPU.
+// It presents what is still unshown first, so that a frame the program did
+// not present is not left behind while it sleeps.
+// The in-memory backend hands control to the test here (see memory.h).
+inline void platform_wait(machine& m, int timeout_ms) { m.operations->wait(m, timeout_ms); }
+
+// Brings one frame of an animation onto the terminal, paced: a frame that
+// is behind the animation's schedule is left out (platform_present ends
+// the animation and always sends).
+inline void platform_show(machine& m) { m.operations->show(m); }
+// Sleeps for a short time without reading input (animation pacing). The
+// in-memory backend only adds it up (mem_paused_ms).
+inline void platform_pause(machine& m, int ms) { m.operations->pause(m, ms); }
+
+// ---- Console (plain text output before and after the full screen) --------
+
+// Writes one character to the console; the character 7 sounds the bell.
+inline void dos_put_char(machine& m, uint8_t character) { m.operations->put_char(m, character); }
+// Writes a text up to (not including) its "$" terminator, as the console
+// service does; a text without "$" is written up to its zero byte.
+inline void dos_put_text(machine& m, const char* text) { m.operations->put_text(m, text); }
+// Empties the keyboard buffer without reading anything.
+inline void dos_flush_keyboard(machine& m) { m.operations->flush_keyboard(m); }
+
+// ---- Clock ---------------------------------------------------------------
+
+inline dos_date dos_get_date(machine& m) { return m.operations->get_date(m); }
+inline dos_time dos_get_time(machine& m) { return m.operations->get_time(m); }
 
 // ---- Ctrl-Break checking ---------------------------------------------------
 
 // 0 off, 1 on. On a terminal "on" means the signal keys (Ctrl-C and the
 // like) act as signals; "off" means they arrive as ordinary key codes.
-uint8_t dos_get_break();
-void dos_set_break(uint8_t state);
+inline uint8_t dos_get_break(machine& m) { return m.operations->get_break(m); }
+inline void dos_set_break(machine& m, uint8_t state) { m.operations->set_break(m, state); }
 
 // ---- Country settings -------------------------------------------------------
 
-constexpr int COUNTRY_INFO_SIZE = 34;
 // Fills the 34-byte country block (date format word at offset 0, date
 // separator at 11, time separator at 13, time format byte at 17, bit 0 set
 // for the 24-hour clock). Returns false on failure, leaving the block as it was.
-bool dos_country_info(uint8_t* block);
+inline bool dos_country_info(machine& m, uint8_t* block) {
+  return m.operations->country_info(m, block);
+}
 
 // ---- Memory -------------------------------------------------------------------
 
 // Allocation that can fail (returns null); the in-memory backend can be
 // given a budget to make it fail on purpose.
-void* dos_alloc(size_t size);
-void dos_free(void* block);
+inline void* dos_alloc(machine& m, size_t size) { return m.operations->alloc(m, size); }
+inline void dos_free(machine& m, void* block) { m.operations->free(m, block); }
 
 // ---- Environment and exit -------------------------------------------------------
 
 // The value of an environment variable, or null.
-const char* dos_getenv(const char* name);
+inline const char* dos_getenv(machine& m, const char* name) {
+  return m.operations->getenv(m, name);
+}
 // The separator between the entries of PATH and the one between a directory
 // and a file name on this host. An empty entry of PATH names the current
 // directory on a POSIX host, as it does for the shell; on Windows it gives
@@ -168,4 +224,7 @@ constexpr bool PATH_EMPTY_ENTRY_IS_CURRENT = true;
 // every frame between that run and this call without unwinding it: no
 // object with a non-trivial destructor may be alive in those frames (the
 // menu program keeps its state in plain records for this reason).
-[[noreturn]] void dos_exit(int code);
+[[noreturn]] inline void dos_exit(machine& m, int code) {
+  m.operations->exit(m, code);
+  std::abort();  // a backend's exit does not come back
+}

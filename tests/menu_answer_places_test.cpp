@@ -67,8 +67,8 @@ class AnswerPlacesTest : public MenuTest {
   // with safe answers on; the run's exit code.
   int submit(const std::string& block, const std::string& typed, const std::string& ending = "\r") {
     EXPECT_EQ(compile_menu_source(HEADER + block + "**\n", &compiler_output), 0) << compiler_output;
-    mem_set_env(SAFE_ANSWERS_VARIABLE, "1");
-    mem_add_batch(mem_keys_of(("\r" + typed + ending).c_str()));
+    mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
+    mem_add_batch(mem, mem_keys_of(("\r" + typed + ending).c_str()));
     return run_talvern();
   }
   std::string compiler_output;
@@ -123,7 +123,7 @@ TEST_P(PlaceTest, EveryHostileAnswerArrivesAsTypedAndRunsNothing) {
     std::string commands = commands_of(read_file(SUBMIT_ONE));
     EXPECT_EQ(run_in_shell(commands), replace_all(c.want, "@", typed)) << commands;
     EXPECT_FALSE(fs::exists("run/PWNED")) << commands;
-    EXPECT_EQ(mem_bell_count(), 0);
+    EXPECT_EQ(mem_bell_count(mem), 0);
   }
 }
 
@@ -152,10 +152,12 @@ TEST_P(UnsafePlaceTest, TheCompilerWarnsAndTheMenuRefusesWithoutABatchFile) {
             std::string::npos)
       << compiler_output;
   EXPECT_FALSE(file_exists(SUBMIT_ONE));
-  EXPECT_NE(mem_row_bytes(21).find("An answer stands where it cannot be quoted safely."), std::string::npos)
-      << mem_row_bytes(21);
-  EXPECT_NE(mem_row_bytes(22).find("Press any key."), std::string::npos) << mem_row_bytes(22);
-  EXPECT_EQ(mem_bell_count(), 1);
+  EXPECT_NE(mem_row_bytes(mem, 21).find("An answer stands where it cannot be quoted safely."),
+            std::string::npos)
+      << mem_row_bytes(mem, 21);
+  EXPECT_NE(mem_row_bytes(mem, 22).find("Press any key."), std::string::npos)
+      << mem_row_bytes(mem, 22);
+  EXPECT_EQ(mem_bell_count(mem), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,7 +198,7 @@ TEST_P(AnswerRoomPlacesTest, ThePromptTakesOnlyWhatEveryLineCanHold) {
   EXPECT_EQ(submit(c.block, c.typed), 0);
   EXPECT_EQ(read_file(SUBMIT_ONE),
             "Echo off\r\n" + c.written + "talvern -s -2\r\nIF NOT ERRORLEVEL 1 MENUSUB2\r\n");
-  EXPECT_EQ(mem_bell_count(), c.bells);
+  EXPECT_EQ(mem_bell_count(mem), c.bells);
 }
 
 // Fixed text of n bytes.
@@ -242,10 +244,10 @@ TEST_P(ExampleMenuTest, TheAnswerReachesTheCommandAsTyped) {
   const example_case& c = GetParam();
   ASSERT_EQ(compile_menu_source(read_file(fs::path(EXAMPLES_DIR) / "TALVERN.TXT"), &compiler_output), 0);
   EXPECT_EQ(compiler_output.find("quoted safely"), std::string::npos) << compiler_output;
-  if (c.safe) mem_set_env(SAFE_ANSWERS_VARIABLE, "1");
+  if (c.safe) mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
   // The keyboard buffer holds fewer keys than the answer and the others.
-  mem_add_batch(mem_keys_of((std::string(c.letter) + "\r").c_str()));
-  mem_add_batch(mem_keys_of((c.typed + "\r").c_str()));
+  mem_add_batch(mem, mem_keys_of((std::string(c.letter) + "\r").c_str()));
+  mem_add_batch(mem, mem_keys_of((c.typed + "\r").c_str()));
   ASSERT_EQ(run_talvern(), 0);
   // The launcher's pause, without the wait, and a cal that tells how it
   // was called.
@@ -270,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Without safe answers the same commands are written as ever, answers as typed.
 TEST_F(AnswerPlacesTest, WithoutSafeAnswersAnUnsafePlaceTakesTheAnswerAsTyped) {
   ASSERT_EQ(compile_menu_source(HEADER + "echo $(echo $1\"Q? \")\n**\n", &compiler_output), 0);
-  mem_add_batch(mem_keys_of("\rab'c\r"));
+  mem_add_batch(mem, mem_keys_of("\rab'c\r"));
   EXPECT_EQ(run_talvern(), 0);
   EXPECT_EQ(read_file(SUBMIT_ONE),
             "Echo off\r\necho $(echo ab'c)\r\ntalvern -s -2\r\nIF NOT ERRORLEVEL 1 MENUSUB2\r\n");

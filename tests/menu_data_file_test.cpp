@@ -55,7 +55,7 @@ TEST_F(DataFileTest, OpensInTheCurrentDirectoryAtPositionZeroWithOnlyBlockZero) 
 
 TEST_F(DataFileTest, FoundNowhereGivesNone) {
   EXPECT_EQ(open_data_file(&prog.data, "TALVERN.DAT"), nullptr);  // no PATH at all
-  mem_set_env("PATH", (directory + "/a:" + directory + "/b").c_str());
+  mem_set_env(mem, "PATH", (directory + "/a:" + directory + "/b").c_str());
   EXPECT_EQ(open_data_file(&prog.data, "TALVERN.DAT"), nullptr);
 }
 
@@ -69,7 +69,7 @@ TEST_F(DataFileTest, SearchesThePathEntriesFromTheLeft) {
   std::string long_entry = directory + "/" + std::string(5000, 'x');
   std::string path = long_entry + "::" + directory + "/first:" + directory + "/second:" +
                      directory + "/third";
-  mem_set_env("PATH", path.c_str());
+  mem_set_env(mem, "PATH", path.c_str());
   data_file* file = open_file();
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(read_byte(file), 's');
@@ -80,7 +80,7 @@ TEST_F(DataFileTest, ADirectoryOfTheNameIsNotTheFile) {
   mkdir("other", 0755);
   write_file("other/TALVERN.DAT", "found");
   EXPECT_EQ(open_data_file(&prog.data, "TALVERN.DAT"), nullptr);
-  mem_set_env("PATH", (directory + "/other").c_str());
+  mem_set_env(mem, "PATH", (directory + "/other").c_str());
   data_file* file = open_file();
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(read_byte(file), 'f');
@@ -102,26 +102,26 @@ TEST_F(DataFileTest, AFileOf32767BytesOpensAndReadsToItsLastByte) {
 TEST_F(DataFileTest, AFileOf32768BytesEndsTheProgramWithItsMessage) {
   write_file("TALVERN.DAT", std::string(32768, 'a'));
   prog.settings.break_state = 1;
-  dos_set_break(0);
-  int code = mem_run([] { open_data_file(&prog.data, "TALVERN.DAT"); });
+  dos_set_break(mem, 0);
+  int code = mem_run(mem, [] { open_data_file(&prog.data, "TALVERN.DAT"); });
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(mem_console(), "TALVERN.DAT file is too large\n\r\a");
-  EXPECT_EQ(mem_break_state(), 1);
-  EXPECT_EQ(mem_video_calls(), 0);
-  EXPECT_EQ(mem_live_allocations(), 0);
+  EXPECT_EQ(mem_console(mem), "TALVERN.DAT file is too large\n\r\a");
+  EXPECT_EQ(mem_break_state(mem), 1);
+  EXPECT_EQ(mem_video_calls(mem), 0);
+  EXPECT_EQ(mem_live_allocations(mem), 0);
 }
 
 TEST_F(DataFileTest, NoMemoryForTheImageEndsWithOutOfMemory) {
   write_file("TALVERN.DAT", counting_bytes(3000));
   prog.settings.break_state = 1;
-  dos_set_break(0);
-  mem_set_alloc_budget(2000);  // the record fits, the image does not
-  int code = mem_run([] { prog.data.file = open_data_file(&prog.data, "TALVERN.DAT"); });
+  dos_set_break(mem, 0);
+  mem_set_alloc_budget(mem, 2000);  // the record fits, the image does not
+  int code = mem_run(mem, [] { prog.data.file = open_data_file(&prog.data, "TALVERN.DAT"); });
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(mem_console(), "\nOut of memory");
-  EXPECT_EQ(mem_break_state(), 1);
+  EXPECT_EQ(mem_console(mem), "\nOut of memory");
+  EXPECT_EQ(mem_break_state(mem), 1);
   EXPECT_EQ(prog.data.file, nullptr);
-  EXPECT_EQ(mem_live_allocations(), 0);
+  EXPECT_EQ(mem_live_allocations(mem), 0);
 }
 
 TEST_F(DataFileTest, BlocksAreReadOnFirstTouchAndNeverAgain) {
@@ -239,33 +239,33 @@ TEST_F(DataFileTest, CopiesAreOwnedAndTakeLengthPlusTwo) {
   char* empty = copy_text(&prog.data, nullptr);
   ASSERT_NE(empty, nullptr);
   EXPECT_STREQ(empty, "");
-  dos_free(empty);
-  mem_set_alloc_budget(5);
+  dos_free(mem, empty);
+  mem_set_alloc_budget(mem, 5);
   char* copy = copy_text(&prog.data, "abc");
   ASSERT_NE(copy, nullptr);
   EXPECT_STREQ(copy, "abc");
-  dos_free(copy);
-  mem_set_alloc_budget(4);
-  int code = mem_run([] { copy_text(&prog.data, "abc"); });
+  dos_free(mem, copy);
+  mem_set_alloc_budget(mem, 4);
+  int code = mem_run(mem, [] { copy_text(&prog.data, "abc"); });
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(mem_console(), "\nOut of memory");
+  EXPECT_EQ(mem_console(mem), "\nOut of memory");
 }
 
 TEST_F(DataFileTest, OutOfMemoryPutsTheScreenBackFirst) {
   write_file("TALVERN.DAT", std::string("text\0", 5));
   ASSERT_NE(open_file(), nullptr);
   prog.settings.break_state = 1;
-  dos_set_break(0);
-  bios_set_cursor(10, 10);
-  bios_write_chars('X', 0x1F, 5);
-  mem_set_alloc_budget(100);  // the shared 1024-byte buffer cannot be had
-  int code = mem_run([] { read_text(&prog.data); });
+  dos_set_break(mem, 0);
+  bios_set_cursor(mem, 10, 10);
+  bios_write_chars(mem, 'X', 0x1F, 5);
+  mem_set_alloc_budget(mem, 100);  // the shared 1024-byte buffer cannot be had
+  int code = mem_run(mem, [] { read_text(&prog.data); });
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(mem_console(), "\nOut of memory");
-  EXPECT_EQ(mem_cell_at(10, 10).character, ' ');
-  EXPECT_EQ(mem_cell_at(10, 10).attribute, 7);
-  EXPECT_EQ(mem_break_state(), 1);
-  EXPECT_EQ(mem_flush_count(), 1);
+  EXPECT_EQ(mem_console(mem), "\nOut of memory");
+  EXPECT_EQ(mem_cell_at(mem, 10, 10).character, ' ');
+  EXPECT_EQ(mem_cell_at(mem, 10, 10).attribute, 7);
+  EXPECT_EQ(mem_break_state(mem), 1);
+  EXPECT_EQ(mem_flush_count(mem), 1);
 }
 
 // ---- Menus ----
@@ -326,12 +326,12 @@ TEST_F(MenuLoadTest, LoadsEveryFieldOfEveryEntry) {
 
 TEST_F(MenuLoadTest, PollsTheKeyboardOncePerEntryAndKeepsTheKeys) {
   open_at_main_block(simple_menu(4));
-  mem_push_text("ab");
-  long polls = mem_key_polls();
+  mem_push_text(mem, "ab");
+  long polls = mem_key_polls(mem);
   prog.menus.main_menu = new_menu_record(&prog.data, 3);
   load_menu(&prog.data, &prog.menus.main_menu);
-  EXPECT_EQ(mem_key_polls() - polls, 4);
-  EXPECT_EQ(mem_wait_count(), 0);
+  EXPECT_EQ(mem_key_polls(mem) - polls, 4);
+  EXPECT_EQ(mem_wait_count(mem), 0);
   EXPECT_EQ(take_key(&prog.screen), 'a');
   EXPECT_EQ(take_key(&prog.screen), 'b');
 }
@@ -351,9 +351,9 @@ TEST_F(MenuLoadTest, OpeningASubmenuAgainLeavesNothingOfTheFirstLoad) {
     ASSERT_EQ(prog.menus.submenu->count, 5);
     for (int i = 0; i < 5; ++i)
       EXPECT_EQ(std::string(prog.menus.submenu->entries[i]->name), "Entry " + std::to_string(i + 1)) << round;
-    long live_loaded = mem_live_allocations();
-    release_entry_texts(prog.menus.submenu);
-    long live_released = mem_live_allocations();
+    long live_loaded = mem_live_allocations(mem);
+    release_entry_texts(&prog.data, prog.menus.submenu);
+    long live_released = mem_live_allocations(mem);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(prog.menus.submenu->entries[i]->name, nullptr) << round << " " << i;
     // The five names are the texts of a load; releasing gives them all back.
     EXPECT_EQ(live_loaded - live_released, 5) << round;
@@ -409,7 +409,7 @@ TEST_F(MenuLoadTest, PositionsIntoTheHeaderReadAsTheEnd) {
     prog.menus.submenu = new_menu_record(&prog.data, 29);
     load_menu(&prog.data, &prog.menus.submenu);
     EXPECT_EQ(prog.menus.submenu->count, 0) << position;
-    free_menu_record(prog.menus.submenu);
+    free_menu_record(&prog.data, prog.menus.submenu);
     prog.menus.submenu = nullptr;
   }
   seek_data(prog.data.file, layout.main_block);
@@ -432,7 +432,7 @@ void read_everything() {
       ASSERT_LT(std::strlen(text), static_cast<size_t>(TEXT_BUFFER_SIZE));
     }
     seek_data(prog.data.file, entry->target_position);
-    release_entry_texts(prog.menus.submenu);
+    release_entry_texts(&prog.data, prog.menus.submenu);
     load_menu(&prog.data, &prog.menus.submenu);
     ASSERT_LE(prog.menus.submenu->count, MAX_ENTRIES);
     ASSERT_GE(prog.menus.submenu->count, 0);
@@ -450,7 +450,7 @@ TEST_F(MenuLoadTest, EveryCutOfAFileReadsSafely) {
     reset_menu_program();
     write_file("TALVERN.DAT", bytes.substr(0, length));
     ASSERT_NE(open_file(), nullptr);
-    int code = mem_run(read_everything);
+    int code = mem_run(mem, read_everything);
     ASSERT_EQ(code, MEM_RUN_RETURNED) << length;
     ASSERT_LE(prog.menus.main_menu->count, 4) << length;
   }
@@ -465,7 +465,7 @@ TEST_F(MenuLoadTest, RandomFilesReadSafely) {
     for (char& c : bytes) c = static_cast<char>(random() % 4 == 0 ? 0 : random());
     write_file("TALVERN.DAT", bytes);
     ASSERT_NE(open_file(), nullptr);
-    int code = mem_run(read_everything);
+    int code = mem_run(mem, read_everything);
     ASSERT_EQ(code, MEM_RUN_RETURNED) << round;
     ASSERT_LE(prog.menus.main_menu->count, MAX_ENTRIES);
   }

@@ -166,7 +166,7 @@ TEST_F(DisplayTest, NoMenuClearsTheSubmenuAreaBelowItsTitleRow) {
   }
   EXPECT_EQ(cells(5, 29, 23), blanks(8) + "Entry 1" + blanks(8));  // row 5 left alone
   int row, column;
-  get_cursor(&row, &column);
+  get_cursor(&prog.screen, &row, &column);
   EXPECT_EQ(row, 18);
   EXPECT_EQ(column, 29);
   EXPECT_EQ(prog.screen.current_attribute, 0x5A);
@@ -190,15 +190,15 @@ TEST_P(EntryTest, RedrawsTheEntryInTheCurrentAttribute) {
   load();
   draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_ACTIVE);
   prog.screen.current_attribute = C_HIGHLIGHT;
-  long polls = mem_key_polls();
+  long polls = mem_key_polls(mem);
   draw_entry(&prog.menus, prog.menus.main_menu, 1);
   int width = static_cast<int>(c.field.size());
   EXPECT_EQ(cells(8, 4, width), c.field);
   EXPECT_EQ(attributes(8, 4, width), same(width, C_HIGHLIGHT));
   EXPECT_EQ(attributes(8, 3, 1), std::string(1, C_M1_TEXT));
-  EXPECT_EQ(mem_key_polls() - polls, c.polls);
+  EXPECT_EQ(mem_key_polls(mem) - polls, c.polls);
   int row, column;
-  get_cursor(&row, &column);
+  get_cursor(&prog.screen, &row, &column);
   EXPECT_EQ(row, 8);
   EXPECT_EQ(column, 4);
 }
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DisplayTest, KeysTypedWhileAnEntryIsDrawnWaitInTheTypeAhead) {
   data = simple_menu(2);
   load();
-  mem_push_text("abc");
+  mem_push_text(mem, "abc");
   draw_entry(&prog.menus, prog.menus.main_menu, 0);
   EXPECT_STREQ(reinterpret_cast<const char*>(prog.screen.type_ahead), "abc");
 }
@@ -225,12 +225,12 @@ TEST_F(DisplayTest, KeysTypedWhileAnEntryIsDrawnWaitInTheTypeAhead) {
 TEST_F(DisplayTest, AnEntryTheMenuDoesNotHaveIsNotDrawn) {
   data = simple_menu(2);
   load();
-  mem_clear_changes();
+  mem_clear_changes(mem);
   draw_entry(&prog.menus, prog.menus.main_menu, 2);
   draw_entry(&prog.menus, prog.menus.main_menu, -1);
   prog.menus.main_menu->count = 0;
   draw_entry(&prog.menus, prog.menus.main_menu, 0);
-  EXPECT_EQ(mem_changed_count(), 0);
+  EXPECT_EQ(mem_changed_count(mem), 0);
 }
 
 // ---- The animations ----
@@ -240,8 +240,8 @@ TEST_F(DisplayTest, OpeningTheSubmenuOfEntryZeroClimbsOneRow) {
   load("Main Menu", 0);
   draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_INACTIVE);
   prog.menus.current_index = 0;
-  long shows = mem_show_count();
-  long paused = mem_paused_ms();
+  long shows = mem_show_count(mem);
+  long paused = mem_paused_ms(mem);
   open_submenu_effect(&prog.menus);
   // The chosen entry's row: background from column 4, the box's right edge
   // put back, the band gone from row 7 and drawn once as up arrows on row 6.
@@ -259,9 +259,9 @@ TEST_F(DisplayTest, OpeningTheSubmenuOfEntryZeroClimbsOneRow) {
   // The other entries stay.
   EXPECT_EQ(cells(8, 3, 9), "  Entry 2");
   // 25 steps to the right, one up; each shown as a frame, all of it short.
-  EXPECT_EQ(mem_show_count() - shows, 26);
-  EXPECT_GT(mem_paused_ms() - paused, 0);
-  EXPECT_LE(mem_paused_ms() - paused, 250);
+  EXPECT_EQ(mem_show_count(mem) - shows, 26);
+  EXPECT_GT(mem_paused_ms(mem) - paused, 0);
+  EXPECT_LE(mem_paused_ms(mem) - paused, 250);
 }
 
 TEST_F(DisplayTest, OpeningFromALowerEntryClearsEveryRowTheBandLeaves) {
@@ -269,8 +269,8 @@ TEST_F(DisplayTest, OpeningFromALowerEntryClearsEveryRowTheBandLeaves) {
   load("Main Menu", 10);
   draw_menu(&prog.menus, prog.menus.main_menu, MENU_STYLE_INACTIVE);
   prog.menus.current_index = 10;
-  long shows = mem_show_count();
-  long paused = mem_paused_ms();
+  long shows = mem_show_count(mem);
+  long paused = mem_paused_ms(mem);
   open_submenu_effect(&prog.menus);
   for (int row = 7; row <= 17; ++row) {
     EXPECT_EQ(cells(row, 29, 24), blanks(24)) << row;
@@ -278,8 +278,8 @@ TEST_F(DisplayTest, OpeningFromALowerEntryClearsEveryRowTheBandLeaves) {
   }
   EXPECT_EQ(cells(6, 29, 23), same(23, '\x18'));
   EXPECT_EQ(attributes(17, 4, 21), same(21, C_BACKGROUND));
-  EXPECT_EQ(mem_show_count() - shows, 25 + 11);
-  EXPECT_LE(mem_paused_ms() - paused, 250);
+  EXPECT_EQ(mem_show_count(mem) - shows, 25 + 11);
+  EXPECT_LE(mem_paused_ms(mem) - paused, 250);
 }
 
 TEST_F(DisplayTest, ClosingTheSubmenuOfEntryTenRunsTheBandDownToRow17) {
@@ -287,11 +287,11 @@ TEST_F(DisplayTest, ClosingTheSubmenuOfEntryTenRunsTheBandDownToRow17) {
   load("Main Menu", 10);
   open_submenu_of(10);
   prog.screen.current_attribute = C_HIGHLIGHT;
-  long shows = mem_show_count();
-  long paused = mem_paused_ms();
+  long shows = mem_show_count(mem);
+  long paused = mem_paused_ms(mem);
   close_submenu_effect(&prog.menus);
-  long frames_from_entry_10 = mem_show_count() - shows;
-  EXPECT_LE(mem_paused_ms() - paused, 250);
+  long frames_from_entry_10 = mem_show_count(mem) - shows;
+  EXPECT_LE(mem_paused_ms(mem) - paused, 250);
   EXPECT_EQ(prog.screen.current_attribute, C_HIGHLIGHT);
   // The submenu area is background from row 4 (title row included) down,
   // except for the band left on row 17.
@@ -314,9 +314,9 @@ TEST_F(DisplayTest, ClosingTheSubmenuOfEntryTenRunsTheBandDownToRow17) {
   use_colours(COLOURS);
   load("Main Menu", 0);
   open_submenu_of(0);
-  shows = mem_show_count();
+  shows = mem_show_count(mem);
   close_submenu_effect(&prog.menus);
-  EXPECT_EQ(frames_from_entry_10 - (mem_show_count() - shows), 10);
+  EXPECT_EQ(frames_from_entry_10 - (mem_show_count(mem) - shows), 10);
   EXPECT_EQ(cells(7, 4, 21), same(21, '<'));
 }
 
@@ -325,10 +325,10 @@ TEST_F(DisplayTest, InExpertModeTheSubmenuDisappearsWithoutArrows) {
   data = menu_with_submenus();
   load("Main Menu", 10);
   open_submenu_of(10);
-  long paused = mem_paused_ms();
-  mem_clear_changes();
+  long paused = mem_paused_ms(mem);
+  mem_clear_changes(mem);
   close_submenu_effect(&prog.menus);
-  EXPECT_EQ(mem_paused_ms(), paused);
+  EXPECT_EQ(mem_paused_ms(mem), paused);
   for (int row = 4; row <= 18; ++row) {
     EXPECT_EQ(cells(row, 29, 23), blanks(23)) << row;
     EXPECT_EQ(attributes(row, 29, 23), same(23, C_BACKGROUND)) << row;
@@ -336,7 +336,7 @@ TEST_F(DisplayTest, InExpertModeTheSubmenuDisappearsWithoutArrows) {
   // The main menu is not touched.
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 28; ++column)
-      EXPECT_FALSE(mem_changed(row - 1, column - 1)) << row << "," << column;
+      EXPECT_FALSE(mem_changed(mem, row - 1, column - 1)) << row << "," << column;
 }
 
 TEST_F(DisplayTest, ClosingRemovesTheMonochromeLineAboveTheSubmenuOnly) {
@@ -358,9 +358,9 @@ TEST_F(DisplayTest, ReleasingTheSubmenuFreesItsNamesAndDescriptions) {
   load("Main Menu", 0);
   ASSERT_EQ(prog.menus.submenu->count, 2);
   prog.menus.submenu->entries[1]->description = copy_text(&prog.data, "loaded");
-  long live = mem_live_allocations();
+  long live = mem_live_allocations(mem);
   release_submenu_texts(&prog.menus);
-  EXPECT_EQ(mem_live_allocations(), live - 3);  // two names, one description
+  EXPECT_EQ(mem_live_allocations(mem), live - 3);  // two names, one description
   for (int i = 0; i < 2; ++i) EXPECT_EQ(prog.menus.submenu->entries[i]->description, nullptr);
   // The title is the main-menu entry's name, which stays.
   EXPECT_STREQ(prog.menus.main_menu->entries[0]->name, "Entry 1");

@@ -82,7 +82,8 @@ void put_box(screen_picture& p, int column, const std::string& title, const std:
 }
 
 void expect_screen(const screen_picture& p) {
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(mem_row_bytes(row - 1), p.rows[row - 1]) << "row " << row;
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(mem_row_bytes(mem, row - 1), p.rows[row - 1]) << "row " << row;
 }
 
 // ---- Sources ----
@@ -121,7 +122,7 @@ class CompiledMenuTest : public MenuTest {
     ASSERT_TRUE(file_exists("TALVERN.DAT"));
   }
   int run(const std::vector<std::vector<bios_key>>& batches, const std::vector<std::string>& arguments = {}) {
-    for (const auto& batch : batches) mem_add_batch(batch);
+    for (const auto& batch : batches) mem_add_batch(mem, batch);
     return run_talvern(arguments);
   }
   // Idle steps until the description pane has nothing pending.
@@ -163,7 +164,7 @@ TEST_F(CompiledMenuTest, TheFirstScreenOfAThreeEntryMenuCellForCell) {
   EXPECT_EQ(attributes(21, 2, 50), same(50, c[HELP]));
   EXPECT_EQ(attributes(2, 5, 15), same(15, c[TITLE]));
   // The cursor hidden, the shape found at start kept for the exit.
-  EXPECT_EQ(mem_cursor_shape(), 0xFF00);
+  EXPECT_EQ(mem_cursor_shape(mem), 0xFF00);
   EXPECT_EQ(prog.screen.saved_cursor_shape, 0x0607);
   EXPECT_EQ(prog.menus.current_level, 1);
   EXPECT_EQ(prog.menus.current_index, 0);
@@ -191,8 +192,8 @@ TEST_F(CompiledMenuTest, OpeningTheSubmenuOfEntryZeroAndClosingItCellForCell) {
   EXPECT_EQ(attributes(5, 29, 23), same(23, c[M1_TITLE]));
   EXPECT_EQ(attributes(7, 30, 21), same(21, c[HIGHLIGHT]));
   EXPECT_EQ(attributes(8, 29, 23), same(23, c[M1_TEXT]));
-  EXPECT_GT(mem_paused_ms(), 0);
-  EXPECT_LE(mem_paused_ms(), 250);
+  EXPECT_GT(mem_paused_ms(mem), 0);
+  EXPECT_LE(mem_paused_ms(mem), 250);
 
   // Closed again: the first screen as it was.
   reset_menu_program();
@@ -220,10 +221,10 @@ TEST_F(CompiledMenuTest, ClosingTheSubmenuOfEntryTenPutsTheBarBackOnRow17) {
   std::vector<bios_key> down_to_last(10, DOWN);
   ASSERT_EQ(run({down_to_last, {RIGHT}}), MEM_RUN_STOPPED);
   EXPECT_EQ(cells(7, 29, 23), "  Inner one" + blanks(12));
-  long paused_open = mem_paused_ms();
+  long paused_open = mem_paused_ms(mem);
   reset_menu_program();
   ASSERT_EQ(run({down_to_last, {RIGHT}, {DOWN, LEFT}}), MEM_RUN_STOPPED);
-  long paused_close = mem_paused_ms() - paused_open;
+  long paused_close = mem_paused_ms(mem) - paused_open;
   EXPECT_GT(paused_close, 0);
   EXPECT_LE(paused_close, 250);
   std::vector<std::string> names;
@@ -244,23 +245,23 @@ TEST_F(CompiledMenuTest, InExpertModeTheSubmenuClosesWithoutArrows) {
   std::vector<bios_key> down_to_last(10, DOWN);
   ASSERT_EQ(run({down_to_last, {RIGHT}}), MEM_RUN_STOPPED);
   EXPECT_TRUE(prog.settings.expert_mode);
-  long paused_open = mem_paused_ms();
+  long paused_open = mem_paused_ms(mem);
   EXPECT_GT(paused_open, 0);  // opening keeps its arrows
   reset_menu_program();
   ASSERT_EQ(run({down_to_last, {RIGHT}, {LEFT}}), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_paused_ms(), paused_open);
+  EXPECT_EQ(mem_paused_ms(mem), paused_open);
   for (int row = 4; row <= 18; ++row) EXPECT_EQ(cells(row, 29, 24), blanks(24)) << row;
   EXPECT_EQ(attributes(5, 29, 23), same(23, DEFAULT_ATTRIBUTES[BACKGROUND]));
   EXPECT_EQ(attributes(17, 4, 21), same(21, DEFAULT_ATTRIBUTES[HIGHLIGHT]));
   // The switch -s turns the file's expert mode off: the arrows again.
   reset_menu_program();
   ASSERT_EQ(run({down_to_last, {RIGHT}, {LEFT}}, {"-s"}), MEM_RUN_STOPPED);
-  EXPECT_GT(mem_paused_ms(), paused_open);
+  EXPECT_GT(mem_paused_ms(mem), paused_open);
 }
 
 TEST_F(CompiledMenuTest, MonochromeBoxesHaveHalfBlocksAndTheBuiltInColours) {
   compile(three_entry_source());
-  mem_set_video_mode(VIDEO_MODE_MONOCHROME);
+  mem_set_video_mode(mem, VIDEO_MODE_MONOCHROME);
   ASSERT_EQ(run({{DOWN, RIGHT}}), MEM_RUN_STOPPED);
   EXPECT_TRUE(prog.settings.monochrome);
   EXPECT_EQ(cells(4, 3, 23), same(23, '\xDC'));
@@ -271,7 +272,7 @@ TEST_F(CompiledMenuTest, MonochromeBoxesHaveHalfBlocksAndTheBuiltInColours) {
   EXPECT_EQ(attributes(8, 29, 23), same(23, 0x70));
   // Closing takes the half blocks above the submenu away, not the main menu's.
   reset_menu_program();
-  mem_set_video_mode(VIDEO_MODE_MONOCHROME);
+  mem_set_video_mode(mem, VIDEO_MODE_MONOCHROME);
   ASSERT_EQ(run({{DOWN, RIGHT}, {LEFT}}), MEM_RUN_STOPPED);
   EXPECT_EQ(cells(4, 3, 23), same(23, '\xDC'));
   EXPECT_EQ(cells(4, 29, 24), blanks(24));
@@ -314,9 +315,9 @@ TEST_F(CompiledMenuTest, ThreeLinesAfterTenAndTenAfterThreeCountedInIdleSteps) {
 
   show_description(&prog.menus, prog.menus.main_menu, 2);
   ASSERT_EQ(prog.menus.description_source.line_count, 3);
-  mem_clear_changes();
+  mem_clear_changes(mem);
   idle_step(&prog.menus);  // rows 8 to 14 blanked at once
-  for (int row = 5; row <= 14; ++row) EXPECT_EQ(mem_changed(row - 1, 55), row >= 8) << row;
+  for (int row = 5; row <= 14; ++row) EXPECT_EQ(mem_changed(mem, row - 1, 55), row >= 8) << row;
   EXPECT_EQ(idle_steps_to_draw(), 3);
   EXPECT_EQ(cells(5, 56, 22), same(15, 'k') + blanks(7));
   EXPECT_EQ(cells(7, 56, 22), same(15, 'm') + blanks(7));
@@ -378,11 +379,11 @@ TEST_F(CompiledMenuTest, AStartNumberOnATwoEntryMenuIsIgnoredWhenItIsThree) {
 TEST_F(CompiledMenuTest, AStartNumberNamingASubmenuEntryOpensItBeforeAnyKey) {
   compile(three_entry_source());
   ASSERT_EQ(run({}, {"2"}), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_wait_count(), 1);  // the only wait is the one that ended the run
+  EXPECT_EQ(mem_wait_count(mem), 1);  // the only wait is the one that ended the run
   EXPECT_EQ(prog.menus.current_level, 2);
   EXPECT_EQ(prog.menus.saved_main_index, 1);
   EXPECT_EQ(prog.menus.current_index, 0);
-  EXPECT_GT(mem_paused_ms(), 0);
+  EXPECT_GT(mem_paused_ms(mem), 0);
   EXPECT_EQ(cells(5, 29, 23), blanks(7) + "Utilities" + blanks(7));
   EXPECT_EQ(cells(7, 29, 23), "  Directory" + blanks(12));
   // The main menu lost its bar when it was redrawn inactive; the chosen
@@ -419,11 +420,11 @@ TEST_F(CompiledMenuTest, AStartNumberCommandAbandonedAtItsPromptLeavesOneBarOnTh
 
 TEST_F(CompiledMenuTest, KeysTypedDuringStartUpAreThrownAway) {
   compile(three_entry_source());
-  mem_push_key(DOWN.scan, DOWN.character);
-  mem_push_key(ENTER.scan, ENTER.character);
-  mem_push_text("l");
+  mem_push_key(mem, DOWN.scan, DOWN.character);
+  mem_push_key(mem, ENTER.scan, ENTER.character);
+  mem_push_text(mem, "l");
   ASSERT_EQ(run({}), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_keys_waiting(), 0);
+  EXPECT_EQ(mem_keys_waiting(mem), 0);
   EXPECT_FALSE(file_exists("MENUSUB1.BAT"));
   expect_screen(three_entry_first_screen());
   EXPECT_EQ(prog.menus.current_index, 0);
@@ -481,14 +482,14 @@ TEST_F(FirstScreenTest, OutOfMemoryWhileTheMenuLoadsEndsWithItsMessage) {
   write_data_file(data);
   // Enough for start-up's own texts and the image, not for the menu.
   bool limited = false;
-  mem_set_poll_hook([&](long) {
+  mem_set_poll_hook(mem, [&](long) {
     if (!limited) {
       limited = true;
-      mem_set_alloc_budget(0);
+      mem_set_alloc_budget(mem, 0);
     }
   });
   EXPECT_EQ(run_talvern(), 1);
-  EXPECT_NE(mem_console().find("Out of memory"), std::string::npos);
+  EXPECT_NE(mem_console(mem).find("Out of memory"), std::string::npos);
 }
 
 }  // namespace

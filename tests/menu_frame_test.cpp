@@ -24,18 +24,18 @@ class FrameTest : public MenuTest {
     set_titles("", "");
   }
   void set_titles(const char* title, const char* version) {
-    dos_free(prog.settings.screen_title);
-    dos_free(prog.settings.version_text);
+    dos_free(mem, prog.settings.screen_title);
+    dos_free(mem, prog.settings.version_text);
     prog.settings.screen_title = dup(title);
     prog.settings.version_text = dup(version);
   }
   static char* dup(const char* text) {
-    char* copy = static_cast<char*>(dos_alloc(std::strlen(text) + 1));
+    char* copy = static_cast<char*>(dos_alloc(mem, std::strlen(text) + 1));
     std::strcpy(copy, text);
     return copy;
   }
   // 1-based cell.
-  static mem_cell cell(int row, int column) { return mem_cell_at(row - 1, column - 1); }
+  static mem_cell cell(int row, int column) { return mem_cell_at(mem, row - 1, column - 1); }
 };
 
 TEST_F(FrameTest, TheSegmentTable) {
@@ -71,15 +71,16 @@ TEST_F(FrameTest, TheLinesAndTheirJunctions) {
       EXPECT_EQ(cell(row, column).character, glyph) << row << "," << column;
       EXPECT_EQ(cell(row, column).attribute, COLOURS[BORDER]) << row << "," << column;
     }
-  EXPECT_EQ(mem_row_utf8(23, 0, 1), "╚");
-  EXPECT_EQ(mem_row_utf8(23, 53, 1), "╧");
-  EXPECT_EQ(mem_row_utf8(2, 0, 80), "╟" + [] {
-    std::string s;
-    for (int i = 0; i < 52; ++i) s += "─";
-    s += "┬";
-    for (int i = 0; i < 25; ++i) s += "─";
-    return s + "╢";
-  }());
+  EXPECT_EQ(mem_row_utf8(mem, 23, 0, 1), "╚");
+  EXPECT_EQ(mem_row_utf8(mem, 23, 53, 1), "╧");
+  EXPECT_EQ(
+      mem_row_utf8(mem, 2, 0, 80), "╟" + [] {
+        std::string s;
+        for (int i = 0; i < 52; ++i) s += "─";
+        s += "┬";
+        for (int i = 0; i < 25; ++i) s += "─";
+        return s + "╢";
+      }());
 }
 
 TEST_F(FrameTest, TheAreasHaveTheirColours) {
@@ -121,23 +122,25 @@ TEST_F(FrameTest, TitleAndVersion) {
   for (const row& r : rows) {
     set_titles(r.title, r.version);
     draw_frame(&prog.screen);
-    EXPECT_EQ(mem_row_bytes(1, 1, 78), r.band) << r.title << "|" << r.version;
-    EXPECT_EQ(mem_row_attributes(1, 1, 78), std::string(78, static_cast<char>(COLOURS[TITLE])));
+    EXPECT_EQ(mem_row_bytes(mem, 1, 1, 78), r.band) << r.title << "|" << r.version;
+    EXPECT_EQ(mem_row_attributes(mem, 1, 1, 78),
+              std::string(78, static_cast<char>(COLOURS[TITLE])));
   }
 }
 
 TEST_F(FrameTest, VersionAtTheEdgeIsNotWrapped) {
   set_titles("", "%%%%%%%%");  // 32 characters from column 53
   draw_frame(&prog.screen);
-  EXPECT_EQ(mem_row_bytes(1, 52, 28), std::string("6.316.316.316.316.316.316.31").substr(0, 28));
-  EXPECT_EQ(mem_row_bytes(2, 0, 1), "\xC7");  // row 3 untouched by the overflow
+  EXPECT_EQ(mem_row_bytes(mem, 1, 52, 28),
+            std::string("6.316.316.316.316.316.316.31").substr(0, 28));
+  EXPECT_EQ(mem_row_bytes(mem, 2, 0, 1), "\xC7");  // row 3 untouched by the overflow
 }
 
 TEST_F(FrameTest, MonochromeMenuAreaIsBlackOnBlack) {
   prog.settings.attribute_set = mono_attributes;
   draw_frame(&prog.screen);
   for (int row = 4; row <= 19; ++row)
-    EXPECT_EQ(mem_row_attributes(row - 1, 1, 52), std::string(52, '\0')) << row;
+    EXPECT_EQ(mem_row_attributes(mem, row - 1, 1, 52), std::string(52, '\0')) << row;
   EXPECT_EQ(cell(1, 1).attribute, 0x0F);
   EXPECT_EQ(cell(22, 60).attribute, 0x0F);
 }

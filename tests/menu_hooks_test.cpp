@@ -35,13 +35,14 @@ class HooksTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    reset_settings(&settings);
-    reader = data_reader{nullptr, nullptr, &settings, reader_hooks{log_poll, log_restore, &log}};
+    reset_settings(&settings, mem);
+    reader =
+        data_reader{&mem, nullptr, nullptr, &settings, reader_hooks{log_poll, log_restore, &log}};
   }
   void TearDown() override {
-    free_menu_record(menu);
+    free_menu_record(&reader, menu);
     close_data_reader(&reader);
-    reset_settings(&settings);
+    reset_settings(&settings, mem);
     MenuTest::TearDown();
   }
   menu_settings settings{};  // zero: nothing to free yet
@@ -59,15 +60,15 @@ TEST_F(HooksTest, TheReaderPollsThroughItsHookOncePerEntry) {
   menu = new_menu_record(&reader, 3);
   load_menu(&reader, &menu);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"poll", "poll", "poll"}));
-  EXPECT_EQ(mem_key_polls(), 0) << "the reader itself never looks at the keyboard";
-  release_entry_texts(menu);
+  EXPECT_EQ(mem_key_polls(mem), 0) << "the reader itself never looks at the keyboard";
+  release_entry_texts(&reader, menu);
 }
 
 TEST_F(HooksTest, TheReaderGivesTheScreenBackThroughItsHookBeforeOutOfMemory) {
-  mem_set_alloc_budget(3);
-  EXPECT_EQ(mem_run([this] { copy_text(&reader, "abc"); }), 1);
+  mem_set_alloc_budget(mem, 3);
+  EXPECT_EQ(mem_run(mem, [this] { copy_text(&reader, "abc"); }), 1);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"restore"}));
-  EXPECT_EQ(mem_console(), "\nOut of memory");
+  EXPECT_EQ(mem_console(mem), "\nOut of memory");
 }
 
 TEST_F(HooksTest, AReaderWithoutHooksStillLoadsAndExits) {
@@ -80,27 +81,28 @@ TEST_F(HooksTest, AReaderWithoutHooksStillLoadsAndExits) {
   menu = new_menu_record(&reader, 3);
   load_menu(&reader, &menu);
   EXPECT_EQ(menu->count, 2);
-  release_entry_texts(menu);
-  mem_set_alloc_budget(0);
-  EXPECT_EQ(mem_run([this] { copy_text(&reader, "x"); }), 1);
-  EXPECT_EQ(mem_console(), "\nOut of memory");
+  release_entry_texts(&reader, menu);
+  mem_set_alloc_budget(mem, 0);
+  EXPECT_EQ(mem_run(mem, [this] { copy_text(&reader, "x"); }), 1);
+  EXPECT_EQ(mem_console(mem), "\nOut of memory");
 }
 
 TEST_F(HooksTest, TheKeyboardLoopRunsTheIdleHookAndWaitsOnlyWhenItHasNoWork) {
   screen_context screen;
-  reset_screen_context(&screen, &settings);
+  reset_screen_context(&screen, &settings, &mem);
   screen.hooks = screen_hooks{log_idle, &log};
   // The clock as drawn, so that the polls draw nothing.
-  read_time(&screen.last_hour, &screen.last_minute);
+  read_time(&screen, &screen.last_hour, &screen.last_minute);
   log.idle_work_left = 2;
-  EXPECT_EQ(mem_run([&] {
-              for (;;) poll_keyboard(&screen, 1);
-            }),
+  EXPECT_EQ(mem_run(mem,
+                    [&] {
+                      for (;;) poll_keyboard(&screen, 1);
+                    }),
             MEM_RUN_STOPPED);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"idle", "idle", "idle"}));
-  EXPECT_EQ(mem_wait_count(), 1) << "the wait came after the third call, which had no work";
+  EXPECT_EQ(mem_wait_count(mem), 1) << "the wait came after the third call, which had no work";
   log.calls.clear();
-  mem_push_text("k");
+  mem_push_text(mem, "k");
   EXPECT_EQ(poll_keyboard(&screen, 1), 1);
   EXPECT_TRUE(log.calls.empty()) << "no idle work while a key waits";
   EXPECT_EQ(poll_keyboard(&screen, 0), 1);

@@ -31,7 +31,7 @@ class KeyboardTest : public MenuTest {
     prog.settings.time_separator = ':';
     prog.settings.date_separator = '/';
     // The clock as drawn, so that polls with idle work leave it alone.
-    read_time(&prog.screen.last_hour, &prog.screen.last_minute);
+    read_time(&prog.screen, &prog.screen.last_hour, &prog.screen.last_minute);
   }
   // Nothing left for the idle step: no schedule, nothing to preload.
   static void idle_done() { prog.menus.idle_phase = PHASE_PRELOADING; }
@@ -49,43 +49,43 @@ TEST_F(KeyboardTest, TranslatesArrowsAndPassesCharacters) {
       {0x53, 0, 0},     {0x49, 0, 0},
   };
   for (const row& r : rows) {
-    mem_push_key(r.scan, r.character);
-    EXPECT_EQ(translate_key(), r.code) << int(r.scan) << "/" << int(r.character);
+    mem_push_key(mem, r.scan, r.character);
+    EXPECT_EQ(translate_key(&prog.screen), r.code) << int(r.scan) << "/" << int(r.character);
   }
-  EXPECT_EQ(translate_key(), 0) << "no key waiting";
+  EXPECT_EQ(translate_key(&prog.screen), 0) << "no key waiting";
 }
 
 TEST_F(KeyboardTest, OnePollTakesOneKey) {
-  mem_push_text("abc");
+  mem_push_text(mem, "abc");
   EXPECT_EQ(poll_keyboard(&prog.screen, 0), 1);
-  EXPECT_EQ(mem_keys_waiting(), 2);
+  EXPECT_EQ(mem_keys_waiting(mem), 2);
   EXPECT_EQ(take_key(&prog.screen), 'a');
   EXPECT_EQ(take_key(&prog.screen), 0);
 }
 
 TEST_F(KeyboardTest, KeysWithoutACharacterAreDroppedSilently) {
-  mem_push_key(0x3B, 0);  // F1
-  mem_push_key(0x47, 0);  // Home
-  mem_push_key(0x1E, 0);  // Alt+A
+  mem_push_key(mem, 0x3B, 0);  // F1
+  mem_push_key(mem, 0x47, 0);  // Home
+  mem_push_key(mem, 0x1E, 0);  // Alt+A
   for (int i = 0; i < 3; ++i) EXPECT_EQ(poll_keyboard(&prog.screen, 0), 0);
-  EXPECT_EQ(mem_bell_count(), 0);
+  EXPECT_EQ(mem_bell_count(mem), 0);
   EXPECT_EQ(prog.screen.type_ahead[0], 0);
   EXPECT_EQ(prog.screen.type_ahead_free, TYPE_AHEAD_SIZE);
 }
 
 TEST_F(KeyboardTest, TheTypeAheadHolds28KeysAndRingsForThe29th) {
   const char* keys = "abcdefghijklmnopqrstuvwxyzAB";  // 28
-  mem_push_text(keys);
-  mem_push_text("C");
+  mem_push_text(mem, keys);
+  mem_push_text(mem, "C");
   for (int i = 0; i < 29; ++i) EXPECT_EQ(poll_keyboard(&prog.screen, 0), 1);
-  EXPECT_EQ(mem_bell_count(), 1);
-  EXPECT_EQ(mem_console(), "\a");
+  EXPECT_EQ(mem_bell_count(mem), 1);
+  EXPECT_EQ(mem_console(mem), "\a");
   EXPECT_EQ(prog.screen.type_ahead_free, 1);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(prog.screen.type_ahead)), keys);
   EXPECT_EQ(take_key(&prog.screen), 'a');
-  mem_push_text("D");
+  mem_push_text(mem, "D");
   poll_keyboard(&prog.screen, 0);
-  EXPECT_EQ(mem_bell_count(), 1) << "one place free again";
+  EXPECT_EQ(mem_bell_count(mem), 1) << "one place free again";
   std::string rest;
   while (int16_t key = take_key(&prog.screen)) rest += static_cast<char>(key);
   EXPECT_EQ(rest, std::string(keys + 1) + "D");
@@ -98,7 +98,7 @@ TEST_F(KeyboardTest, TakeKeyGivesSignedBytes) {
     int16_t code;
   } rows[] = {{1, 1}, {127, 127}, {128, -128}, {200, -56}, {255, -1}};
   for (const row& r : rows) {
-    mem_push_key(0, r.character);
+    mem_push_key(mem, 0, r.character);
     poll_keyboard(&prog.screen, 0);
     EXPECT_EQ(take_key(&prog.screen), r.code) << int(r.character);
   }
@@ -107,18 +107,18 @@ TEST_F(KeyboardTest, TakeKeyGivesSignedBytes) {
 
 TEST_F(KeyboardTest, PollsWithoutIdleNeitherWaitNorDrawTheClock) {
   prog.screen.last_hour = -1;
-  mem_clear_changes();
+  mem_clear_changes(mem);
   EXPECT_EQ(poll_keyboard(&prog.screen, 0), 0);
-  EXPECT_EQ(mem_wait_count(), 0);
-  EXPECT_EQ(mem_changed_count(), 0);
+  EXPECT_EQ(mem_wait_count(mem), 0);
+  EXPECT_EQ(mem_changed_count(mem), 0);
 }
 
 TEST_F(KeyboardTest, PollsWithIdleRefreshTheClock) {
-  mem_set_time(9, 5);
+  mem_set_time(mem, 9, 5);
   prog.screen.last_hour = 8;
-  mem_push_text("x");
+  mem_push_text(mem, "x");
   EXPECT_EQ(poll_keyboard(&prog.screen, 1), 1);
-  EXPECT_EQ(mem_row_bytes(1, 4, 8), " 9:05 am");
+  EXPECT_EQ(mem_row_bytes(mem, 1, 4, 8), " 9:05 am");
 }
 
 // Idle, the program sleeps until the clock's minute changes and no longer:
@@ -126,49 +126,50 @@ TEST_F(KeyboardTest, PollsWithIdleRefreshTheClock) {
 // of a whole minute.
 TEST_F(KeyboardTest, IdleThePollSleepsUntilTheClockShowsTheNextMinute) {
   idle_done();
-  mem_set_time(9, 5, 30);
+  mem_set_time(mem, 9, 5, 30);
   static std::vector<int> timeouts;
   timeouts.clear();
-  mem_set_wait_hook([](int timeout_ms) {
+  mem_set_wait_hook(mem, [](int timeout_ms) {
     timeouts.push_back(timeout_ms);
     if (timeouts.size() > 1) return false;
-    EXPECT_EQ(mem_row_bytes(1, 7, 2), "  ") << "nothing drawn before the minute";
-    mem_set_time(9, 6, 0);  // the wait lasted its whole timeout
+    EXPECT_EQ(mem_row_bytes(mem, 1, 7, 2), "  ") << "nothing drawn before the minute";
+    mem_set_time(mem, 9, 6, 0);  // the wait lasted its whole timeout
     return true;
   });
-  EXPECT_EQ(mem_run([] {
-              for (;;) poll_keyboard(&prog.screen, 1);
-            }),
+  EXPECT_EQ(mem_run(mem,
+                    [] {
+                      for (;;) poll_keyboard(&prog.screen, 1);
+                    }),
             MEM_RUN_STOPPED);
-  mem_set_wait_hook(nullptr);
+  mem_set_wait_hook(mem, nullptr);
   EXPECT_EQ(timeouts, (std::vector<int>{30000, 60000}));
-  EXPECT_EQ(mem_row_bytes(1, 7, 2), "06") << "the minute drawn right after the wake";
+  EXPECT_EQ(mem_row_bytes(mem, 1, 7, 2), "06") << "the minute drawn right after the wake";
   EXPECT_EQ(prog.screen.last_minute, 6);
 }
 
 TEST_F(KeyboardTest, WithNothingLeftToDoThePollWaitsForInputOrTheMinute) {
   idle_done();
-  mem_set_time(9, 5, 59);
-  mem_add_batch(mem_keys_of("q"));
-  EXPECT_EQ(mem_run([] { EXPECT_EQ(poll_keyboard(&prog.screen, 1), 0); }), MEM_RUN_RETURNED);
-  EXPECT_EQ(mem_wait_count(), 1);
-  EXPECT_EQ(mem_last_wait_timeout(), 1000);
-  EXPECT_EQ(mem_keys_waiting(), 1) << "the wait ended with the key typed";
+  mem_set_time(mem, 9, 5, 59);
+  mem_add_batch(mem, mem_keys_of("q"));
+  EXPECT_EQ(mem_run(mem, [] { EXPECT_EQ(poll_keyboard(&prog.screen, 1), 0); }), MEM_RUN_RETURNED);
+  EXPECT_EQ(mem_wait_count(mem), 1);
+  EXPECT_EQ(mem_last_wait_timeout(mem), 1000);
+  EXPECT_EQ(mem_keys_waiting(mem), 1) << "the wait ended with the key typed";
   EXPECT_EQ(poll_keyboard(&prog.screen, 1), 1);
   EXPECT_EQ(take_key(&prog.screen), 'q');
   // With no input at all the run stops in the wait.
-  EXPECT_EQ(mem_run([] { poll_keyboard(&prog.screen, 1); }), MEM_RUN_STOPPED);
+  EXPECT_EQ(mem_run(mem, [] { poll_keyboard(&prog.screen, 1); }), MEM_RUN_STOPPED);
 }
 
 TEST_F(KeyboardTest, AKeyOrIdleWorkMeansNoWait) {
   idle_done();
-  mem_push_text("k");
+  mem_push_text(mem, "k");
   EXPECT_EQ(poll_keyboard(&prog.screen, 1), 1);
-  EXPECT_EQ(mem_wait_count(), 0);
+  EXPECT_EQ(mem_wait_count(mem), 0);
   take_key(&prog.screen);
   prog.menus.idle_phase = PHASE_DRAWING;  // a step of work: the phase change
   EXPECT_EQ(poll_keyboard(&prog.screen, 1), 0);
-  EXPECT_EQ(mem_wait_count(), 0);
+  EXPECT_EQ(mem_wait_count(mem), 0);
   EXPECT_EQ(prog.menus.idle_phase, PHASE_PRELOADING);
 }
 
@@ -176,7 +177,7 @@ TEST_F(KeyboardTest, AKeyOrIdleWorkMeansNoWait) {
 
 class IdleDrawTest : public KeyboardTest {
  protected:
-  static std::string row_text(int row) { return mem_row_bytes(row - 1, 55, 22); }
+  static std::string row_text(int row) { return mem_row_bytes(mem, row - 1, 55, 22); }
 };
 
 TEST_F(IdleDrawTest, OneLineStartingWithALetterPerStep) {
@@ -186,16 +187,16 @@ TEST_F(IdleDrawTest, OneLineStartingWithALetterPerStep) {
   prog.menus.line_slots[3] = "Delta";
   EXPECT_TRUE(idle_step(&prog.menus));
   EXPECT_EQ(row_text(5), "Alpha" + std::string(17, ' '));
-  EXPECT_EQ(mem_row_attributes(4, 55, 22), std::string(22, static_cast<char>(COLOURS[HELP])));
+  EXPECT_EQ(mem_row_attributes(mem, 4, 55, 22), std::string(22, static_cast<char>(COLOURS[HELP])));
   EXPECT_EQ(prog.menus.line_slots[0], nullptr);
   EXPECT_EQ(prog.menus.next_slot, 1);
   EXPECT_NE(prog.menus.line_slots[2], nullptr) << "not drawn yet";
-  mem_clear_changes();
+  mem_clear_changes(mem);
   EXPECT_TRUE(idle_step(&prog.menus));  // " beta" and the line after it
   EXPECT_EQ(row_text(6), " beta" + std::string(17, ' '));
   EXPECT_EQ(row_text(7), "Gamma" + std::string(17, ' '));
   EXPECT_EQ(row_text(8), std::string(22, ' '));
-  EXPECT_FALSE(mem_changed(7, 55));
+  EXPECT_FALSE(mem_changed(mem, 7, 55));
   EXPECT_EQ(prog.menus.next_slot, 3);
   EXPECT_TRUE(idle_step(&prog.menus));
   EXPECT_EQ(row_text(8), "Delta" + std::string(17, ' '));
@@ -208,10 +209,10 @@ TEST_F(IdleDrawTest, OneLineStartingWithALetterPerStep) {
 TEST_F(IdleDrawTest, AnEmptySlotMovesNextSlotToThePendingOne) {
   prog.menus.line_slots[5] = "Far";
   prog.menus.next_slot = 2;
-  mem_clear_changes();
+  mem_clear_changes(mem);
   EXPECT_TRUE(idle_step(&prog.menus));
   EXPECT_EQ(prog.menus.next_slot, 5);
-  EXPECT_EQ(mem_changed_count(), 0) << "drawn on the next step";
+  EXPECT_EQ(mem_changed_count(mem), 0) << "drawn on the next step";
   EXPECT_TRUE(idle_step(&prog.menus));
   EXPECT_EQ(row_text(10), "Far" + std::string(19, ' '));
 }
@@ -223,8 +224,8 @@ TEST_F(IdleDrawTest, BlankLinesAreDrawnTogetherAndWrapToSlotZero) {
   prog.menus.line_slots[0] = "One";
   prog.menus.line_slots[1] = "Two";
   prog.menus.next_slot = 3;
-  fill_cells(8, 56, 'x', 0x07, 22);
-  fill_cells(22, 56, 'x', 0x07, 22);
+  fill_cells(&prog.screen, 8, 56, 'x', 0x07, 22);
+  fill_cells(&prog.screen, 22, 56, 'x', 0x07, 22);
   // Slot 0 pending: drawing. The 15 blank lines and "One" in one step.
   EXPECT_TRUE(idle_step(&prog.menus));
   EXPECT_EQ(row_text(8), std::string(22, ' '));
@@ -241,7 +242,7 @@ TEST_F(IdleDrawTest, AKeyBetweenLinesIsBufferedBeforeTheNextLine) {
   prog.menus.line_slots[1] = "Second";
   EXPECT_EQ(poll_keyboard(&prog.screen, 1), 0);
   EXPECT_EQ(row_text(5), "First" + std::string(17, ' '));
-  mem_push_down();
+  mem_push_down(mem);
   EXPECT_EQ(poll_keyboard(&prog.screen, 1), 1);
   EXPECT_EQ(row_text(6), std::string(22, ' ')) << "the key comes first";
   EXPECT_EQ(take_key(&prog.screen), MENU_KEY_DOWN);

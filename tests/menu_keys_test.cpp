@@ -40,11 +40,11 @@ TEST(Keys, TheKeyboardServiceGivesDecodedKeys) {
       {"Alt+A", 0x1E, 0, MENU_KEY_NONE},
       {"code page character 200", 0, 200, -56},
   };
-  mem_reset();
+  memory_machine mem;
   for (const row& r : rows) {
-    mem_push_key(r.scan, r.character);
-    ASSERT_TRUE(bios_key_waiting()) << r.what;
-    menu_key key = bios_read_key();
+    mem_push_key(mem, r.scan, r.character);
+    ASSERT_TRUE(bios_key_waiting(mem)) << r.what;
+    menu_key key = bios_read_key(mem);
     EXPECT_EQ(key, r.key) << r.what;
     EXPECT_EQ(menu_key_of_code(code_of_key(key)), key) << r.what;
   }

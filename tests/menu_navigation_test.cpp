@@ -36,7 +36,8 @@ const bios_key BACKSPACE{0x0E, 8};
 // Rows 2 to 25 (the clock row left out) as bytes and attributes.
 std::string whole_screen() {
   std::string all;
-  for (int row = 1; row < SCREEN_ROWS; ++row) all += mem_row_bytes(row) + mem_row_attributes(row);
+  for (int row = 1; row < SCREEN_ROWS; ++row)
+    all += mem_row_bytes(mem, row) + mem_row_attributes(mem, row);
   return all;
 }
 
@@ -74,7 +75,7 @@ class NavigationTest : public MenuTest {
   // until it waits with nothing left to type.
   int run(const std::vector<std::vector<bios_key>>& batches, const std::vector<std::string>& arguments = {}) {
     write_data_file(data, "TALVERN.DAT", &layout);
-    for (const auto& batch : batches) mem_add_batch(batch);
+    for (const auto& batch : batches) mem_add_batch(mem, batch);
     return run_talvern(arguments);
   }
   // Start-up and its idle work done, the keys typed, their effect drawn:
@@ -82,11 +83,11 @@ class NavigationTest : public MenuTest {
   int cells_written_by(const std::vector<bios_key>& keys) {
     write_data_file(data, "TALVERN.DAT", &layout);
     bool typed = false;
-    mem_set_wait_hook([&](int) {
+    mem_set_wait_hook(mem, [&](int) {
       if (typed) return false;
       typed = true;
-      mem_clear_changes();
-      for (const bios_key& k : keys) mem_push_key(k.scan, k.character);
+      mem_clear_changes(mem);
+      for (const bios_key& k : keys) mem_push_key(mem, k.scan, k.character);
       return true;
     });
     EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
@@ -94,7 +95,7 @@ class NavigationTest : public MenuTest {
     int written = 0;
     for (int row = 3; row <= SCREEN_ROWS; ++row)
       for (int column = 1; column <= SCREEN_COLUMNS; ++column)
-        if (mem_changed(row - 1, column - 1)) ++written;
+        if (mem_changed(mem, row - 1, column - 1)) ++written;
     return written;
   }
   // The highlighted entry of the box at `column`: its index, or -1; -2 when
@@ -152,7 +153,7 @@ TEST_F(NavigationTest, TheHighlightedEntrysOwnInitialAloneDoesNothing) {
   names({"Alpha", "Beta", "Gamma"});
   EXPECT_EQ(cells_written_by({key('a'), key('A'), key('z')}), 0);
   EXPECT_EQ(bar(3), 0);
-  EXPECT_EQ(mem_bell_count(), 0);
+  EXPECT_EQ(mem_bell_count(mem), 0);
 }
 
 TEST_F(NavigationTest, KeysThatMeanNothingWriteNothing) {
@@ -205,11 +206,11 @@ TEST_F(NavigationTest, AMoveRedrawsOnlyTheTwoEntriesOfTheMenu) {
   // Start-up and its idle work done, then watch what the move changes.
   write_data_file(data, "TALVERN.DAT", &layout);
   bool watching = false;
-  mem_set_wait_hook([&](int) {
+  mem_set_wait_hook(mem, [&](int) {
     if (watching) return false;
     watching = true;
-    mem_clear_changes();
-    mem_push_key(DOWN.scan, DOWN.character);
+    mem_clear_changes(mem);
+    mem_push_key(mem, DOWN.scan, DOWN.character);
     return true;
   });
   ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
@@ -217,7 +218,7 @@ TEST_F(NavigationTest, AMoveRedrawsOnlyTheTwoEntriesOfTheMenu) {
   EXPECT_EQ(bar(3), 1);
   for (int row = 4; row <= 19; ++row)
     for (int column = 2; column <= 53; ++column) {
-      bool changed = mem_changed(row - 1, column - 1);
+      bool changed = mem_changed(mem, row - 1, column - 1);
       bool expected = (row == 7 || row == 8) && column >= 4 && column <= 24;
       EXPECT_EQ(changed, expected) << row << "," << column;
     }
@@ -232,21 +233,21 @@ TEST_F(NavigationTest, HeldCursorKeysMoveTheBarWithoutDrawingDescriptionsInBetwe
   bool typed = false;
   bool pane_drawn_between_keys = false;
   bool box_redrawn = false;
-  mem_set_wait_hook([&](int) {
+  mem_set_wait_hook(mem, [&](int) {
     if (typed) return false;
     typed = true;
-    mem_clear_changes();
-    for (int i = 0; i < 4; ++i) mem_push_key(DOWN.scan, DOWN.character);
+    mem_clear_changes(mem);
+    for (int i = 0; i < 4; ++i) mem_push_key(mem, DOWN.scan, DOWN.character);
     return true;
   });
-  mem_set_poll_hook([&](long) {
-    if (!typed || (mem_keys_waiting() == 0 && prog.screen.type_ahead[0] == 0)) return;
+  mem_set_poll_hook(mem, [&](long) {
+    if (!typed || (mem_keys_waiting(mem) == 0 && prog.screen.type_ahead[0] == 0)) return;
     for (int row = 5; row <= 22; ++row)
-      if (mem_changed(row - 1, 55)) pane_drawn_between_keys = true;
+      if (mem_changed(mem, row - 1, 55)) pane_drawn_between_keys = true;
     for (int row = 4; row <= 19; ++row)
       if (row < 7 || row > 11)
         for (int column = 2; column <= 53; ++column)
-          if (mem_changed(row - 1, column - 1)) box_redrawn = true;
+          if (mem_changed(mem, row - 1, column - 1)) box_redrawn = true;
   });
   ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
   EXPECT_FALSE(pane_drawn_between_keys);
@@ -263,7 +264,7 @@ TEST_F(NavigationTest, CloseKeysInTheMainMenuDoNothing) {
   reset_menu_program();
   ASSERT_EQ(run({{DOWN}, {LEFT, BACKSPACE, key(19)}}), MEM_RUN_STOPPED);
   EXPECT_EQ(whole_screen(), before);
-  EXPECT_EQ(mem_bell_count(), 0);
+  EXPECT_EQ(mem_bell_count(mem), 0);
 }
 
 // ---- Submenus ----
@@ -342,11 +343,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, CloseKeyTest,
 
 TEST_F(SubmenuTest, ClosingReleasesTheSubmenuTextsAndReopeningLoadsThemAgain) {
   ASSERT_EQ(run({{DOWN, RIGHT}}), MEM_RUN_STOPPED);
-  long open_allocations = mem_live_allocations();
+  long open_allocations = mem_live_allocations(mem);
   reset_menu_program();
   ASSERT_EQ(run({{DOWN, RIGHT}, {LEFT}, {RIGHT}}), MEM_RUN_STOPPED);
   EXPECT_EQ(prog.menus.current_level, 2);
-  EXPECT_EQ(mem_live_allocations(), open_allocations);
+  EXPECT_EQ(mem_live_allocations(mem), open_allocations);
   EXPECT_EQ(cells(8, 29, 12), "  Disk check");
 }
 
@@ -363,8 +364,8 @@ TEST_F(SubmenuTest, MovesAndSearchWorkInsideTheSubmenu) {
 TEST_F(SubmenuTest, EscapeInTheSubmenuLeavesAtOnceWithACleanScreen) {
   EXPECT_EQ(run({{DOWN, RIGHT}, {ESCAPE}}), 1);
   for (int row = 0; row < SCREEN_ROWS; ++row) {
-    EXPECT_EQ(mem_row_bytes(row), std::string(80, ' ')) << row;
-    EXPECT_EQ(mem_row_attributes(row), same(80, 7)) << row;
+    EXPECT_EQ(mem_row_bytes(mem, row), std::string(80, ' ')) << row;
+    EXPECT_EQ(mem_row_attributes(mem, row), same(80, 7)) << row;
   }
 }
 
@@ -377,7 +378,7 @@ TEST_F(SubmenuTest, ChoosingACommandInTheSubmenuSubmitsItWithTheSubmenuNumber) {
 TEST_F(NavigationTest, EscapeInTheMainMenuEndsWithExitCodeOne) {
   names({"One"});
   EXPECT_EQ(run({{ESCAPE}}), 1);
-  EXPECT_EQ(mem_row_bytes(6), std::string(80, ' '));
+  EXPECT_EQ(mem_row_bytes(mem, 6), std::string(80, ' '));
 }
 
 // ---- Abandoned submissions ----
@@ -397,12 +398,12 @@ TEST_F(NavigationTest, EscapeAtAPromptBringsBackTheHelpTextAndHidesTheCursor) {
   data.entries = {command("One"), command("Ask", "copy \xFC" "1Which file?\x80")};
   ASSERT_EQ(run({{DOWN}}), MEM_RUN_STOPPED);
   std::string before = whole_screen();
-  uint16_t shape = mem_cursor_shape();
+  uint16_t shape = mem_cursor_shape(mem);
   reset_menu_program();
   ASSERT_EQ(run({{DOWN, ENTER}, {key('x'), ESCAPE}}), MEM_RUN_STOPPED);
   EXPECT_EQ(whole_screen(), before);
-  EXPECT_EQ(mem_cursor_shape(), shape);
-  EXPECT_EQ(mem_cursor_shape() & 0x2000, 0x2000);
+  EXPECT_EQ(mem_cursor_shape(mem), shape);
+  EXPECT_EQ(mem_cursor_shape(mem) & 0x2000, 0x2000);
   EXPECT_EQ(cells(22, 2, 14), "RETURN chooses");
   EXPECT_EQ(bar(3), 1);
 }
@@ -439,12 +440,12 @@ TEST_F(NavigationTest, ASubmenuEntryInsideASubmenuOpensNothing) {
   patch_byte(bytes, layout.entries[0].submenu[1].kind_field, KIND_SUBMENU);
   patch_le32(bytes, layout.entries[0].submenu[1].target_field, layout.entries[0].target);
   write_file("TALVERN.DAT", bytes);
-  mem_add_batch({RIGHT, DOWN});
+  mem_add_batch(mem, {RIGHT, DOWN});
   ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
   std::string before = whole_screen();
   reset_menu_program();
-  mem_add_batch({RIGHT, DOWN});
-  mem_add_batch({ENTER, RIGHT, key(4)});
+  mem_add_batch(mem, {RIGHT, DOWN});
+  mem_add_batch(mem, {ENTER, RIGHT, key(4)});
   ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
   EXPECT_EQ(prog.menus.current_level, 2);
   EXPECT_EQ(prog.menus.current_index, 1);
@@ -457,16 +458,16 @@ TEST_F(NavigationTest, ASubmenuBlockWithoutEntriesOpensAnEmptyBoxThatCloses) {
   std::string bytes = read_file("TALVERN.DAT");
   patch_byte(bytes, layout.entries[1].target, 0);  // the submenu's count
   write_file("TALVERN.DAT", bytes);
-  mem_add_batch({DOWN, RIGHT});
-  mem_add_batch({DOWN, UP, key('g'), ENTER});
+  mem_add_batch(mem, {DOWN, RIGHT});
+  mem_add_batch(mem, {DOWN, UP, key('g'), ENTER});
   ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
   EXPECT_EQ(prog.menus.current_level, 2);
   EXPECT_EQ(bar(29), -1);
   EXPECT_EQ(cells(7, 29, 23), std::string(23, ' '));
   EXPECT_EQ(cells(5, 56, 22), std::string(22, ' '));
   reset_menu_program();
-  mem_add_batch({DOWN, RIGHT});
-  mem_add_batch({LEFT});
+  mem_add_batch(mem, {DOWN, RIGHT});
+  mem_add_batch(mem, {LEFT});
   ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
   EXPECT_EQ(prog.menus.current_level, 1);
   EXPECT_EQ(bar(3), 1);
@@ -480,14 +481,14 @@ TEST_F(NavigationTest, ASubmenuBlockWithoutEntriesOpensAnEmptyBoxThatCloses) {
 namespace {
 
 std::string screen_cells(int row, int column, int count) {
-  return mem_row_bytes(row - 1, column - 1, count);
+  return mem_row_bytes(mem, row - 1, column - 1, count);
 }
 
 // The rows of the main menu box that show the bar.
 std::vector<int> bar_rows() {
   std::vector<int> rows;
   for (int i = 0; i < MAX_ENTRIES; ++i)
-    if (mem_cell_at(6 + i, 3).attribute == C_HIGHLIGHT) rows.push_back(i);
+    if (mem_cell_at(mem, 6 + i, 3).attribute == C_HIGHLIGHT) rows.push_back(i);
   return rows;
 }
 
@@ -522,7 +523,7 @@ TEST_F(StartEntryTest, ASubmenuEntryThatOpensNothingGetsTheOneBar) {
 }
 
 TEST_F(StartEntryTest, TheMenuGoesOnFromThatEntry) {
-  mem_add_batch({bios_key{SCAN_DOWN, 0}});
+  mem_add_batch(mem, {bios_key{SCAN_DOWN, 0}});
   ASSERT_EQ(run_talvern({"2"}), MEM_RUN_STOPPED);
   EXPECT_EQ(prog.menus.current_index, 2);
   EXPECT_EQ(bar_rows(), std::vector<int>{2});

@@ -55,21 +55,21 @@ class PresentTest : public MenuTest, public ::testing::WithParamInterface<presen
 TEST_P(PresentTest, EveryWaitFollowsAPresentedFrame) {
   const present_case& c = GetParam();
   write_data_file(test_menu());
-  for (const auto& batch : c.keys) mem_add_batch(batch);
+  for (const auto& batch : c.keys) mem_add_batch(mem, batch);
   int minutes = c.minutes_passing;
-  mem_set_wait_hook([&](int) {
+  mem_set_wait_hook(mem, [&](int) {
     if (minutes == 0) return false;
     --minutes;
-    mem_set_time(9, 6 + c.minutes_passing - minutes - 1);
+    mem_set_time(mem, 9, 6 + c.minutes_passing - minutes - 1);
     return true;
   });
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
-  mem_set_wait_hook(nullptr);
-  EXPECT_EQ(mem_batches_left(), 0) << "every key was used";
+  mem_set_wait_hook(mem, nullptr);
+  EXPECT_EQ(mem_batches_left(mem), 0) << "every key was used";
   EXPECT_EQ(minutes, 0);
-  EXPECT_GE(mem_wait_count(), static_cast<long>(c.keys.size()) + 1);
-  EXPECT_EQ(mem_unpresented_waits(), 0) << "a wait began with a frame that was not presented";
-  EXPECT_EQ(mem_present_count(), mem_wait_count()) << "one present right before each wait";
+  EXPECT_GE(mem_wait_count(mem), static_cast<long>(c.keys.size()) + 1);
+  EXPECT_EQ(mem_unpresented_waits(mem), 0) << "a wait began with a frame that was not presented";
+  EXPECT_EQ(mem_present_count(mem), mem_wait_count(mem)) << "one present right before each wait";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -32,7 +32,7 @@ class QuestionKeysTest : public MenuTest {
     write_data_file(data);
   }
   int choose_and_type(const std::vector<bios_key>& keys) {
-    mem_add_batch(ENTER + keys);
+    mem_add_batch(mem, ENTER + keys);
     return run_talvern();
   }
   // The next run of the menu in the same directory.
@@ -59,7 +59,7 @@ TEST_P(TypedAnswerTest, GivesTheBytesAndTheBeeps) {
   make_menu(c.prompt);
   EXPECT_EQ(choose_and_type(c.keys + ENTER), 0);
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run " + c.answer));
-  EXPECT_EQ(mem_bell_count(), c.bells);
+  EXPECT_EQ(mem_bell_count(mem), c.bells);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,18 +91,18 @@ TEST_F(QuestionKeysTest, EachCharacterTakesOneCellInItsGlyphOrAsciiForm) {
   // e acute and u umlaut have glyphs; o double acute has the form "o"; the
   // euro sign ("EUR") and a CJK character have no one-cell form.
   EXPECT_EQ(choose_and_type(typed("\xC3\xA9\xC3\xBC\xC5\x91\xE2\x82\xAC\xE4\xB8\xAD")), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_row_bytes(ANSWER_ROW, 7, 6), "\x82\x81o?? ");
+  EXPECT_EQ(mem_row_bytes(mem, ANSWER_ROW, 7, 6), "\x82\x81o?? ");
   int row = 0, column = 0;
-  mem_cursor(&row, &column);
+  mem_cursor(mem, &row, &column);
   EXPECT_EQ(column, 7 + 5);
 }
 
 TEST_F(QuestionKeysTest, BackspaceBlanksOneCellForAWideCharacter) {
   make_menu("Name?");
   EXPECT_EQ(choose_and_type(typed("a\xE4\xB8\xAD\b")), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_row_bytes(ANSWER_ROW, 7, 3), "a  ");
+  EXPECT_EQ(mem_row_bytes(mem, ANSWER_ROW, 7, 3), "a  ");
   int row = 0, column = 0;
-  mem_cursor(&row, &column);
+  mem_cursor(mem, &row, &column);
   EXPECT_EQ(column, 8);
 }
 
@@ -110,32 +110,32 @@ TEST_F(QuestionKeysTest, ACharacterWithoutAGlyphDoesNothingAtTheMenu) {
   built_data data = simple_menu(3);
   data.entries[2].name = "Zeta";
   write_data_file(data);
-  mem_add_batch(typed("\xE4\xB8\xAD"));
+  mem_add_batch(mem, typed("\xE4\xB8\xAD"));
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
   EXPECT_EQ(prog.menus.current_index, 0);
   again();
   write_data_file(data);
-  mem_add_batch(typed("\xE4\xB8\xADz"));
+  mem_add_batch(mem, typed("\xE4\xB8\xADz"));
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
   EXPECT_EQ(prog.menus.current_index, 2) << "the search goes on by the first letter";
-  EXPECT_EQ(mem_bell_count(), 0);
+  EXPECT_EQ(mem_bell_count(mem), 0);
 }
 
 // Safe answers for the POSIX shell take the UTF-8 bytes inside their quotes;
 // those for cmd.exe refuse every byte beyond ASCII (each beeps).
 TEST_F(QuestionKeysTest, SafeAnswersTakeTheBytesInsideQuotes) {
-  mem_set_env(SAFE_ANSWERS_VARIABLE, "1");
+  mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
   make_menu("Name?");
   EXPECT_EQ(choose_and_type(typed("caf\xC3\xA9 \xC3\xBC") + ENTER), 0);
 #ifdef _WIN32
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run \"caf \""));
-  EXPECT_EQ(mem_bell_count(), 2);
+  EXPECT_EQ(mem_bell_count(mem), 2);
 #else
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run 'caf\xC3\xA9 \xC3\xBC'"));
-  EXPECT_EQ(mem_bell_count(), 0);
+  EXPECT_EQ(mem_bell_count(mem), 0);
 #endif
   again();
-  mem_set_env(SAFE_ANSWERS_VARIABLE, "1");
+  mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
   make_menu("Name?", "run \"", "\"");
   EXPECT_EQ(choose_and_type(typed("caf\xC3\xA9") + ENTER), 0);
 #ifdef _WIN32
@@ -152,13 +152,13 @@ class HistoryTest : public QuestionKeysTest {
   void SetUp() override {
     QuestionKeysTest::SetUp();
     history = directory + "/history";
-    mem_set_env(ANSWER_HISTORY_VARIABLE, history.c_str());
+    mem_set_env(mem, ANSWER_HISTORY_VARIABLE, history.c_str());
   }
   // Answers the question of a fresh menu with the keys, then Enter.
   void answer(const std::string& prompt, const std::vector<bios_key>& keys) {
     again();
     make_menu(prompt);
-    mem_set_env(ANSWER_HISTORY_VARIABLE, history.c_str());
+    mem_set_env(mem, ANSWER_HISTORY_VARIABLE, history.c_str());
     ASSERT_EQ(choose_and_type(keys + ENTER), 0);
   }
   std::string history;
@@ -170,12 +170,13 @@ TEST_F(HistoryTest, UpBringsBackTheLastAnswerToTheSameQuestion) {
   answer("Name?", typed("caf\xC3\xA9"));
   answer("Name?", typed("zz") + UP);
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run caf\xC3\xA9"));
-  EXPECT_EQ(mem_bell_count(), 0);
+  EXPECT_EQ(mem_bell_count(mem), 0);
   again();
   make_menu("Name?");
-  mem_set_env(ANSWER_HISTORY_VARIABLE, history.c_str());
+  mem_set_env(mem, ANSWER_HISTORY_VARIABLE, history.c_str());
   EXPECT_EQ(choose_and_type(typed("zzzzz") + UP), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_row_bytes(ANSWER_ROW, 7, 6), "caf\x82  ") << "shown as typed, what was typed replaced";
+  EXPECT_EQ(mem_row_bytes(mem, ANSWER_ROW, 7, 6), "caf\x82  ")
+      << "shown as typed, what was typed replaced";
   answer("Other?", UP + typed("\b") + typed("s"));
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run othes"));
 }
@@ -184,7 +185,7 @@ TEST_F(HistoryTest, AQuestionNotAnsweredYetBeeps) {
   answer("Name?", typed("first"));
   answer("New?", UP + typed("x"));
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run x"));
-  EXPECT_EQ(mem_bell_count(), 1);
+  EXPECT_EQ(mem_bell_count(mem), 1);
 }
 
 TEST_F(HistoryTest, TheFileHoldsTheQuestionInHexAndTheAnswer) {
@@ -193,7 +194,7 @@ TEST_F(HistoryTest, TheFileHoldsTheQuestionInHexAndTheAnswer) {
   // An abandoned question adds nothing.
   again();
   make_menu("Q?");
-  mem_set_env(ANSWER_HISTORY_VARIABLE, history.c_str());
+  mem_set_env(mem, ANSWER_HISTORY_VARIABLE, history.c_str());
   EXPECT_EQ(choose_and_type(typed("zz") + std::vector<bios_key>{{0x01, 27}}), MEM_RUN_STOPPED);
   EXPECT_EQ(read_file("history"), "513f a b\n");
 }
@@ -207,7 +208,7 @@ TEST_F(HistoryTest, ARecalledAnswerLongerThanTheRoomIsCutWithABeep) {
   std::fclose(file);
   answer(prompt, UP);
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run abcd"));
-  EXPECT_EQ(mem_bell_count(), 1);
+  EXPECT_EQ(mem_bell_count(mem), 1);
 }
 
 }  // namespace

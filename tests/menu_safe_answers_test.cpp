@@ -35,7 +35,7 @@ class SafeAnswersTest : public MenuTest {
     built_data data = simple_menu(2);
     data.entries[0].submit = submit_text;
     write_data_file(data);
-    mem_add_batch(mem_keys_of((ENTER + typed).c_str()));
+    mem_add_batch(mem, mem_keys_of((ENTER + typed).c_str()));
     return run_talvern();
   }
 };
@@ -65,10 +65,10 @@ TEST_P(HostileAnswerTest, AsTypedWithoutTheVariable) {
 
 TEST_P(HostileAnswerTest, OneSingleQuotedWordAtThePromptAndAtTheAnswerCode) {
   const hostile_case& c = GetParam();
-  mem_set_env(SAFE_ANSWERS_VARIABLE, "1");
+  mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
   EXPECT_EQ(submit(ECHO_TWICE, c.typed + ENTER), 0);
   EXPECT_EQ(read_file(SUBMIT_ONE), batch({"echo " + c.quoted, "printf %s " + c.quoted}));
-  EXPECT_EQ(mem_bell_count(), 0);
+  EXPECT_EQ(mem_bell_count(mem), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,15 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SafeAnswersTest, ALineFeedOrTabTypedBeepsAndIsLeftOut) {
   for (const char* value : {static_cast<const char*>(nullptr), "1"}) {
     reset_menu_program();
-    mem_set_env(SAFE_ANSWERS_VARIABLE, value);
+    mem_set_env(mem, SAFE_ANSWERS_VARIABLE, value);
     EXPECT_EQ(submit("echo \xFC" "1Text?\x80", "a\nid\tb" + ENTER), 0);
     EXPECT_EQ(read_file(SUBMIT_ONE), batch({value ? "echo 'aidb'" : "echo aidb"}));
-    EXPECT_EQ(mem_bell_count(), 2);
+    EXPECT_EQ(mem_bell_count(mem), 2);
   }
 }
 
 TEST_F(SafeAnswersTest, AnAnswerCodeOfASlotWithoutAnswerStillInsertsNothing) {
-  mem_set_env(SAFE_ANSWERS_VARIABLE, "1");
+  mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
   EXPECT_EQ(submit("echo [\xF4" "3] \xFC" "1Text?\x80", "a" + ENTER), 0);
   EXPECT_EQ(read_file(SUBMIT_ONE), batch({"echo [] 'a'"}));
 }
@@ -107,7 +107,7 @@ TEST_F(SafeAnswersTest, AnAnswerCodeOfASlotWithoutAnswerStillInsertsNothing) {
 TEST_F(SafeAnswersTest, OnlyTheValueOneTurnsThemOn) {
   for (const char* value : {"0", "", "yes", "1 ", "11", "true"}) {
     reset_menu_program();
-    mem_set_env(SAFE_ANSWERS_VARIABLE, value);
+    mem_set_env(mem, SAFE_ANSWERS_VARIABLE, value);
     EXPECT_EQ(submit("echo \xFC" "1Text?\x80", "a b" + ENTER), 0) << value;
     EXPECT_EQ(read_file(SUBMIT_ONE), batch({"echo a b"})) << "value \"" << value << "\"";
   }
@@ -129,11 +129,11 @@ class QuotedLimitTest : public SafeAnswersTest, public ::testing::WithParamInter
 
 TEST_P(QuotedLimitTest, TheQuotedAnswerKeepsEveryLineWithin79Characters) {
   const limit_case& c = GetParam();
-  mem_set_env(SAFE_ANSWERS_VARIABLE, "1");
+  mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
   EXPECT_EQ(submit(c.submit, c.typed), 0);
   std::string written = read_file(SUBMIT_ONE);
   EXPECT_EQ(written, batch(c.quoted));
-  EXPECT_EQ(mem_bell_count(), c.bells);
+  EXPECT_EQ(mem_bell_count(mem), c.bells);
   // Every line written, without its CR LF.
   for (size_t start = 0, end; (end = written.find("\r\n", start)) != std::string::npos;
        start = end + 2)
@@ -180,12 +180,12 @@ TEST_F(SafeAnswersTest, ALineThatFitsOnlyWithoutQuotesIsRefusedBeforeAnythingIsA
 
   // Quoted, even an empty answer makes 80.
   reset_menu_program();
-  mem_set_env(SAFE_ANSWERS_VARIABLE, "1");
+  mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
   std::remove(SUBMIT_ONE);
   EXPECT_EQ(submit(submit_text, ""), MEM_RUN_STOPPED);
   EXPECT_FALSE(file_exists(SUBMIT_ONE));
-  EXPECT_EQ(mem_bell_count(), 1);
-  EXPECT_NE(mem_row_bytes(21).find("too long"), std::string::npos) << mem_row_bytes(21);
+  EXPECT_EQ(mem_bell_count(mem), 1);
+  EXPECT_NE(mem_row_bytes(mem, 21).find("too long"), std::string::npos) << mem_row_bytes(mem, 21);
 }
 
 // ---- The pieces ----------------------------------------------------------------
@@ -216,7 +216,7 @@ TEST_F(SafeAnswersTest, AppendAnswerRefusesWhatWouldNotFitAndLeavesTheLine) {
 TEST_F(SafeAnswersTest, AnswerRoomCountsLaterPromptsAndKnownAnswersQuoted) {
   submission& s = prog.submit;
   const uint8_t* rest = reinterpret_cast<const uint8_t*>(" \xFC" "2?\x80 \xF4" "3");
-  char* answer = static_cast<char*>(dos_alloc(4));
+  char* answer = static_cast<char*>(dos_alloc(mem, 4));
   std::memcpy(answer, "a'b", 4);
   s.answers[3] = answer;
   // As typed: 79 - (10 + 1 + 0 + 1 + 3).

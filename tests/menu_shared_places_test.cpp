@@ -181,7 +181,7 @@ class SharedDirectoryTest : public MenuTest {
   // The menu run in the shared directory by root, choosing the command.
   int run_as_root_in(const std::string& shared) {
     EXPECT_EQ(chdir(shared.c_str()), 0);
-    mem_add_batch(mem_keys_of("\r"));
+    mem_add_batch(mem, mem_keys_of("\r"));
     int code = run_talvern();
     EXPECT_EQ(chdir(directory.c_str()), 0);
     return code;
@@ -194,9 +194,9 @@ class SharedDirectoryTest : public MenuTest {
     as_user.user = user;
     return in_child(as_user, [&](std::string& console) {
       if (chdir(shared.c_str()) != 0) return 122;
-      mem_add_batch(mem_keys_of("\r"));
+      mem_add_batch(mem, mem_keys_of("\r"));
       int code = run_talvern();
-      console = mem_console();
+      console = mem_console(mem);
       return code;
     });
   }
@@ -343,7 +343,7 @@ TEST_P(OddDataFileTest, IsPassedOverWithoutWaitingAndTheSearchGoesOn) {
   }
   std::string path;
   for (const std::string& entry : c.path) path += (path.empty() ? "" : ":") + directory + "/" + entry;
-  if (!c.path.empty()) mem_set_env("PATH", path.c_str());
+  if (!c.path.empty()) mem_set_env(mem, "PATH", path.c_str());
 
   child_result search = in_child({}, report_search);
   ASSERT_TRUE(search.exited) << "the search waited on " << c.name << " until it was killed";
@@ -381,7 +381,7 @@ TEST_P(EmptyPathEntryTest, IsNeverTheRootDirectory) {
   ASSERT_EQ(mkdir("here", 0755), 0);
   ASSERT_EQ(mkdir("there", 0755), 0);
   write_file("there/TALVERN.DAT", "there");
-  mem_set_env("PATH", c.path.c_str());
+  mem_set_env(mem, "PATH", c.path.c_str());
 
   child_options chrooted;
   chrooted.root = directory;

@@ -28,7 +28,7 @@ class StartupTest : public MenuTest {
     for (std::string& word : argv_words) argv.push_back(word.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(argv_words.size());
-    return mem_run([&] { start_up(&prog, argc, argv.data()); });
+    return mem_run(mem, [&] { start_up(&prog, argc, argv.data()); });
   }
   int start_with_file(const std::vector<std::string>& arguments = {}) {
     write_data_file(data, "TALVERN.DAT", &layout);
@@ -40,7 +40,7 @@ class StartupTest : public MenuTest {
     block[11] = static_cast<uint8_t>(date_sep);
     block[13] = static_cast<uint8_t>(time_sep);
     block[17] = hours_24 ? 1 : 0;
-    mem_set_country(block);
+    mem_set_country(mem, block);
   }
 
  private:
@@ -136,7 +136,7 @@ TEST_F(StartupTest, SwitchesAndStartNumber) {
 TEST_F(StartupTest, AMonochromeDisplayUsesTheBuiltInSet) {
   const uint8_t expected[9] = {0x0F, 0x0F, 0x70, 0x70, 0x70, 0x70, 0x0F, 0x00, 0x0F};
   EXPECT_EQ(0, std::memcmp(mono_attributes, expected, 9));
-  mem_set_video_mode(VIDEO_MODE_MONOCHROME);
+  mem_set_video_mode(mem, VIDEO_MODE_MONOCHROME);
   data.attributes[BORDER] = 0x4E;
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
   EXPECT_TRUE(prog.settings.monochrome);
@@ -184,7 +184,7 @@ TEST_F(StartupTest, NoDateGroupTakesTheCountrySettings) {
 }
 
 TEST_F(StartupTest, AFailingCountryCallLeavesZeros) {
-  mem_fail_country();
+  mem_fail_country(mem);
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
   for (uint8_t byte : prog.settings.country_info) EXPECT_EQ(byte, 0);
   EXPECT_EQ(prog.settings.time_separator, 0);
@@ -210,25 +210,25 @@ TEST_F(StartupTest, AGivenDateGroupWinsOverTheCountry) {
 TEST_F(StartupTest, CtrlBreakIsSwitchedOffAndRemembered) {
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
   EXPECT_EQ(prog.settings.break_state, 1);
-  EXPECT_EQ(mem_break_state(), 0);
+  EXPECT_EQ(mem_break_state(mem), 0);
 }
 
 TEST_F(StartupTest, NoDataFileEndsWithItsMessageAndTheBreakStateBack) {
   for (uint8_t before : {0, 1}) {
     reset_menu_program();
-    dos_set_break(before);
+    dos_set_break(mem, before);
     EXPECT_EQ(start({"-x"}), 1);
-    EXPECT_EQ(mem_console(), "\nCan't find TALVERN.DAT\n\r\a");
-    EXPECT_EQ(mem_bell_count(), 1);
-    EXPECT_EQ(mem_break_state(), before);
-    EXPECT_EQ(mem_video_calls(), 0) << "nothing is drawn";
+    EXPECT_EQ(mem_console(mem), "\nCan't find TALVERN.DAT\n\r\a");
+    EXPECT_EQ(mem_bell_count(mem), 1);
+    EXPECT_EQ(mem_break_state(mem), before);
+    EXPECT_EQ(mem_video_calls(mem), 0) << "nothing is drawn";
   }
 }
 
 TEST_F(StartupTest, ADataFileInAPathDirectoryIsUsed) {
   ASSERT_EQ(system("mkdir -p menus"), 0);
   write_data_file(data, "menus/TALVERN.DAT", &layout);
-  mem_set_env("PATH", (directory + "/nothing:" + directory + "/menus").c_str());
+  mem_set_env(mem, "PATH", (directory + "/nothing:" + directory + "/menus").c_str());
   ASSERT_EQ(start(), MEM_RUN_RETURNED);
   EXPECT_STREQ(prog.settings.main_title_text, data.main_title.c_str());
 }
@@ -238,9 +238,9 @@ TEST_F(StartupTest, ATooLargeDataFileEndsWithItsMessageAndTheBreakStateBack) {
   bytes.resize(32768, '\0');
   write_file("TALVERN.DAT", bytes);
   EXPECT_EQ(start(), 1);
-  EXPECT_EQ(mem_console(), "TALVERN.DAT file is too large\n\r\a");
-  EXPECT_EQ(mem_break_state(), 1);
-  EXPECT_EQ(mem_video_calls(), 0);
+  EXPECT_EQ(mem_console(mem), "TALVERN.DAT file is too large\n\r\a");
+  EXPECT_EQ(mem_break_state(mem), 1);
+  EXPECT_EQ(mem_video_calls(mem), 0);
 }
 
 TEST_F(StartupTest, AFileOfExactly32767BytesIsAccepted) {
@@ -255,10 +255,10 @@ TEST_F(StartupTest, OutOfMemoryWhileReadingTheHeader) {
   write_data_file(data, "TALVERN.DAT", &layout);
   // Enough for the data file and its image, not for the 1024-byte text buffer.
   long image = (layout.size + 2048) / 16 * 16;
-  mem_set_alloc_budget(static_cast<long>(sizeof(data_file)) + image + 1023);
+  mem_set_alloc_budget(mem, static_cast<long>(sizeof(data_file)) + image + 1023);
   EXPECT_EQ(start(), 1);
-  EXPECT_EQ(mem_console(), "\nOut of memory");
-  EXPECT_EQ(mem_break_state(), 1);
+  EXPECT_EQ(mem_console(mem), "\nOut of memory");
+  EXPECT_EQ(mem_break_state(mem), 1);
 }
 
 TEST_F(StartupTest, ATruncatedHeaderGivesEmptySettings) {
@@ -290,47 +290,47 @@ class StartupRunTest : public MenuTest {
     const uint8_t group[5] = {':', '.', 1, 0, 2};
     std::memcpy(data.date_group, group, 5);
     write_data_file(data);
-    mem_set_date(2026, 12, 22);
-    mem_set_time(21, 5);
+    mem_set_date(mem, 2026, 12, 22);
+    mem_set_time(mem, 21, 5);
   }
 };
 
 TEST_F(StartupRunTest, TheFirstScreenShowsTheFrameTitlesAndClockThenWaits) {
-  bios_set_cursor_shape(0x0D0E);
+  bios_set_cursor_shape(mem, 0x0D0E);
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_row_utf8(0, 0, 1), "╔");
-  EXPECT_EQ(mem_row_utf8(23, 53, 1), "╧");
-  EXPECT_EQ(mem_row_bytes(1, 4, 14), "21:05  22.12.2");
-  EXPECT_EQ(mem_row_bytes(1, 24, 12), "Screen Title");
-  EXPECT_EQ(mem_row_bytes(1, 52, 8), "Rel 6.31");
-  EXPECT_EQ(mem_cell_at(1, 4).attribute, DEFAULT_ATTRIBUTES[TITLE]);
-  EXPECT_EQ(mem_cursor_shape(), 0xFF00) << "hidden while the menu shows";
-  EXPECT_EQ(mem_break_state(), 0);
-  EXPECT_GE(mem_wait_count(), 1);
-  EXPECT_EQ(mem_last_wait_timeout(), 60000) << "at 21:05:00 the clock changes in a minute";
+  EXPECT_EQ(mem_row_utf8(mem, 0, 0, 1), "╔");
+  EXPECT_EQ(mem_row_utf8(mem, 23, 53, 1), "╧");
+  EXPECT_EQ(mem_row_bytes(mem, 1, 4, 14), "21:05  22.12.2");
+  EXPECT_EQ(mem_row_bytes(mem, 1, 24, 12), "Screen Title");
+  EXPECT_EQ(mem_row_bytes(mem, 1, 52, 8), "Rel 6.31");
+  EXPECT_EQ(mem_cell_at(mem, 1, 4).attribute, DEFAULT_ATTRIBUTES[TITLE]);
+  EXPECT_EQ(mem_cursor_shape(mem), 0xFF00) << "hidden while the menu shows";
+  EXPECT_EQ(mem_break_state(mem), 0);
+  EXPECT_GE(mem_wait_count(mem), 1);
+  EXPECT_EQ(mem_last_wait_timeout(mem), 60000) << "at 21:05:00 the clock changes in a minute";
 }
 
 TEST_F(StartupRunTest, EscapeGivesTheScreenBackWithExitCode1) {
-  bios_set_cursor_shape(0x0D0E);
-  mem_add_batch(mem_keys_of("\x1b"));
+  bios_set_cursor_shape(mem, 0x0D0E);
+  mem_add_batch(mem, mem_keys_of("\x1b"));
   EXPECT_EQ(run_talvern(), 1);
-  EXPECT_EQ(mem_row_bytes(0), std::string(80, ' '));
-  EXPECT_EQ(mem_row_attributes(1), std::string(80, '\x07'));
-  EXPECT_EQ(mem_cursor_shape(), 0x0D0E);
-  EXPECT_EQ(mem_break_state(), 1);
-  EXPECT_EQ(mem_console(), "");
+  EXPECT_EQ(mem_row_bytes(mem, 0), std::string(80, ' '));
+  EXPECT_EQ(mem_row_attributes(mem, 1), std::string(80, '\x07'));
+  EXPECT_EQ(mem_cursor_shape(mem), 0x0D0E);
+  EXPECT_EQ(mem_break_state(mem), 1);
+  EXPECT_EQ(mem_console(mem), "");
 }
 
 TEST_F(StartupRunTest, KeysTypedDuringStartUpAreThrownAway) {
-  mem_push_text("\x1b");
+  mem_push_text(mem, "\x1b");
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_row_utf8(0, 0, 1), "╔");
+  EXPECT_EQ(mem_row_utf8(mem, 0, 0, 1), "╔");
 }
 
 TEST_F(StartupRunTest, MonochromeSwitchDrawsInTheBuiltInColours) {
   EXPECT_EQ(run_talvern({"-b"}), MEM_RUN_STOPPED);
-  EXPECT_EQ(mem_cell_at(0, 0).attribute, 0x0F);
-  EXPECT_EQ(mem_cell_at(10, 40).attribute, 0x00);
+  EXPECT_EQ(mem_cell_at(mem, 0, 0).attribute, 0x0F);
+  EXPECT_EQ(mem_cell_at(mem, 10, 40).attribute, 0x00);
 }
 
 // A data file built by the menu compiler from a source.
@@ -353,9 +353,9 @@ TEST_F(StartupRunTest, ACompiledMenuStarts) {
   EXPECT_STREQ(prog.settings.screen_title, "Compiled Title");
   EXPECT_FALSE(prog.settings.hour_form_24);
   EXPECT_EQ(prog.settings.time_separator, '-');
-  EXPECT_EQ(mem_row_bytes(1, 4, 18), " 9-05 pm 26/12/22 ");
-  EXPECT_EQ(mem_row_bytes(1, 24, 14), "Compiled Title");
-  EXPECT_EQ(mem_row_bytes(1, 52, 6), "V 6.31");
+  EXPECT_EQ(mem_row_bytes(mem, 1, 4, 18), " 9-05 pm 26/12/22 ");
+  EXPECT_EQ(mem_row_bytes(mem, 1, 24, 14), "Compiled Title");
+  EXPECT_EQ(mem_row_bytes(mem, 1, 52, 6), "V 6.31");
   EXPECT_EQ(prog.settings.file_units, static_cast<uint16_t>(read_file("TALVERN.DAT").size() / 128));
 }
 

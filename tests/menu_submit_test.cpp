@@ -95,7 +95,7 @@ class SubmitTest : public MenuTest {
  protected:
   // Runs the menu with the keys typed once the first screen stands.
   int run_with_keys(const std::string& typed, const std::vector<std::string>& arguments = {}) {
-    mem_add_batch(mem_keys_of(typed.c_str()));
+    mem_add_batch(mem, mem_keys_of(typed.c_str()));
     return run_talvern(arguments);
   }
 };
@@ -290,7 +290,7 @@ TEST_F(SubmitTest, ASubmenuOpenedWithTheKeysGivesItsNumberToo) {
   write_data_file(menu_with_command("dir"));
   // Down to "Tools", open it, choose "Directory".
   std::vector<bios_key> keys = {{SCAN_DOWN, 0}, {0, '\r'}, {0, '\r'}};
-  mem_add_batch(keys);
+  mem_add_batch(mem, keys);
   EXPECT_EQ(run_talvern(), 0);
   EXPECT_EQ(read_file(SUBMIT_ONE), batch({"dir"}, "talvern 02 -s -2", "IF NOT ERRORLEVEL 1 MENUSUB2"));
 }
@@ -302,7 +302,7 @@ TEST_F(SubmitTest, TheRestartLineNeverTakesCharactersOfALongLastLine) {
   EXPECT_EQ(run_with_keys(ENTER + "abcdefgh" + ENTER), 0);
   EXPECT_EQ(read_file(SUBMIT_ONE), batch({"echo " + std::string(70, 'k') + "abcd"}, "talvern -s -2",
                                          "IF NOT ERRORLEVEL 1 MENUSUB2"));
-  EXPECT_EQ(mem_bell_count(), 4);
+  EXPECT_EQ(mem_bell_count(mem), 4);
 }
 
 TEST_F(SubmitTest, AnAnswerUsedTwiceOnALaterLineIsLimitedToFit) {
@@ -313,19 +313,19 @@ TEST_F(SubmitTest, AnAnswerUsedTwiceOnALaterLineIsLimitedToFit) {
   EXPECT_EQ(read_file(SUBMIT_ONE),
             batch({"set 0123456789", std::string(59, 'n') + "01234567890123456789"}, "talvern -s -2",
                   "IF NOT ERRORLEVEL 1 MENUSUB2"));
-  EXPECT_EQ(mem_bell_count(), 3);
+  EXPECT_EQ(mem_bell_count(mem), 3);
 }
 
 TEST_F(SubmitTest, ExitCodeZeroComesWithTheScreenPutBack) {
   write_data_file(menu_with_command("dir"));
   EXPECT_EQ(run_with_keys(ENTER), 0);
   int row = -1, column = -1;
-  mem_cursor(&row, &column);
+  mem_cursor(mem, &row, &column);
   EXPECT_EQ(row, 0);
   EXPECT_EQ(column, 0);
-  for (int r = 0; r < SCREEN_ROWS; ++r) EXPECT_EQ(mem_row_bytes(r), std::string(80, ' ')) << r;
-  EXPECT_EQ(mem_cell_at(10, 10).attribute, 7);
-  EXPECT_EQ(mem_cursor_shape(), 0x0607) << "the shape found at start-up";
+  for (int r = 0; r < SCREEN_ROWS; ++r) EXPECT_EQ(mem_row_bytes(mem, r), std::string(80, ' ')) << r;
+  EXPECT_EQ(mem_cell_at(mem, 10, 10).attribute, 7);
+  EXPECT_EQ(mem_cursor_shape(mem), 0x0607) << "the shape found at start-up";
 }
 
 // ---- Submissions that write nothing to run --------------------------------------
@@ -335,7 +335,7 @@ TEST_F(SubmitTest, AnEmptySubmitTextWritesNoFileAndStaysInTheMenu) {
   EXPECT_EQ(run_with_keys(ENTER), MEM_RUN_STOPPED);
   EXPECT_FALSE(file_exists(SUBMIT_ONE));
   EXPECT_FALSE(file_exists(SUBMIT_TWO));
-  EXPECT_NE(mem_row_bytes(20, 1, 18).find("Use the arrow keys"), std::string::npos);
+  EXPECT_NE(mem_row_bytes(mem, 20, 1, 18).find("Use the arrow keys"), std::string::npos);
 }
 
 TEST_F(SubmitTest, EscapeAtAPromptLeavesTheMenuAsItWas) {
@@ -344,22 +344,22 @@ TEST_F(SubmitTest, EscapeAtAPromptLeavesTheMenuAsItWas) {
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
   std::vector<std::string> before_rows, before_colours;
   for (int r = 0; r < SCREEN_ROWS; ++r) {
-    before_rows.push_back(mem_row_bytes(r));
-    before_colours.push_back(mem_row_attributes(r));
+    before_rows.push_back(mem_row_bytes(mem, r));
+    before_colours.push_back(mem_row_attributes(mem, r));
   }
-  uint16_t before_shape = mem_cursor_shape();
+  uint16_t before_shape = mem_cursor_shape(mem);
 
   reset_menu_program();
-  mem_add_batch(mem_keys_of((ENTER + "abc" + ESCAPE).c_str()));
+  mem_add_batch(mem, mem_keys_of((ENTER + "abc" + ESCAPE).c_str()));
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
   // The clock row may differ; everything else is as before.
   for (int r = 1; r < SCREEN_ROWS; ++r) {
-    EXPECT_EQ(mem_row_bytes(r), before_rows[r]) << "row " << r + 1;
-    EXPECT_EQ(mem_row_attributes(r), before_colours[r]) << "row " << r + 1;
+    EXPECT_EQ(mem_row_bytes(mem, r), before_rows[r]) << "row " << r + 1;
+    EXPECT_EQ(mem_row_attributes(mem, r), before_colours[r]) << "row " << r + 1;
   }
-  EXPECT_EQ(mem_cursor_shape(), before_shape);
-  EXPECT_EQ(mem_cursor_shape() & 0x2000, 0x2000) << "the cursor is hidden";
-  EXPECT_EQ(mem_exit_code(), -1);
+  EXPECT_EQ(mem_cursor_shape(mem), before_shape);
+  EXPECT_EQ(mem_cursor_shape(mem) & 0x2000, 0x2000) << "the cursor is hidden";
+  EXPECT_EQ(mem_exit_code(mem), -1);
   // The chosen batch file stays as far as it was written out: empty here.
   EXPECT_EQ(read_file(SUBMIT_ONE), "");
   EXPECT_FALSE(file_exists(SUBMIT_TWO));
@@ -367,7 +367,7 @@ TEST_F(SubmitTest, EscapeAtAPromptLeavesTheMenuAsItWas) {
 
 TEST_F(SubmitTest, ALaterSubmissionAfterEscapeWritesTheFileAfresh) {
   write_data_file(menu_with_command("wp \xFC" "1Name? \x80"));
-  mem_add_batch(mem_keys_of((ENTER + "first" + ESCAPE + ENTER + "second" + ENTER).c_str()));
+  mem_add_batch(mem, mem_keys_of((ENTER + "first" + ESCAPE + ENTER + "second" + ENTER).c_str()));
   EXPECT_EQ(run_talvern(), 0);
   EXPECT_EQ(read_file(SUBMIT_ONE), batch({"wp second"}, "talvern -s -2", "IF NOT ERRORLEVEL 1 MENUSUB2"));
 }
@@ -377,25 +377,26 @@ TEST_F(SubmitTest, ACommandLineTooLongForTheBatchFileIsRefusedNotCut) {
   // The menu standing before the choice (the clock row left out).
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
   std::string before;
-  for (int r = 1; r < SCREEN_ROWS; ++r) before += mem_row_bytes(r) + mem_row_attributes(r);
+  for (int r = 1; r < SCREEN_ROWS; ++r)
+    before += mem_row_bytes(mem, r) + mem_row_attributes(mem, r);
 
   reset_menu_program();
-  mem_add_batch(mem_keys_of(ENTER.c_str()));
+  mem_add_batch(mem, mem_keys_of(ENTER.c_str()));
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
   EXPECT_FALSE(file_exists(SUBMIT_ONE));
-  EXPECT_EQ(mem_bell_count(), 1);
-  EXPECT_NE(mem_row_bytes(21).find("too long"), std::string::npos) << mem_row_bytes(21);
+  EXPECT_EQ(mem_bell_count(mem), 1);
+  EXPECT_NE(mem_row_bytes(mem, 21).find("too long"), std::string::npos) << mem_row_bytes(mem, 21);
 
   // A key gives the menu back as it was, and nothing was written.
   reset_menu_program();
-  mem_add_batch(mem_keys_of(ENTER.c_str()));
-  mem_add_batch(mem_keys_of(" "));
+  mem_add_batch(mem, mem_keys_of(ENTER.c_str()));
+  mem_add_batch(mem, mem_keys_of(" "));
   EXPECT_EQ(run_talvern(), MEM_RUN_STOPPED);
   EXPECT_FALSE(file_exists(SUBMIT_ONE));
-  EXPECT_NE(mem_row_bytes(20, 1, 18).find("Use the arrow keys"), std::string::npos);
-  EXPECT_EQ(mem_cursor_shape() & 0x2000, 0x2000);
+  EXPECT_NE(mem_row_bytes(mem, 20, 1, 18).find("Use the arrow keys"), std::string::npos);
+  EXPECT_EQ(mem_cursor_shape(mem) & 0x2000, 0x2000);
   std::string after;
-  for (int r = 1; r < SCREEN_ROWS; ++r) after += mem_row_bytes(r) + mem_row_attributes(r);
+  for (int r = 1; r < SCREEN_ROWS; ++r) after += mem_row_bytes(mem, r) + mem_row_attributes(mem, r);
   EXPECT_EQ(after, before);
 }
 
@@ -405,8 +406,9 @@ TEST_F(SubmitTest, ABatchFileThatCannotBeCreatedEndsWithAMessageAndCodeOne) {
   write_data_file(menu_with_command("dir"));
   ASSERT_EQ(mkdir(SUBMIT_ONE, 0700), 0);
   EXPECT_EQ(run_with_keys(ENTER), 1);
-  EXPECT_NE(mem_console().find("Can't create MENUSUB1.BAT"), std::string::npos) << mem_console();
-  EXPECT_EQ(mem_row_bytes(0), std::string(80, ' ')) << "the screen is put back first";
+  EXPECT_NE(mem_console(mem).find("Can't create MENUSUB1.BAT"), std::string::npos)
+      << mem_console(mem);
+  EXPECT_EQ(mem_row_bytes(mem, 0), std::string(80, ' ')) << "the screen is put back first";
 }
 
 TEST_F(SubmitTest, ABatchFileThatCannotBeWrittenEndsWithAMessageAndCodeOne) {
@@ -414,7 +416,8 @@ TEST_F(SubmitTest, ABatchFileThatCannotBeWrittenEndsWithAMessageAndCodeOne) {
   failing_writes full;
   if (!full.on) GTEST_SKIP() << "the file size limit cannot be set here";
   EXPECT_EQ(run_with_keys(ENTER, {"-2"}), 1);
-  EXPECT_NE(mem_console().find("Can't write MENUSUB2.BAT"), std::string::npos) << mem_console();
+  EXPECT_NE(mem_console(mem).find("Can't write MENUSUB2.BAT"), std::string::npos)
+      << mem_console(mem);
 }
 
 }  // namespace

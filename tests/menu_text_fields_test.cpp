@@ -79,7 +79,7 @@ TEST_P(FieldTest, TheFrameAndTheOtherPanesStayIntact) {
   std::string bytes = build_data(data, &layout);
   if (c.spoil) c.spoil(bytes, layout);
   write_file("TALVERN.DAT", bytes);
-  for (const std::vector<bios_key>& batch : c.keys) mem_add_batch(batch);
+  for (const std::vector<bios_key>& batch : c.keys) mem_add_batch(mem, batch);
   ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
 
   for (int row = 1; row <= 24; ++row)
@@ -222,8 +222,8 @@ TEST_F(MenuTest, AnAbandonedLongPromptGivesTheDescriptionItsLastRowsBack) {
       "1" +
       std::string(78, 'P') + "\x80";
   write_file("TALVERN.DAT", build_data(data));
-  mem_add_batch({ENTER});
-  mem_add_batch({ESCAPE});
+  mem_add_batch(mem, {ENTER});
+  mem_add_batch(mem, {ESCAPE});
   ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
   EXPECT_EQ(cells(21, 52, 28), blanks(2) + "\xB3 Row 21 line" + blanks(13));
   EXPECT_EQ(cells(22, 52, 28), blanks(2) + "\xB3 Row 22 line" + blanks(13));

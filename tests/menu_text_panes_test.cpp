@@ -44,11 +44,11 @@ class TextPaneTest : public MenuTest {
     MenuTest::SetUp();
     use_colours(COLOURS);
     prog.screen.current_attribute = OTHER_COLOUR;
-    make_text_pane(&prog.menus.cursor_text_pane, 21, 2, 50, 3);
-    make_text_pane(&prog.menus.bottom_pane, 21, 2, 50, 3);
-    make_text_pane(&prog.menus.prompt_pane, 21, 2, 50, 3);
-    make_text_pane(&prog.menus.description_source, 5, 56, 22, 17);
-    make_text_pane(&prog.menus.description_pane, 5, 56, 22, 17);
+    make_text_pane(&prog.menus, &prog.menus.cursor_text_pane, 21, 2, 50, 3);
+    make_text_pane(&prog.menus, &prog.menus.bottom_pane, 21, 2, 50, 3);
+    make_text_pane(&prog.menus, &prog.menus.prompt_pane, 21, 2, 50, 3);
+    make_text_pane(&prog.menus, &prog.menus.description_source, 5, 56, 22, 17);
+    make_text_pane(&prog.menus, &prog.menus.description_pane, 5, 56, 22, 17);
   }
 
   // Schedules a description as show_description does, from a plain text.
@@ -72,11 +72,11 @@ class TextPaneTest : public MenuTest {
   }
   // The rows of the description pane that changed in one idle step.
   std::string rows_changed_by_a_step() {
-    mem_clear_changes();
+    mem_clear_changes(mem);
     idle_step(&prog.menus);
     std::string rows;
     for (int row = 5; row <= 22; ++row)
-      if (mem_changed(row - 1, 55)) rows += std::to_string(row) + " ";
+      if (mem_changed(mem, row - 1, 55)) rows += std::to_string(row) + " ";
     return rows;
   }
 };
@@ -94,14 +94,14 @@ class PackedLineTest : public TextPaneTest, public ::testing::WithParamInterface
 
 TEST_P(PackedLineTest, WritesTheLineExpandedAndPadded) {
   const packed_case& c = GetParam();
-  set_cursor(10, 5);
+  set_cursor(&prog.screen, 10, 5);
   put_packed_line(&prog.screen, c.text.c_str(), c.width);
   EXPECT_EQ(cells(10, 5, static_cast<int>(c.cells.size())), c.cells);
   EXPECT_EQ(attributes(10, 5, static_cast<int>(c.cells.size())), repeated(static_cast<int>(c.cells.size()), HELP_COLOUR));
   // Nothing after the line's cells.
   EXPECT_EQ(attributes(10, 5 + static_cast<int>(c.cells.size()), 1), std::string(1, '\x07'));
   int row, column;
-  get_cursor(&row, &column);
+  get_cursor(&prog.screen, &row, &column);
   EXPECT_EQ(column, 5 + static_cast<int>(c.cells.size()));
   EXPECT_EQ(prog.screen.current_attribute, OTHER_COLOUR);
 }
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextPaneTest, AnEscPairLineOfTwentyCharactersTakesTwentyFourCells) {
   std::string line = "\x1b" "B" + std::string("abcdefghijklmnopqrst");
-  set_cursor(5, 56);
+  set_cursor(&prog.screen, 5, 56);
   put_packed_line(&prog.screen, line.c_str(), 22);
   EXPECT_EQ(cells(5, 56, 24), line + "  ");
   EXPECT_EQ(cells(5, 80, 1), std::string(" "));  // the cell after them untouched (blank screen)
@@ -136,11 +136,11 @@ TEST_F(TextPaneTest, SetPaneTextCountsLinesAndKeepsItsOwnCopy) {
   EXPECT_EQ(prog.menus.prompt_pane.line_count, 3);
   text[0] = 'X';
   EXPECT_STREQ(prog.menus.prompt_pane.text, "one\ntwo\nthree");
-  long live = mem_live_allocations();
+  long live = mem_live_allocations(mem);
   set_pane_text(&prog.menus, &prog.menus.prompt_pane, "single");
   EXPECT_EQ(prog.menus.prompt_pane.line_count, 1);
   EXPECT_STREQ(prog.menus.prompt_pane.text, "single");
-  EXPECT_EQ(mem_live_allocations(), live);  // the old copy was freed
+  EXPECT_EQ(mem_live_allocations(mem), live);  // the old copy was freed
   set_pane_text(&prog.menus, &prog.menus.prompt_pane, prog.menus.prompt_pane.text);  // its own text
   EXPECT_STREQ(prog.menus.prompt_pane.text, "single");
   set_pane_text(&prog.menus, &prog.menus.prompt_pane, nullptr);
@@ -172,24 +172,24 @@ TEST_F(TextPaneTest, APromptAfterAThreeLineCursorTextBlanksRow23InTheHelpColour)
 
   // The cursor movement line again: all three rows drawn, nothing blanked
   // beyond them.
-  mem_clear_changes();
+  mem_clear_changes(mem);
   show_bottom_text(&prog.menus, &prog.menus.cursor_text_pane);
   EXPECT_EQ(cells(21, 2, 11), "First  line");
   EXPECT_EQ(cells(22, 2, 6), "second");
   EXPECT_EQ(cells(23, 2, 5), "third");
-  EXPECT_EQ(mem_changed_count(), 150);
+  EXPECT_EQ(mem_changed_count(mem), 150);
 }
 
 TEST_F(TextPaneTest, ABottomTextOfMoreThanThreeLinesShowsItsFirstThree) {
   set_pane_text(&prog.menus, &prog.menus.cursor_text_pane, "a\nb\nc\nd\ne");
-  mem_clear_changes();
+  mem_clear_changes(mem);
   show_bottom_text(&prog.menus, &prog.menus.cursor_text_pane);
   EXPECT_EQ(cells(21, 2, 2), "a ");
   EXPECT_EQ(cells(22, 2, 2), "b ");
   EXPECT_EQ(cells(23, 2, 2), "c ");
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column)
-      if (mem_changed(row - 1, column - 1)) {
+      if (mem_changed(mem, row - 1, column - 1)) {
         ASSERT_GE(row, 21);
         ASSERT_LE(row, 23);
         ASSERT_GE(column, 2);
@@ -198,7 +198,7 @@ TEST_F(TextPaneTest, ABottomTextOfMoreThanThreeLinesShowsItsFirstThree) {
   EXPECT_EQ(prog.menus.bottom_pane.line_count, 3);
   // A shorter text afterwards blanks exactly the rows that were shown.
   set_pane_text(&prog.menus, &prog.menus.prompt_pane, "x");
-  mem_clear_changes();
+  mem_clear_changes(mem);
   show_bottom_text(&prog.menus, &prog.menus.prompt_pane);
   EXPECT_EQ(cells(21, 2, 2), "x ");
   EXPECT_EQ(cells(22, 2, 50), std::string(50, ' '));
@@ -206,7 +206,7 @@ TEST_F(TextPaneTest, ABottomTextOfMoreThanThreeLinesShowsItsFirstThree) {
   EXPECT_EQ(cells(24, 2, 1), " ");
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column)
-      if (mem_changed(row - 1, column - 1)) {
+      if (mem_changed(mem, row - 1, column - 1)) {
         ASSERT_GE(row, 21) << column;
         ASSERT_LE(row, 23) << column;
         ASSERT_GE(column, 2) << row;
@@ -280,7 +280,7 @@ TEST_F(TextPaneTest, ADescriptionOfMoreThanEighteenLinesShowsEighteenInsideThePa
   schedule(numbered_lines(25));
   EXPECT_EQ(prog.menus.description_pane.line_count, 18);
   EXPECT_EQ(prog.menus.next_slot, 17);
-  mem_clear_changes();
+  mem_clear_changes(mem);
   steps_to_draw();
   for (int line = 1; line <= 18; ++line) {
     std::string text = "Line " + std::to_string(line);
@@ -288,7 +288,7 @@ TEST_F(TextPaneTest, ADescriptionOfMoreThanEighteenLinesShowsEighteenInsideThePa
   }
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column)
-      if (mem_changed(row - 1, column - 1)) {
+      if (mem_changed(mem, row - 1, column - 1)) {
         ASSERT_GE(row, 5);
         ASSERT_LE(row, 22);
         ASSERT_GE(column, 56);
@@ -354,14 +354,14 @@ TEST_F(TextPaneTest, ShowDescriptionOfAMissingEntryBlanksThePane) {
 }
 
 TEST_F(TextPaneTest, ResetFreesEveryPaneText) {
-  long before = mem_live_allocations();
+  long before = mem_live_allocations(mem);
   set_pane_text(&prog.menus, &prog.menus.cursor_text_pane, "a");
   show_bottom_text(&prog.menus, &prog.menus.cursor_text_pane);
   set_pane_text(&prog.menus, &prog.menus.prompt_pane, "b");
   schedule("c\nd");
-  EXPECT_GT(mem_live_allocations(), before);
+  EXPECT_GT(mem_live_allocations(mem), before);
   release_text_panes(&prog.menus);
-  EXPECT_EQ(mem_live_allocations(), before);
+  EXPECT_EQ(mem_live_allocations(mem), before);
   for (const char* slot : prog.menus.line_slots) EXPECT_EQ(slot, nullptr);
   EXPECT_EQ(prog.menus.next_slot, 0);
   EXPECT_EQ(prog.menus.description_pane.line_count, 0);

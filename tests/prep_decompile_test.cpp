@@ -308,20 +308,29 @@ TEST_F(DecompileTest, TheCommandLine) {
   write_data_file(simple_menu(2), "GOOD.DAT");
   write_file("BAD.DAT", "nothing\x01");
   std::string program = DRESKAL_BINARY;
+  // What the program wrote as text: a Windows host ends the lines of its
+  // standard streams with CR LF.
+  auto read_text = [](const char* name) {
+    std::string text = read_file(name);
+    std::string lines;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+    return lines;
+  };
   EXPECT_EQ(std::system((program + " --decompile GOOD.DAT > OUT.TXT 2> ERR.TXT").c_str()), 0);
   EXPECT_EQ(std::system((program + " --decompile=GOOD.DAT -o FILE.TXT").c_str()), 0);
-  EXPECT_EQ(read_file("OUT.TXT"), read_file("FILE.TXT"));
-  EXPECT_NE(read_file("OUT.TXT").find("\"Entry 2\""), std::string::npos);
-  EXPECT_EQ(read_file("ERR.TXT"), "");
+  EXPECT_EQ(read_text("OUT.TXT"), read_text("FILE.TXT"));
+  EXPECT_NE(read_text("OUT.TXT").find("\"Entry 2\""), std::string::npos);
+  EXPECT_EQ(read_text("ERR.TXT"), "");
   EXPECT_NE(std::system((program + " --decompile BAD.DAT > OUT.TXT 2> ERR.TXT").c_str()), 0);
-  EXPECT_EQ(read_file("OUT.TXT"), "");
-  EXPECT_NE(read_file("ERR.TXT").find("BAD.DAT: error: offset 0: header text 1"), std::string::npos)
-      << read_file("ERR.TXT");
+  EXPECT_EQ(read_text("OUT.TXT"), "");
+  EXPECT_NE(read_text("ERR.TXT").find("BAD.DAT: error: offset 0: header text 1"), std::string::npos)
+      << read_text("ERR.TXT");
   EXPECT_NE(std::system((program + " --decompile NOSUCH.DAT 2> ERR.TXT").c_str()), 0);
-  EXPECT_EQ(read_file("ERR.TXT"), "dreskal: error: cannot read the data file NOSUCH.DAT\n");
+  EXPECT_EQ(read_text("ERR.TXT"), "dreskal: error: cannot read the data file NOSUCH.DAT\n");
   EXPECT_EQ(std::system((program + " --help > HELP.TXT").c_str()), 0);
   for (const char* word : {"--check", "--diagnostics=gnu", "--decompile"})
-    EXPECT_NE(read_file("HELP.TXT").find(word), std::string::npos) << word;
+    EXPECT_NE(read_text("HELP.TXT").find(word), std::string::npos) << word;
 }
 
 }  // namespace

@@ -487,7 +487,7 @@ TEST_F(ParserTest, ExampleSourceCompilesCleanly) {
   std::filesystem::copy_file(example, "TALVERN.TXT");
   char program[] = "dreskal";
   char* argv[] = {program, nullptr};
-  ASSERT_EQ(dreskal::run(record_, 1, argv), 0) << output_;
+  ASSERT_EQ(dreskal::dreskal_main(record_, 1, argv), 0) << output_;
   const std::regex allowed(
       "|TALVERN Preprocessor Version 6\\.31 12-04-86 |Reading from TALVERN\\.TXT; writing to TALVERN\\.DAT"
       "|Expert  mode: OFF|Justify mode: ON|Pass 1:|Reading TALVERN\\.TXT|Pass 2:|Building TALVERN\\.DAT"

@@ -114,7 +114,7 @@ class SignalTest : public ::testing::Test {
       if (ignore_hangup) std::signal(SIGHUP, SIG_IGN);
       char name[] = "dreskal";
       char* argv[] = {name, nullptr};
-      _exit(dreskal::run(1, argv));
+      _exit(dreskal::dreskal_main(1, argv));
     }
     close(out_write_);
     out_write_ = -1;

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 
@@ -27,8 +27,9 @@ TEST_P(ExitLine, EndsOnAFreshLine) {
   EXPECT_EXIT(
       {
         if (!std::freopen(path.c_str(), "w", stdout)) std::_Exit(99);
-        dos_put_text(c.message);
-        dos_exit(1);
+        machine& m = *new_terminal_machine();
+        dos_put_text(m, c.message);
+        dos_exit(m, 1);
       },
       ::testing::ExitedWithCode(1), "");
   std::ifstream file(path, std::ios::binary);

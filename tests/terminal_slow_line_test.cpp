@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 
@@ -52,19 +52,20 @@ TEST(SlowLine, AFrameHeldWhileTheLineIsBusyGoesOutOnceTheLineIsFree) {
         dup2(slave, STDIN_FILENO);
         dup2(slave, STDOUT_FILENO);
         setenv("TERM", "xterm-256color", 1);
-        bios_set_cursor_shape(0x2000);  // the cursor hidden
-        bios_set_cursor(3, 10);
-        bios_write_chars('A', 0x1E, 1);
-        platform_present();  // the first screen: about 40 ms on the line
+        machine& m = *new_terminal_machine();
+        bios_set_cursor_shape(m, 0x2000);  // the cursor hidden
+        bios_set_cursor(m, 3, 10);
+        bios_write_chars(m, 'A', 0x1E, 1);
+        platform_present(m);  // the first screen: about 40 ms on the line
         if (take_output(master).find('A') == std::string::npos) std::_Exit(FIRST_FRAME_MISSING);
-        bios_set_cursor(5, 20);
-        bios_write_chars('B', 0x1E, 1);
-        platform_present();
+        bios_set_cursor(m, 5, 20);
+        bios_write_chars(m, 'B', 0x1E, 1);
+        platform_present(m);
         if (take_output(master).find('B') != std::string::npos)
           std::_Exit(HELD_FRAME_SENT_AT_ONCE);
         // Nothing is typed: the wait sends the frame when the line is free
         // and sleeps on for the rest of its time.
-        platform_wait(400);
+        platform_wait(m, 400);
         if (take_output(master).find('B') == std::string::npos) std::_Exit(HELD_FRAME_NEVER_SENT);
         std::_Exit(0);
       },

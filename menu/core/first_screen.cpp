@@ -30,12 +30,13 @@ void start_menu_screen(program* prog) {
   menus->submenu = new_menu_record(data, SUBMENU_COLUMN);
 
   // The five panes; the cursor movement line goes into its own.
-  make_text_pane(&menus->bottom_pane, BOTTOM_ROW, BOTTOM_COLUMN, BOTTOM_WIDTH, BOTTOM_LINES);
-  make_text_pane(&menus->prompt_pane, BOTTOM_ROW, BOTTOM_COLUMN, BOTTOM_WIDTH, BOTTOM_LINES);
-  make_text_pane(&menus->cursor_text_pane, BOTTOM_ROW, BOTTOM_COLUMN, BOTTOM_WIDTH, BOTTOM_LINES);
-  make_text_pane(&menus->description_pane, DESCRIPTION_ROW, DESCRIPTION_COLUMN, DESCRIPTION_WIDTH,
-                 17);
-  make_text_pane(&menus->description_source, DESCRIPTION_ROW, DESCRIPTION_COLUMN,
+  make_text_pane(menus, &menus->bottom_pane, BOTTOM_ROW, BOTTOM_COLUMN, BOTTOM_WIDTH, BOTTOM_LINES);
+  make_text_pane(menus, &menus->prompt_pane, BOTTOM_ROW, BOTTOM_COLUMN, BOTTOM_WIDTH, BOTTOM_LINES);
+  make_text_pane(menus, &menus->cursor_text_pane, BOTTOM_ROW, BOTTOM_COLUMN, BOTTOM_WIDTH,
+                 BOTTOM_LINES);
+  make_text_pane(menus, &menus->description_pane, DESCRIPTION_ROW, DESCRIPTION_COLUMN,
+                 DESCRIPTION_WIDTH, 17);
+  make_text_pane(menus, &menus->description_source, DESCRIPTION_ROW, DESCRIPTION_COLUMN,
                  DESCRIPTION_WIDTH, 17);
   set_pane_text(menus, &menus->cursor_text_pane, settings->cursor_text);
 
@@ -55,10 +56,10 @@ void start_menu_screen(program* prog) {
   menus->current_index = 0;
   draw_entry(menus, main_menu, 0);
   show_description(menus, main_menu, 0);
-  set_cursor(FIRST_ENTRY_ROW, MAIN_MENU_COLUMN);
+  set_cursor(screen, FIRST_ENTRY_ROW, MAIN_MENU_COLUMN);
 
   // One hour back, so that the first refresh draws the whole clock.
-  read_time(&screen->last_hour, &screen->last_minute);
+  read_time(screen, &screen->last_hour, &screen->last_minute);
   screen->last_hour -= 1;
   refresh_clock(screen);
 

@@ -1,5 +1,14 @@
+#include <cstdio>
+#include <cstring>
+
 #include "common/program_words.h"
 #include "menu/core/startup.h"
+#include "platform/picture_machine.h"
+#ifdef _WIN32
+#include "platform/win32/console.h"
+#else
+#include "platform/terminal/terminal.h"
+#endif
 
 namespace {
 
@@ -14,15 +23,59 @@ const char USAGE[] =
     "  -1, -2   write the chosen commands into MENUSUB1.BAT (default) or MENUSUB2.BAT\n"
     "  -x, -s   expert mode (submenus close without animation) on or off\n"
     "  -b       monochrome colours\n"
+    "  --picture=FILE\n"
+    "           draws the menu's first screen (with a number, that entry's submenu\n"
+    "           open) into FILE without a terminal: an SVG picture when FILE ends\n"
+    "           in .svg, else UTF-8 text of 25 lines of 80 characters\n"
     "  --help, --version\n"
     "\n"
     "Exit code 0 after a choice (run the batch file), 1 after Escape or an error.\n"
     "Usually started through talvern-run, which runs the chosen commands.\n"
     "See talvern(1) and talvern(5).\n";
 
+const char PICTURE_SWITCH[] = "--picture=";
+
+// Takes --picture=FILE out of the command line: the file's name, or null
+// when the switch is not there (the last one counts).
+const char* take_picture_switch(int* argc, char** argv) {
+  const char* path = nullptr;
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp(argv[i], PICTURE_SWITCH, sizeof PICTURE_SWITCH - 1) == 0)
+      path = argv[i] + sizeof PICTURE_SWITCH - 1;
+    else
+      argv[kept++] = argv[i];
+  }
+  argv[kept] = nullptr;
+  *argc = kept;
+  return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (datafile::answer_help_or_version(argc, argv, "talvern", USAGE)) return 0;
-  return talvern::talvern_main(argc, argv);
+  // The machine the menu runs on: the Windows console, or the terminal.
+#ifdef _WIN32
+  machine* host = new_console_machine();
+#else
+  machine* host = new_terminal_machine();
+#endif
+  if (!host) {
+    std::fputs("\nOut of memory\n", stdout);
+    return 1;
+  }
+  const char* picture = take_picture_switch(&argc, argv);
+  if (picture) {
+    if (!*picture) {
+      std::fputs("talvern: --picture= needs a file name\n", stderr);
+      return 1;
+    }
+    host = new_picture_machine(*host, picture, picture_form_of(picture));
+    if (!host) {
+      std::fputs("\nOut of memory\n", stdout);
+      return 1;
+    }
+  }
+  return talvern::talvern_main(*host, argc, argv);
 }

@@ -21,12 +21,14 @@ void submit_entry_hook(void* context, const entry_record* entry) {
 
 }  // namespace
 
-void init_program(program* prog) {
+void init_program(program* prog, machine* m) {
   std::memset(prog, 0, sizeof *prog);
-  reset_settings(&prog->settings);
+  prog->machine = m;
+  reset_settings(&prog->settings, *m);
+  prog->data.machine = m;
   prog->data.settings = &prog->settings;
   prog->data.hooks = reader_hooks{poll_keys_hook, restore_screen_hook, &prog->screen};
-  reset_screen_context(&prog->screen, &prog->settings);
+  reset_screen_context(&prog->screen, &prog->settings, m);
   prog->screen.hooks = screen_hooks{idle_step_hook, &prog->menus};
   init_menu_state(&prog->menus, &prog->settings, &prog->data, &prog->screen);
   prog->menus.hooks = menu_hooks{submit_entry_hook, &prog->submit};
@@ -38,8 +40,8 @@ void reset_program(program* prog) {
   release_submission(&prog->submit);
   release_menu_state(&prog->menus);
   close_data_reader(&prog->data);
-  reset_settings(&prog->settings);
-  init_program(prog);
+  reset_settings(&prog->settings, machine_of(prog));
+  init_program(prog, prog->machine);
 }
 
 }  // namespace talvern

@@ -43,8 +43,9 @@ void set_order(uint8_t* date_order, uint8_t first, uint8_t second, uint8_t third
 
 }  // namespace
 
-void detect_display(menu_settings* settings) {
-  if (bios_video_mode() == VIDEO_MODE_MONOCHROME)
+void detect_display(program* prog) {
+  menu_settings* settings = &prog->settings;
+  if (bios_video_mode(machine_of(prog)) == VIDEO_MODE_MONOCHROME)
     use_monochrome(settings);
   else
     settings->attribute_set = settings->file_attributes;
@@ -113,25 +114,25 @@ void read_data_file_header(menu_settings* settings, data_reader* data) {
 void start_up(program* prog, int argc, char** argv) {
   menu_settings* settings = &prog->settings;
   // The display.
-  detect_display(settings);
+  detect_display(prog);
   // Ctrl-Break checking off; the state found is put back at every exit.
-  settings->break_state = dos_get_break();
-  dos_set_break(0);
+  settings->break_state = dos_get_break(machine_of(prog));
+  dos_set_break(machine_of(prog), 0);
   // The switches at their defaults.
   settings->expert_mode = false;
   settings->expert_off = false;
   settings->start_number = 0;
   // Country settings; a failure leaves the block zero.
   std::memset(settings->country_info, 0, sizeof settings->country_info);
-  dos_country_info(settings->country_info);
+  dos_country_info(machine_of(prog), settings->country_info);
   // The command line.
   read_command_line(settings, argc, argv);
   // The data file, in the current directory or along PATH.
   prog->data.file = open_data_file(&prog->data, "TALVERN.DAT");
   if (!prog->data.file) {
-    dos_set_break(settings->break_state);
-    dos_put_text("\nCan't find TALVERN.DAT\n\r\a$");
-    dos_exit(1);
+    dos_set_break(machine_of(prog), settings->break_state);
+    dos_put_text(machine_of(prog), "\nCan't find TALVERN.DAT\n\r\a$");
+    dos_exit(machine_of(prog), 1);
   }
   // Its header.
   read_data_file_header(settings, &prog->data);
@@ -143,10 +144,10 @@ int run_program(program* prog, int argc, char** argv) {
   start_menu_screen(prog);
 }
 
-int talvern_main(int argc, char** argv) {
+int talvern_main(machine& m, int argc, char** argv) {
   // A plain record: an exit leaves this frame without unwinding it.
   program prog;
-  init_program(&prog);
+  init_program(&prog, &m);
   return run_program(&prog, argc, argv);
 }
 

@@ -7,10 +7,11 @@
 
 namespace talvern {
 
-// The menu program: a run record of its own on this frame (which an exit
-// never returns through), start-up and the first screen; returns only when
-// the first screen does (which it never does in the real program).
-int talvern_main(int argc, char** argv);
+// The menu program on the machine: a run record of its own on this frame
+// (which an exit never returns through), start-up and the first screen;
+// returns only when the first screen does (which it never does in the real
+// program).
+int talvern_main(machine& m, int argc, char** argv);
 
 // The same on a run record that the caller made with init_program (the
 // tests and the fuzzer keep it to look at it afterwards).
@@ -24,7 +25,7 @@ int run_program(program* prog, int argc, char** argv);
 void start_up(program* prog, int argc, char** argv);
 
 // The display type from the video mode.
-void detect_display(menu_settings* settings);
+void detect_display(program* prog);
 // The start number and the switches (argv[0] is the program name).
 void read_command_line(menu_settings* settings, int argc, char** argv);
 // The header of the menu data file at its read position 0.

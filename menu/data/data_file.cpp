@@ -15,10 +15,10 @@ namespace {
 // (an empty entry: the current directory on a POSIX host). A candidate
 // longer than the host's longest path is passed over, as the host would
 // refuse it. Only a regular file counts as found.
-int find_file(const char* name) {
+int find_file(const data_reader* reader, const char* name) {
   int handle = file_open_read(name);
   if (handle >= 0) return handle;
-  const char* path = dos_getenv("PATH");
+  const char* path = dos_getenv(machine_of(reader), "PATH");
   if (!path) return -1;
   char candidate[FILE_PATH_SIZE];
   const char* entry = path;
@@ -76,27 +76,27 @@ bool load_run(data_file* file, uint32_t first, uint32_t last) {
 
 void out_of_memory(const data_reader* reader) {
   if (reader->hooks.restore_screen) reader->hooks.restore_screen(reader->hooks.context);
-  dos_put_text("\nOut of memory$");
-  dos_exit(1);
+  dos_put_text(machine_of(reader), "\nOut of memory$");
+  dos_exit(machine_of(reader), 1);
 }
 
 data_file* open_data_file(const data_reader* reader, const char* name) {
-  int handle = find_file(name);
+  int handle = find_file(reader, name);
   if (handle < 0) return nullptr;
   long size = file_size(handle);
   if (size < 0) size = 0;
   if (size > MAX_DATA_FILE_SIZE) {
     file_close(handle);
-    dos_put_text("TALVERN.DAT file is too large\n\r\a$");
-    dos_set_break(reader->settings->break_state);
-    dos_exit(1);
+    dos_put_text(machine_of(reader), "TALVERN.DAT file is too large\n\r\a$");
+    dos_set_break(machine_of(reader), reader->settings->break_state);
+    dos_exit(machine_of(reader), 1);
   }
-  data_file* file = static_cast<data_file*>(dos_alloc(sizeof(data_file)));
+  data_file* file = static_cast<data_file*>(dos_alloc(machine_of(reader), sizeof(data_file)));
   // The image: room for every block that holds bytes of the file, as one area.
   size_t area = static_cast<size_t>((size + 2048) / 16 * 16);
-  uint8_t* image = file ? static_cast<uint8_t*>(dos_alloc(area)) : nullptr;
+  uint8_t* image = file ? static_cast<uint8_t*>(dos_alloc(machine_of(reader), area)) : nullptr;
   if (!file || !image) {
-    dos_free(file);
+    dos_free(machine_of(reader), file);
     file_close(handle);
     out_of_memory(reader);
   }
@@ -199,7 +199,7 @@ uint32_t read_header_fields(data_file* file, header_record* header) {
 
 char* buffer_text(data_reader* reader, text_span text) {
   if (!reader->string_buffer) {
-    reader->string_buffer = static_cast<char*>(dos_alloc(TEXT_BUFFER_SIZE));
+    reader->string_buffer = static_cast<char*>(dos_alloc(machine_of(reader), TEXT_BUFFER_SIZE));
     if (!reader->string_buffer) out_of_memory(reader);
   }
   // A text longer than the buffer keeps its first 1023 bytes.
@@ -230,7 +230,7 @@ void load_description(data_reader* reader, entry_record* entry) {
 
 char* copy_text(const data_reader* reader, const char* text) {
   size_t length = text ? std::strlen(text) : 0;
-  char* copy = static_cast<char*>(dos_alloc(length + 2));
+  char* copy = static_cast<char*>(dos_alloc(machine_of(reader), length + 2));
   if (!copy) out_of_memory(reader);
   if (length) std::memcpy(copy, text, length);
   copy[length] = '\0';
@@ -243,7 +243,7 @@ namespace {
 // A record with room for n entry references and three null ones after them.
 menu_record* make_record(const data_reader* reader, int column, int n) {
   size_t bytes = sizeof(menu_record) + static_cast<size_t>(n + 3) * sizeof(entry_record*);
-  menu_record* menu = static_cast<menu_record*>(dos_alloc(bytes));
+  menu_record* menu = static_cast<menu_record*>(dos_alloc(machine_of(reader), bytes));
   if (!menu) out_of_memory(reader);
   std::memset(menu, 0, bytes);
   menu->column = static_cast<uint8_t>(column);
@@ -259,20 +259,20 @@ menu_record* new_menu_record(const data_reader* reader, int column) {
   return make_record(reader, column, 0);
 }
 
-void free_menu_record(menu_record* menu) {
+void free_menu_record(const data_reader* reader, menu_record* menu) {
   if (!menu) return;
-  dos_free(menu->entry_block);
-  dos_free(menu);
+  dos_free(machine_of(reader), menu->entry_block);
+  dos_free(machine_of(reader), menu);
 }
 
-void release_entry_texts(menu_record* menu) {
+void release_entry_texts(const data_reader* reader, menu_record* menu) {
   if (!menu) return;
   // Every record of the allocation, whatever count says now.
   for (int i = 0; i < menu->entry_block_count; ++i) {
     entry_record* entry = &menu->entry_block[i];
-    dos_free(entry->name);
+    dos_free(machine_of(reader), entry->name);
     entry->name = nullptr;
-    dos_free(entry->description);
+    dos_free(machine_of(reader), entry->description);
     entry->description = nullptr;
   }
 }
@@ -295,12 +295,13 @@ menu_record* load_menu(data_reader* reader, menu_record** place) {
   if (n > MAX_ENTRIES) n = MAX_ENTRIES;
   menu_record* menu = make_record(reader, old ? old->column : 0, n);
   menu->title = old ? old->title : nullptr;
-  free_menu_record(old);
+  free_menu_record(reader, old);
   // The place that held the old record holds the new one from here on, so
   // that no reference to the freed record is left behind.
   *place = menu;
   if (n > 0) {
-    entry_record* records = static_cast<entry_record*>(dos_alloc(sizeof(entry_record) * n));
+    entry_record* records =
+        static_cast<entry_record*>(dos_alloc(machine_of(reader), sizeof(entry_record) * n));
     if (!records) {
       menu->count = 0;
       out_of_memory(reader);
@@ -333,11 +334,11 @@ menu_record* load_menu(data_reader* reader, menu_record** place) {
 void close_data_reader(data_reader* reader) {
   if (reader->file) {
     file_close(reader->file->handle);
-    dos_free(reader->file->image);
-    dos_free(reader->file);
+    dos_free(machine_of(reader), reader->file->image);
+    dos_free(machine_of(reader), reader->file);
     reader->file = nullptr;
   }
-  dos_free(reader->string_buffer);
+  dos_free(machine_of(reader), reader->string_buffer);
   reader->string_buffer = nullptr;
 }
 

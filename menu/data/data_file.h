@@ -67,11 +67,15 @@ struct reader_hooks {
 
 // The reader of the program's one data file.
 struct data_reader {
+  struct machine* machine;          // the machine the program runs on
   data_file* file;                  // the program's data file (null until opened)
   char* string_buffer;              // the shared buffer of read_text (null until the first)
   const menu_settings* settings;    // the Ctrl-Break state to put back at an exit
   reader_hooks hooks;
 };
+
+// The machine that the layer's record reaches (each layer has one of these).
+inline machine& machine_of(const data_reader* reader) { return *reader->machine; }
 
 // Opens the file by name in the current directory, else in the directories
 // of PATH (an empty entry of PATH is the current directory); null when found
@@ -120,9 +124,9 @@ menu_record* load_menu(data_reader* reader, menu_record** place);
 
 // Frees the names and loaded descriptions of all the menu's entry records and sets
 // their references to null (the records stay).
-void release_entry_texts(menu_record* menu);
+void release_entry_texts(const data_reader* reader, menu_record* menu);
 // Frees a menu record and its entry allocation (not the entries' texts).
-void free_menu_record(menu_record* menu);
+void free_menu_record(const data_reader* reader, menu_record* menu);
 
 // Puts the screen back, reports "Out of memory" and ends with exit code 1.
 [[noreturn]] void out_of_memory(const data_reader* reader);

@@ -8,10 +8,10 @@ namespace talvern {
 const uint8_t mono_attributes[datafile::ATTRIBUTE_COUNT] = {0x0F, 0x0F, 0x70, 0x70, 0x70,
                                                             0x70, 0x0F, 0x00, 0x0F};
 
-void reset_settings(menu_settings* settings) {
+void reset_settings(menu_settings* settings, machine& m) {
   for (char** text : {&settings->cursor_text, &settings->screen_title, &settings->version_text,
                       &settings->main_title_text})
-    dos_free(*text);
+    dos_free(m, *text);
   std::memset(settings, 0, sizeof *settings);
   settings->attribute_set = settings->file_attributes;
   settings->batch_one = true;

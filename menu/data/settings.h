@@ -56,6 +56,6 @@ extern const uint8_t mono_attributes[datafile::ATTRIBUTE_COUNT];
 // The settings at their start values (colour display, MENUSUB1.BAT, no start
 // number, no texts); frees the header texts they held (a record never set
 // up must be zero-initialised first).
-void reset_settings(menu_settings* settings);
+void reset_settings(menu_settings* settings, machine& m);
 
 }  // namespace talvern

@@ -19,7 +19,7 @@ bool draw_step(menu_state* menus) {
   if (next_slot < 0 || next_slot >= LINE_SLOT_COUNT) next_slot = 0;
   while (line_slots[next_slot]) {
     const char* line = line_slots[next_slot];
-    set_cursor(next_slot + DESCRIPTION_ROW, DESCRIPTION_COLUMN);
+    set_cursor(menus->screen, next_slot + DESCRIPTION_ROW, DESCRIPTION_COLUMN);
     bool starts_with_space = line[0] == ' ';
     put_packed_field(menus->screen, line, DESCRIPTION_WIDTH, DESCRIPTION_WIDTH,
                      DESCRIPTION_LAST_COLUMN);

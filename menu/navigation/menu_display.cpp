@@ -37,9 +37,9 @@ constexpr uint8_t MONOCHROME_ATTRIBUTE = 7;
 constexpr int ANIMATION_STEP_MS = 6;
 
 // Brings one frame of an animation onto the terminal.
-void animation_frame() {
-  platform_show();
-  platform_pause(ANIMATION_STEP_MS);
+void animation_frame(const menu_state* menus) {
+  platform_show(machine_of(menus));
+  platform_pause(machine_of(menus), ANIMATION_STEP_MS);
 }
 
 int text_length(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
@@ -53,30 +53,31 @@ void draw_menu(menu_state* menus, menu_record* menu, int style) {
     // The submenu area below its title row; rows 4 and 5 are left to
     // close_submenu_effect.
     for (int row = BLANK_ROW_BELOW; row >= BLANK_ROW_ABOVE; --row)
-      fill_cells(row, SUBMENU_COLUMN, ' ', colour[BACKGROUND], MENU_BOX_WIDTH + 1);
-    set_cursor(BLANK_ROW_BELOW, SUBMENU_COLUMN);
+      fill_cells(menus->screen, row, SUBMENU_COLUMN, ' ', colour[BACKGROUND], MENU_BOX_WIDTH + 1);
+    set_cursor(menus->screen, BLANK_ROW_BELOW, SUBMENU_COLUMN);
     return;
   }
   bool active = style == MENU_STYLE_ACTIVE;
   int left = menu->column;
 
   // The title band: a blank, the pad, the title, blanks up to 23 cells.
-  set_cursor(TITLE_ROW_OF_BOX, left);
+  set_cursor(menus->screen, TITLE_ROW_OF_BOX, left);
   screen->current_attribute = colour[active ? M1_TITLE : M2_TITLE];
   put_char(screen, ' ');
   int n = text_length(menu->title);
   int pad = (24 - n) / 2 - 1;
   if (pad < 0) pad = 0;
-  if (pad > 0) fill_cells(TITLE_ROW_OF_BOX, left + 1, ' ', screen->current_attribute, pad);
+  if (pad > 0)
+    fill_cells(menus->screen, TITLE_ROW_OF_BOX, left + 1, ' ', screen->current_attribute, pad);
   for (int i = 0; i < n && left + 1 + pad + i <= TITLE_LAST_COLUMN; ++i)
     put_text_char(screen, static_cast<uint8_t>(menu->title[i]), TITLE_LAST_COLUMN);
   for (int rest = 22 - n - pad; rest > 0; --rest) put_char(screen, ' ');
 
   screen->current_attribute = colour[active ? M1_TEXT : M2_TEXT];
-  fill_cells(BLANK_ROW_ABOVE, left, ' ', screen->current_attribute, MENU_BOX_WIDTH);
+  fill_cells(menus->screen, BLANK_ROW_ABOVE, left, ' ', screen->current_attribute, MENU_BOX_WIDTH);
   for (int i = 0; i < MAX_ENTRIES; ++i) {
     int row = FIRST_ENTRY_ROW + i;
-    set_cursor(row, left);
+    set_cursor(menus->screen, row, left);
     put_char(screen, ' ');
     put_char(screen, ' ');
     int written = 0;
@@ -88,9 +89,10 @@ void draw_menu(menu_state* menus, menu_record* menu, int style) {
     }
     for (int rest = ENTRY_FIELD - written; rest > 0; --rest) put_char(screen, ' ');
   }
-  fill_cells(BLANK_ROW_BELOW, left, ' ', screen->current_attribute, MENU_BOX_WIDTH);
+  fill_cells(menus->screen, BLANK_ROW_BELOW, left, ' ', screen->current_attribute, MENU_BOX_WIDTH);
   if (menus->settings->monochrome)
-    fill_cells(MONOCHROME_ROW, left, HALF_BLOCK, MONOCHROME_ATTRIBUTE, MENU_BOX_WIDTH);
+    fill_cells(menus->screen, MONOCHROME_ROW, left, HALF_BLOCK, MONOCHROME_ATTRIBUTE,
+               MENU_BOX_WIDTH);
 }
 
 void draw_entry(menu_state* menus, menu_record* menu, int index) {
@@ -100,7 +102,7 @@ void draw_entry(menu_state* menus, menu_record* menu, int index) {
   int row = FIRST_ENTRY_ROW + index;
   int column = menu->column + 1;
   int last = menu->column + BAR_LAST;
-  set_cursor(row, column);
+  set_cursor(menus->screen, row, column);
   int width = BAR_FIELD;
   static const uint8_t empty_name[1] = {0};
   const uint8_t* p = menu->entries[index]->name
@@ -131,7 +133,7 @@ void draw_entry(menu_state* menus, menu_record* menu, int index) {
       --width;
     }
   }
-  set_cursor(row, column);
+  set_cursor(menus->screen, row, column);
 }
 
 void open_submenu_effect(menu_state* menus) {
@@ -143,34 +145,34 @@ void open_submenu_effect(menu_state* menus) {
   // A band of 24 right arrows moves from columns 5-28 to columns 29-52,
   // leaving background behind it.
   for (int k = 4; k <= 28; ++k) {
-    set_cursor(r, k);
+    set_cursor(menus->screen, r, k);
     screen->current_attribute = colour[BACKGROUND];
     put_char(screen, ' ');
     screen->current_attribute = colour[M1_TITLE];
-    fill_cells(r, k + 1, '>', colour[M1_TITLE], 24);
-    animation_frame();
+    fill_cells(menus->screen, r, k + 1, '>', colour[M1_TITLE], 24);
+    animation_frame(menus);
   }
   // The right edge cell of the main menu box comes back.
   screen->current_attribute = colour[M2_TEXT];
-  set_cursor(r, 25);
+  set_cursor(menus->screen, r, 25);
   put_char(screen, ' ');
   // The band climbs as up arrows to row 6, where the submenu box covers it.
   screen->current_attribute = colour[M1_TITLE];
   while (r > BLANK_ROW_ABOVE) {
-    fill_cells(r, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 24);
+    fill_cells(menus->screen, r, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 24);
     --r;
-    fill_cells(r, SUBMENU_COLUMN, ARROW_UP, colour[M1_TITLE], 23);
-    animation_frame();
+    fill_cells(menus->screen, r, SUBMENU_COLUMN, ARROW_UP, colour[M1_TITLE], 23);
+    animation_frame(menus);
   }
 }
 
 void close_submenu_effect(menu_state* menus) {
   const screen_context* screen = menus->screen;
   const uint8_t* colour = menus->settings->attribute_set;
-  fill_cells(MONOCHROME_ROW, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 24);
+  fill_cells(menus->screen, MONOCHROME_ROW, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 24);
   draw_menu(menus, nullptr, MENU_STYLE_ACTIVE);
   if (menus->settings->expert_mode) {
-    fill_cells(TITLE_ROW_OF_BOX, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 23);
+    fill_cells(menus->screen, TITLE_ROW_OF_BOX, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 23);
   } else {
     // Down arrows from row 6 to the main-menu entry's row, clearing each row
     // they leave (the submenu's title row first).
@@ -179,28 +181,28 @@ void close_submenu_effect(menu_state* menus) {
     if (target > LAST_ENTRY_ROW) target = LAST_ENTRY_ROW;
     int r = TITLE_ROW_OF_BOX;
     while (r < target) {
-      fill_cells(r, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 24);
+      fill_cells(menus->screen, r, SUBMENU_COLUMN, ' ', colour[BACKGROUND], 24);
       ++r;
-      fill_cells(r, SUBMENU_COLUMN, ARROW_DOWN, colour[M1_TITLE], 22);
-      animation_frame();
+      fill_cells(menus->screen, r, SUBMENU_COLUMN, ARROW_DOWN, colour[M1_TITLE], 22);
+      animation_frame(menus);
     }
     // Left arrows, one column per step, until they cover columns 4 to 26.
     int main_column = menus->main_menu ? menus->main_menu->column : MAIN_MENU_COLUMN;
     int k = SUBMENU_COLUMN;
     while (k > main_column) {
-      set_cursor(r, k + 23);
+      set_cursor(menus->screen, r, k + 23);
       put_char(screen, ' ', colour[BACKGROUND]);
-      fill_cells(r, k, '<', colour[M1_TITLE], 23);
+      fill_cells(menus->screen, r, k, '<', colour[M1_TITLE], 23);
       --k;
-      animation_frame();
+      animation_frame(menus);
     }
-    fill_cells(r, k + 23, ' ', colour[BACKGROUND], 4);
-    set_cursor(r, 25);
+    fill_cells(menus->screen, r, k + 23, ' ', colour[BACKGROUND], 4);
+    set_cursor(menus->screen, r, 25);
     put_char(screen, ' ', colour[M1_TEXT]);
   }
-  platform_show();
+  platform_show(machine_of(menus));
 }
 
-void release_submenu_texts(menu_state* menus) { release_entry_texts(menus->submenu); }
+void release_submenu_texts(menu_state* menus) { release_entry_texts(menus->data, menus->submenu); }
 
 }  // namespace talvern

@@ -23,7 +23,7 @@ void release_text_panes(menu_state* menus) {
   text_pane* panes[] = {&menus->cursor_text_pane, &menus->bottom_pane, &menus->prompt_pane,
                         &menus->description_source, &menus->description_pane};
   for (text_pane* pane : panes) {
-    dos_free(pane->text);
+    dos_free(machine_of(menus), pane->text);
     std::memset(pane, 0, sizeof *pane);
   }
   for (const char*& slot : menus->line_slots) slot = nullptr;
@@ -34,10 +34,10 @@ void release_text_panes(menu_state* menus) {
 void release_menu_state(menu_state* menus) {
   // The panes hold texts of the data file: release them first.
   release_text_panes(menus);
-  release_entry_texts(menus->main_menu);
-  release_entry_texts(menus->submenu);
-  free_menu_record(menus->main_menu);
-  free_menu_record(menus->submenu);
+  release_entry_texts(menus->data, menus->main_menu);
+  release_entry_texts(menus->data, menus->submenu);
+  free_menu_record(menus->data, menus->main_menu);
+  free_menu_record(menus->data, menus->submenu);
   menu_hooks hooks = menus->hooks;
   init_menu_state(menus, menus->settings, menus->data, menus->screen);
   menus->hooks = hooks;

@@ -90,6 +90,9 @@ void release_menu_state(menu_state* menus);
 // Frees the panes' texts and empties the schedule.
 void release_text_panes(menu_state* menus);
 
+// The machine, reached through the screen layer's record.
+inline machine& machine_of(const menu_state* menus) { return machine_of(menus->screen); }
+
 // The menu the user is in: the submenu at level 2, else the main menu.
 inline menu_record* active_menu(const menu_state* menus) {
   return menus->current_level == 2 ? menus->submenu : menus->main_menu;

@@ -20,8 +20,8 @@ namespace {
 // names a file in this variable: the menu makes it, empty, on Escape.
 constexpr const char ESCAPE_NOTE_VARIABLE[] = "TALVERN_ESCAPE_NOTE";
 
-void note_escape() {
-  const char* name = dos_getenv(ESCAPE_NOTE_VARIABLE);
+void note_escape(const menu_state* menus) {
+  const char* name = dos_getenv(machine_of(menus), ESCAPE_NOTE_VARIABLE);
   if (name == nullptr || name[0] == 0) return;
   int handle = file_create_new(name);
   if (handle >= 0) file_close(handle);
@@ -32,7 +32,7 @@ void show_highlight(menu_state* menus, menu_record* menu) {
   menus->screen->current_attribute = menus->settings->attribute_set[HIGHLIGHT];
   draw_entry(menus, menu, menus->current_index);
   show_description(menus, menu, menus->current_index);
-  set_cursor(menus->current_index + FIRST_ENTRY_ROW, menu->column + 1);
+  set_cursor(menus->screen, menus->current_index + FIRST_ENTRY_ROW, menu->column + 1);
 }
 
 void move_to(menu_state* menus, menu_record* menu, int index) {
@@ -85,7 +85,7 @@ void close_submenu(menu_state* menus) {
   menus->current_index = menus->saved_main_index;
   draw_entry(menus, main_menu, menus->current_index);
   show_description(menus, main_menu, menus->current_index);
-  set_cursor(menus->current_index + FIRST_ENTRY_ROW, main_menu->column + 1);
+  set_cursor(menus->screen, menus->current_index + FIRST_ENTRY_ROW, main_menu->column + 1);
   menus->saved_main_index = 0;
 }
 
@@ -98,8 +98,8 @@ void navigate_once(menu_state* menus) {
   menu_key key = take_key(screen);
   if (key == MENU_KEY_ESCAPE) {
     restore_screen(screen);
-    note_escape();
-    dos_exit(1);
+    note_escape(menus);
+    dos_exit(machine_of(menus), 1);
   }
   menu_record* menu = active_menu(menus);
   switch (key) {

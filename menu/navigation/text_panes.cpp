@@ -49,20 +49,21 @@ void redraw_description_row(menu_state* menus, int row) {
   for (int i = 0; line && i < slot && i < menus->description_pane.line_count; ++i)
     line = next_line(line);
   if (!line || slot >= menus->description_pane.line_count) return;
-  set_cursor(row, DESCRIPTION_COLUMN);
+  set_cursor(menus->screen, row, DESCRIPTION_COLUMN);
   put_packed_field(menus->screen, line, DESCRIPTION_WIDTH, DESCRIPTION_WIDTH,
                    DESCRIPTION_LAST_COLUMN);
 }
 
-void free_pane_text(text_pane* pane) {
-  dos_free(pane->text);
+void free_pane_text(const menu_state* menus, text_pane* pane) {
+  dos_free(machine_of(menus), pane->text);
   pane->text = nullptr;
 }
 
 }  // namespace
 
-void make_text_pane(text_pane* pane, int row, int column, int width, int height) {
-  free_pane_text(pane);
+void make_text_pane(const menu_state* menus, text_pane* pane, int row, int column, int width,
+                    int height) {
+  free_pane_text(menus, pane);
   pane->row = static_cast<int8_t>(row);
   pane->column = static_cast<int8_t>(column);
   pane->width = static_cast<uint8_t>(width);
@@ -73,7 +74,7 @@ void make_text_pane(text_pane* pane, int row, int column, int width, int height)
 void set_pane_text(menu_state* menus, text_pane* pane, const char* text) {
   // The copy first: the text may be the pane's own.
   char* copy = copy_text(menus->data, text);
-  dos_free(pane->text);
+  dos_free(machine_of(menus), pane->text);
   pane->text = copy;
   pane->line_count = static_cast<int8_t>(count_lines(copy));
 }
@@ -106,7 +107,7 @@ int put_packed(screen_context* screen, const char* text, int width, int cut, int
   }
   for (; used < width; ++used) put_text_char(screen, ' ', last_column, help);
   int row, column;
-  get_cursor(&row, &column);
+  get_cursor(screen, &row, &column);
   return column;
 }
 
@@ -130,7 +131,8 @@ void show_bottom_text(menu_state* menus, text_pane* source) {
   // The rows the previous text used and the new one does not, blanked in
   // the pane's own colour.
   for (int i = new_lines; i < old_lines; ++i)
-    fill_cells(BOTTOM_ROW + i, BOTTOM_COLUMN, ' ', attribute_set[HELP], BOTTOM_WIDTH);
+    fill_cells(menus->screen, BOTTOM_ROW + i, BOTTOM_COLUMN, ' ', attribute_set[HELP],
+               BOTTOM_WIDTH);
   // A prompt that reached across the divider: the frame and the lines of
   // the description pane come back on its rows.
   if (menus->bottom_reach > BOTTOM_LAST_COLUMN) {
@@ -141,7 +143,7 @@ void show_bottom_text(menu_state* menus, text_pane* source) {
     }
   }
   char* copy = copy_text(menus->data, source->text);
-  dos_free(bottom_pane.text);
+  dos_free(machine_of(menus), bottom_pane.text);
   bottom_pane.text = copy;
   bottom_pane.line_count = static_cast<int8_t>(new_lines);
   // The cursor movement line holds 50 columns; a prompt its 78, the whole
@@ -152,7 +154,7 @@ void show_bottom_text(menu_state* menus, text_pane* source) {
   menus->bottom_reach = 0;
   const char* line = source->text ? bottom_pane.text : nullptr;
   for (int i = 0; line && i < new_lines; ++i) {
-    set_cursor(BOTTOM_ROW + i, BOTTOM_COLUMN);
+    set_cursor(menus->screen, BOTTOM_ROW + i, BOTTOM_COLUMN);
     int end = put_packed_field(menus->screen, line, BOTTOM_WIDTH, cut, last);
     if (end - 1 > menus->bottom_reach) menus->bottom_reach = clamp(end - 1, 0, last);
     line = next_line(line);
@@ -182,7 +184,7 @@ void schedule_description(menu_state* menus, text_pane* source) {
   int old_lines = clamp(description_pane.line_count, 0, LINE_SLOT_COUNT);
   for (int i = new_lines; i < old_lines; ++i) line_slots[i] = menus->blank_line;
   char* copy = source->text ? copy_text(menus->data, source->text) : nullptr;
-  dos_free(description_pane.text);
+  dos_free(machine_of(menus), description_pane.text);
   description_pane.text = copy;
   description_pane.line_count = static_cast<int8_t>(new_lines);
   menus->next_slot = new_lines;

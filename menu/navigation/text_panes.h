@@ -29,7 +29,8 @@ constexpr int PROMPT_WIDTH = 78;
 constexpr int PROMPT_LAST_COLUMN = 79;
 
 // Sets up a pane with no text and line_count 0 (frees a text it held).
-void make_text_pane(text_pane* pane, int row, int column, int width, int height);
+void make_text_pane(const menu_state* menus, text_pane* pane, int row, int column, int width,
+                    int height);
 // The pane frees its old copy, takes a copy of the text (null counts as an
 // empty text) and counts its lines.
 void set_pane_text(menu_state* menus, text_pane* pane, const char* text);

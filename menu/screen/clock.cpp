@@ -30,14 +30,14 @@ int date_field(int field, int month, int day, int year) {
 
 }  // namespace
 
-void read_time(int* hour, int* minute) {
-  dos_time now = dos_get_time();
+void read_time(const screen_context* screen, int* hour, int* minute) {
+  dos_time now = dos_get_time(machine_of(screen));
   *hour = now.hour;
   *minute = now.minute;
 }
 
-void read_date(int* month, int* day, int* year) {
-  dos_date today = dos_get_date();
+void read_date(const screen_context* screen, int* month, int* day, int* year) {
+  dos_date today = dos_get_date(machine_of(screen));
   *month = today.month;
   *day = today.day;
   *year = today.year - 1900;
@@ -73,10 +73,10 @@ void refresh_clock(screen_context* screen) {
   // stays as it is.
   uint8_t pen = settings->attribute_set[TITLE];
   int hour, minute, month, day, year;
-  read_time(&hour, &minute);
-  read_date(&month, &day, &year);
+  read_time(screen, &hour, &minute);
+  read_date(screen, &month, &day, &year);
   if (hour != last_hour) {
-    set_cursor(CLOCK_ROW, CLOCK_COLUMN);
+    set_cursor(screen, CLOCK_ROW, CLOCK_COLUMN);
     last_hour = hour;
     int shown = hour;
     if (!hour_form_24) {
@@ -116,14 +116,14 @@ void refresh_clock(screen_context* screen) {
     put_char(screen, ' ', pen);
     put_char(screen, ' ', pen);
   } else if (minute != last_minute) {
-    set_cursor(CLOCK_ROW, MINUTE_COLUMN);
+    set_cursor(screen, CLOCK_ROW, MINUTE_COLUMN);
     last_minute = minute;
     put_two_digits(screen, minute, pen);
   }
 }
 
-int ms_to_next_minute() {
-  dos_time now = dos_get_time();
+int ms_to_next_minute(const screen_context* screen) {
+  dos_time now = dos_get_time(machine_of(screen));
   int ms = (59 - now.second) * 1000 + (100 - now.hundredths) * 10;
   if (ms < 1) ms = 1;
   if (ms > 60000) ms = 60000;

@@ -13,9 +13,9 @@ namespace talvern {
 // screen stay.
 void refresh_clock(screen_context* screen);
 // The local time.
-void read_time(int* hour, int* minute);
+void read_time(const screen_context* screen, int* hour, int* minute);
 // The local date; the year as years since 1900.
-void read_date(int* month, int* day, int* year);
+void read_date(const screen_context* screen, int* month, int* day, int* year);
 // A value below 10 as one digit, 10 to 99 as two (put_char; in the pen, or
 // in the attribute given).
 void put_number(const screen_context* screen, int value);
@@ -24,6 +24,6 @@ void put_number(const screen_context* screen, int value, uint8_t attribute);
 void put_two_digits(const screen_context* screen, int value);
 void put_two_digits(const screen_context* screen, int value, uint8_t attribute);
 // Milliseconds until the minute shown next changes (1 to 60000).
-int ms_to_next_minute();
+int ms_to_next_minute(const screen_context* screen);
 
 }  // namespace talvern

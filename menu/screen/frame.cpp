@@ -29,34 +29,34 @@ const frame_segment frame_segments[FRAME_SEGMENT_COUNT] = {
 void draw_frame(screen_context* screen) {
   const menu_settings* settings = screen->settings;
   const uint8_t* attribute_set = settings->attribute_set;
-  clear_screen();
+  clear_screen(screen);
   screen->current_attribute = attribute_set[BORDER];
   for (const frame_segment* line = frame_segments; line->start_character != 0; ++line) {
     int row = line->row, column = line->column;
-    set_cursor(row, column);
+    set_cursor(screen, row, column);
     put_char(screen, line->start_character);
     for (int i = 0; i < line->fill_count; ++i) {
       row += line->row_step;
       column += line->column_step;
-      set_cursor(row, column);
+      set_cursor(screen, row, column);
       put_char(screen, line->fill_character);
     }
     row += line->row_step;
     column += line->column_step;
-    set_cursor(row, column);
+    set_cursor(screen, row, column);
     put_char(screen, line->end_character);
   }
 
   screen->current_attribute = attribute_set[TITLE];
-  fill_cells(TITLE_ROW, 2, SPACE, attribute_set[TITLE], 78);
+  fill_cells(screen, TITLE_ROW, 2, SPACE, attribute_set[TITLE], 78);
   // The screen title: at most 30 characters, up to column 54.
-  set_cursor(TITLE_ROW, SCREEN_TITLE_COLUMN);
+  set_cursor(screen, TITLE_ROW, SCREEN_TITLE_COLUMN);
   if (settings->screen_title)
     for (int i = 0; i < SCREEN_TITLE_LIMIT && settings->screen_title[i]; ++i)
       put_text_char(screen, static_cast<uint8_t>(settings->screen_title[i]), SCREEN_TITLE_LAST);
   // The version header: at most 22 characters, each "%" shown as the
   // version, up to the screen's edge.
-  set_cursor(TITLE_ROW, VERSION_COLUMN);
+  set_cursor(screen, TITLE_ROW, VERSION_COLUMN);
   if (settings->version_text)
     for (int i = 0; i < VERSION_TEXT_LIMIT && settings->version_text[i]; ++i) {
       uint8_t byte = static_cast<uint8_t>(settings->version_text[i]);
@@ -66,9 +66,10 @@ void draw_frame(screen_context* screen) {
         put_text_char(screen, byte, VERSION_LAST);
     }
 
-  for (int row = 4; row <= 19; ++row) fill_cells(row, 2, SPACE, attribute_set[BACKGROUND], 52);
-  for (int row = 4; row <= 23; ++row) fill_cells(row, 55, SPACE, attribute_set[HELP], 25);
-  for (int row = 21; row <= 23; ++row) fill_cells(row, 2, SPACE, attribute_set[HELP], 52);
+  for (int row = 4; row <= 19; ++row)
+    fill_cells(screen, row, 2, SPACE, attribute_set[BACKGROUND], 52);
+  for (int row = 4; row <= 23; ++row) fill_cells(screen, row, 55, SPACE, attribute_set[HELP], 25);
+  for (int row = 21; row <= 23; ++row) fill_cells(screen, row, 2, SPACE, attribute_set[HELP], 52);
 }
 
 void redraw_frame_cells(screen_context* screen, int row, int first_column, int last_column) {
@@ -94,7 +95,7 @@ void redraw_frame_cells(screen_context* screen, int row, int first_column, int l
       character = static_cast<uint8_t>(glyph);
       attribute = attribute_set[BORDER];
     }
-    fill_cells(row, column, character, attribute, 1);
+    fill_cells(screen, row, column, character, attribute, 1);
   }
 }
 

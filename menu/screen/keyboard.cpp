@@ -7,23 +7,23 @@
 
 namespace talvern {
 
-uint8_t translate_key() {
-  if (!bios_key_waiting()) return 0;
-  return code_of_key(bios_read_key());
+uint8_t translate_key(const screen_context* screen) {
+  if (!bios_key_waiting(machine_of(screen))) return 0;
+  return code_of_key(bios_read_key(machine_of(screen)));
 }
 
 int poll_keyboard(screen_context* screen, int with_idle) {
   if (with_idle) refresh_clock(screen);
-  uint8_t key = translate_key();
+  uint8_t key = translate_key(screen);
   if (key != 0) {
     if (screen->type_ahead_free > 1) {
       int count = TYPE_AHEAD_SIZE - screen->type_ahead_free;
       screen->type_ahead[count] = key;
       screen->type_ahead[count + 1] = 0;
-      screen->type_ahead_typed[count] = bios_key_typed();
+      screen->type_ahead_typed[count] = bios_key_typed(machine_of(screen));
       --screen->type_ahead_free;
     } else {
-      dos_put_char(BELL);
+      dos_put_char(machine_of(screen), BELL);
     }
   }
   if (screen->type_ahead[0] != 0) return 1;
@@ -33,8 +33,8 @@ int poll_keyboard(screen_context* screen, int with_idle) {
     // minute: the frame of the keys handled so far and of the work after
     // them is complete and goes out; the process sleeps until then, and the
     // next poll draws the clock.
-    platform_present();
-    platform_wait(ms_to_next_minute());
+    platform_present(machine_of(screen));
+    platform_wait(machine_of(screen), ms_to_next_minute(screen));
   }
   return 0;
 }
@@ -46,8 +46,8 @@ menu_key wait_for_key(screen_context* screen) {
 
 menu_key wait_for_typed_key(screen_context* screen, char32_t* typed) {
   while (!poll_keyboard(screen, 0)) {
-    platform_present();
-    platform_wait(-1);
+    platform_present(machine_of(screen));
+    platform_wait(machine_of(screen), -1);
   }
   return take_typed_key(screen, typed);
 }

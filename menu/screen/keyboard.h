@@ -16,7 +16,7 @@ constexpr uint8_t BELL = 7;
 
 // Takes one key from the keyboard if one waits: its code as the type-ahead
 // buffer keeps it, 0 for none (no key, or a keystroke without a character).
-uint8_t translate_key();
+uint8_t translate_key(const screen_context* screen);
 // One poll (with_idle: refresh the clock and run the idle hook when no key
 // is waiting). Returns 1 when type_ahead holds a key. With idle work
 // exhausted and no key, it presents the frame and lets the process sleep

@@ -24,6 +24,8 @@ struct screen_hooks {
 };
 
 struct screen_context {
+  // The machine the program runs on: the screen drawn on, the keyboard.
+  struct machine* machine;
   // Colours, clock form, monochrome and the Ctrl-Break state of the run.
   const menu_settings* settings;
   // The attribute of all single-character output (put_char and what uses it).
@@ -44,7 +46,11 @@ struct screen_context {
   screen_hooks hooks;
 };
 
-// The context at its start values, drawing with the settings; no hooks.
-void reset_screen_context(screen_context* screen, const menu_settings* settings);
+// The context at its start values, drawing with the settings on the
+// machine; no hooks.
+void reset_screen_context(screen_context* screen, const menu_settings* settings, machine* m);
+
+// The machine that the layer's record reaches (each layer has one of these).
+inline machine& machine_of(const screen_context* screen) { return *screen->machine; }
 
 }  // namespace talvern

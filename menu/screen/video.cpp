@@ -10,20 +10,21 @@ namespace {
 constexpr int LAST_ROW = 24;
 }  // namespace
 
-void reset_screen_context(screen_context* screen, const menu_settings* settings) {
+void reset_screen_context(screen_context* screen, const menu_settings* settings, machine* m) {
   std::memset(screen, 0, sizeof *screen);
+  screen->machine = m;
   screen->settings = settings;
   screen->type_ahead_free = TYPE_AHEAD_SIZE;
 }
 
-void set_cursor(int row, int column) {
+void set_cursor(const screen_context* screen, int row, int column) {
   if (row > LAST_ROW) row = LAST_ROW;
-  bios_set_cursor(row - 1, column - 1);
+  bios_set_cursor(machine_of(screen), row - 1, column - 1);
 }
 
-void get_cursor(int* row, int* column) {
+void get_cursor(const screen_context* screen, int* row, int* column) {
   int r = 0, c = 0;
-  bios_get_cursor(&r, &c);
+  bios_get_cursor(machine_of(screen), &r, &c);
   *row = r + 1;
   *column = c + 1;
 }
@@ -32,57 +33,64 @@ void put_char(const screen_context* screen, int character) {
   put_char(screen, character, screen->current_attribute);
 }
 
-void put_char(const screen_context*, int character, uint8_t attribute) {
+void put_char(const screen_context* screen, int character, uint8_t attribute) {
   uint8_t byte = static_cast<uint8_t>(character & 0xFF);
   int row, column;
-  get_cursor(&row, &column);
+  get_cursor(screen, &row, &column);
   if (byte == 13) {
-    set_cursor(row, 1);
+    set_cursor(screen, row, 1);
     return;
   }
   if (byte == 10) {
-    set_cursor(row + 1, column);
+    set_cursor(screen, row + 1, column);
     return;
   }
-  bios_write_chars(byte, attribute, 1);
-  set_cursor(row, column + 1);
+  bios_write_chars(machine_of(screen), byte, attribute, 1);
+  set_cursor(screen, row, column + 1);
 }
 
 void put_text_char(const screen_context* screen, int character, int last_column) {
   put_text_char(screen, character, last_column, screen->current_attribute);
 }
 
-void put_text_char(const screen_context*, int character, int last_column, uint8_t attribute) {
+void put_text_char(const screen_context* screen, int character, int last_column,
+                   uint8_t attribute) {
   int row, column;
-  get_cursor(&row, &column);
-  if (column <= last_column) bios_write_chars(static_cast<uint8_t>(character & 0xFF), attribute, 1);
-  set_cursor(row, column + 1);
+  get_cursor(screen, &row, &column);
+  if (column <= last_column)
+    bios_write_chars(machine_of(screen), static_cast<uint8_t>(character & 0xFF), attribute, 1);
+  set_cursor(screen, row, column + 1);
 }
 
-void fill_cells(int row, int column, uint8_t character, uint8_t attribute, int count) {
-  set_cursor(row, column);
-  if (count > 0) bios_write_chars(character, attribute, count);
-  set_cursor(row, column + count);
+void fill_cells(const screen_context* screen, int row, int column, uint8_t character,
+                uint8_t attribute, int count) {
+  set_cursor(screen, row, column);
+  if (count > 0) bios_write_chars(machine_of(screen), character, attribute, count);
+  set_cursor(screen, row, column + count);
 }
 
-void clear_screen() {
-  bios_scroll_up(0, 0x07, 0, 0, SCREEN_ROWS, SCREEN_COLUMNS);
-  set_cursor(1, 1);
+void clear_screen(const screen_context* screen) {
+  bios_scroll_up(machine_of(screen), 0, 0x07, 0, 0, SCREEN_ROWS, SCREEN_COLUMNS);
+  set_cursor(screen, 1, 1);
 }
 
 void set_cursor_shape(screen_context* screen, char code) {
   switch (code) {
     case 's':
-      (void)bios_active_page();  // the shape of the active page; only page 0 is used
-      screen->saved_cursor_shape = bios_get_cursor_shape();
+      (void)bios_active_page(
+          machine_of(screen));  // the shape of the active page; only page 0 is used
+      screen->saved_cursor_shape = bios_get_cursor_shape(machine_of(screen));
       screen->shape_recorded = true;
       break;
-    case 'h': bios_set_cursor_shape(0xFF00); break;
+    case 'h': bios_set_cursor_shape(machine_of(screen), 0xFF00); break;
     case 'l':
-      bios_set_cursor_shape(bios_video_mode() == VIDEO_MODE_MONOCHROME ? 0x0B0C : 0x0607);
+      bios_set_cursor_shape(
+          machine_of(screen),
+          bios_video_mode(machine_of(screen)) == VIDEO_MODE_MONOCHROME ? 0x0B0C : 0x0607);
       break;
     case 'r':
-      if (screen->shape_recorded) bios_set_cursor_shape(screen->saved_cursor_shape);
+      if (screen->shape_recorded)
+        bios_set_cursor_shape(machine_of(screen), screen->saved_cursor_shape);
       break;
     default: break;
   }
@@ -102,12 +110,12 @@ void put_padded(const screen_context* screen, const char* text, int width) {
 }
 
 void restore_screen(screen_context* screen) {
-  dos_set_break(screen->settings->break_state);
-  dos_flush_keyboard();
-  clear_screen();
+  dos_set_break(machine_of(screen), screen->settings->break_state);
+  dos_flush_keyboard(machine_of(screen));
+  clear_screen(screen);
   screen->current_attribute = 7;
   set_cursor_shape(screen, screen->settings->monochrome ? 'l' : 'r');
-  set_cursor(1, 1);
+  set_cursor(screen, 1, 1);
 }
 
 }  // namespace talvern

@@ -15,9 +15,9 @@ namespace talvern {
 // neither used nor changed, so nothing has to put it back.
 
 // Moves the cursor; a row above 24 is taken as 24, columns are not limited.
-void set_cursor(int row, int column);
+void set_cursor(const screen_context* screen, int row, int column);
 // The cursor, 1-based.
-void get_cursor(int* row, int* column);
+void get_cursor(const screen_context* screen, int* row, int* column);
 // 13 goes to column 1, 10 one row down (nothing written); any other byte is
 // written with current_attribute and the cursor moves one column right.
 void put_char(const screen_context* screen, int character);
@@ -30,9 +30,10 @@ void put_text_char(const screen_context* screen, int character, int last_column)
 void put_text_char(const screen_context* screen, int character, int last_column, uint8_t attribute);
 // count copies of the character in the attribute from (row, column) in one
 // write; the cursor ends at (row, column + count). current_attribute untouched.
-void fill_cells(int row, int column, uint8_t character, uint8_t attribute, int count);
+void fill_cells(const screen_context* screen, int row, int column, uint8_t character,
+                uint8_t attribute, int count);
 // The whole screen blank in attribute 7, cursor at (1, 1).
-void clear_screen();
+void clear_screen(const screen_context* screen);
 // 's' save, 'h' hide, 'l' line (by the video mode), 'r' restore the saved shape.
 void set_cursor_shape(screen_context* screen, char code);
 // put_char for each byte up to the zero byte (null writes nothing).

@@ -14,15 +14,16 @@ constexpr char HEX[] = "0123456789abcdef";
 
 // The whole file (at most ANSWER_HISTORY_LIMIT bytes, its last ones), owned
 // (dos_alloc'd) with a terminator; null when there is none.
-char* read_history(const char* path, long* count) {
+char* read_history(machine& m, const char* path, long* count) {
   *count = 0;
   int handle = file_open_read(path);
   if (handle < 0) return nullptr;
   long size = file_size(handle);
   long start = size > ANSWER_HISTORY_LIMIT ? size - ANSWER_HISTORY_LIMIT : 0;
-  char* text = size >= 0 ? static_cast<char*>(dos_alloc(static_cast<size_t>(size - start) + 1)) : nullptr;
+  char* text =
+      size >= 0 ? static_cast<char*>(dos_alloc(m, static_cast<size_t>(size - start) + 1)) : nullptr;
   if (!text || !file_seek(handle, static_cast<uint32_t>(start))) {
-    if (text) dos_free(text);
+    if (text) dos_free(m, text);
     file_close(handle);
     return nullptr;
   }
@@ -64,10 +65,11 @@ bool write_all(int handle, const void* bytes, size_t count) {
 
 }  // namespace
 
-bool last_answer(const char* path, const char* question, int length, char* answer, int size) {
+bool last_answer(machine& m, const char* path, const char* question, int length, char* answer,
+                 int size) {
   if (!path || !*path || size <= 0) return false;
   long count = 0;
-  char* text = read_history(path, &count);
+  char* text = read_history(m, path, &count);
   if (!text) return false;
   bool found = false;
   for (long at = 0; at < count;) {
@@ -84,21 +86,22 @@ bool last_answer(const char* path, const char* question, int length, char* answe
     }
     at = end + 1;
   }
-  dos_free(text);
+  dos_free(m, text);
   return found;
 }
 
-bool add_answer(const char* path, const char* question, int length, const char* answer) {
+bool add_answer(machine& m, const char* path, const char* question, int length,
+                const char* answer) {
   if (!path || !*path) return false;
   long count = 0;
-  char* text = read_history(path, &count);
+  char* text = read_history(m, path, &count);
   int handle = file_create_new(path);
   if (handle < 0) {
-    if (text) dos_free(text);
+    if (text) dos_free(m, text);
     return false;
   }
   bool written = !text || write_all(handle, text, static_cast<size_t>(count));
-  if (text) dos_free(text);
+  if (text) dos_free(m, text);
   char hex[2];
   for (int i = 0; i < length && written; ++i) {
     uint8_t byte = static_cast<uint8_t>(question[i]);

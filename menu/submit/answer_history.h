@@ -8,6 +8,8 @@
 // digits, a blank, the answer's bytes.
 #pragma once
 
+#include "platform/platform.h"
+
 namespace talvern {
 
 constexpr const char ANSWER_HISTORY_VARIABLE[] = "TALVERN_ANSWER_HISTORY";
@@ -18,11 +20,12 @@ constexpr long ANSWER_HISTORY_LIMIT = 16384;
 // The last answer given to the question `question` (`length` bytes) in the
 // history file `path`, into `answer` (room for `size` bytes with the
 // terminator). False when there is none (no file, no such question).
-bool last_answer(const char* path, const char* question, int length, char* answer, int size);
+bool last_answer(machine& m, const char* path, const char* question, int length, char* answer,
+                 int size);
 
 // Adds the answer to the question to the history file `path`: the file is
 // made anew (never written through a link) with the answers kept so far.
 // False when it could not be written.
-bool add_answer(const char* path, const char* question, int length, const char* answer);
+bool add_answer(machine& m, const char* path, const char* question, int length, const char* answer);
 
 }  // namespace talvern

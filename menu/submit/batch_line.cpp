@@ -139,8 +139,8 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
   return result;
 }
 
-bool safe_answers_wanted() {
-  const char* value = dos_getenv(SAFE_ANSWERS_VARIABLE);
+bool safe_answers_wanted(const submission* submit) {
+  const char* value = dos_getenv(machine_of(submit), SAFE_ANSWERS_VARIABLE);
   return value && value[0] == '1' && value[1] == 0;
 }
 

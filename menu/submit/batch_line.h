@@ -50,7 +50,7 @@ bool answer_fits(const submission* submit, const uint8_t* rest, int slot, const 
 // The environment variable that turns safe answers on when it is "1".
 constexpr const char SAFE_ANSWERS_VARIABLE[] = "TALVERN_SAFE_ANSWERS";
 // Whether the environment asks for safe answers.
-bool safe_answers_wanted();
+bool safe_answers_wanted(const submission* submit);
 
 // The shell that runs the batch lines, whose quoting safe answers follow:
 // the POSIX shell, cmd.exe in the Windows build.

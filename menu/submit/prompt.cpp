@@ -24,10 +24,10 @@ namespace {
 void erase_left(const screen_context* screen, uint8_t attribute) {
   int row = 0;
   int column = 0;
-  get_cursor(&row, &column);
-  set_cursor(row, column - 1);
+  get_cursor(screen, &row, &column);
+  set_cursor(screen, row, column - 1);
   put_char(screen, ' ', attribute);
-  set_cursor(row, column - 1);
+  set_cursor(screen, row, column - 1);
 }
 
 // The cell that shows a character beyond ASCII: the code page byte of its
@@ -123,43 +123,45 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   text_pane* prompt_pane = &menus->prompt_pane;
   set_pane_text(menus, prompt_pane, prompt_buffer);
   show_bottom_text(menus, prompt_pane);
-  set_cursor(prompt_pane->row + 1, prompt_pane->column + 1 + length);
+  set_cursor(submit->menus->screen, prompt_pane->row + 1, prompt_pane->column + 1 + length);
   set_cursor_shape(menus->screen, menus->settings->monochrome ? 'l' : 'r');
 
   if (slot >= 0 && slots[slot]) {
-    dos_free(slots[slot]);
+    dos_free(machine_of(submit), slots[slot]);
     slots[slot] = nullptr;
   }
 
   // The answer ends at column 49 at the latest, and every batch line that
   // takes it must still fit (with safe answers: written for each place).
   int room = PROMPT_ROOM_BASE - length;
-  const char* history = dos_getenv(ANSWER_HISTORY_VARIABLE);
+  const char* history = dos_getenv(machine_of(submit), ANSWER_HISTORY_VARIABLE);
   const char* question = reinterpret_cast<const char*>(prompt.text);
   char recalled[LINE_BUFFER_SIZE];
-  bool has_recalled = history && last_answer(history, question, length, recalled, sizeof recalled);
+  bool has_recalled = history && last_answer(machine_of(submit), history, question, length,
+                                             recalled, sizeof recalled);
   answer_limit limit = {rest, slot, has_recalled ? recalled : nullptr};
 
   char* answer = read_answer_line(submit, room, &limit);
   if (!answer) return false;
-  if (history) add_answer(history, question, length, answer);
+  if (history) add_answer(machine_of(submit), history, question, length, answer);
   if (!append_answer(submit, answer)) {
     // Cannot happen with the room above; a cut command is never written.
-    dos_free(answer);
+    dos_free(machine_of(submit), answer);
     return false;
   }
   if (slot >= 0)
     slots[slot] = answer;
   else
-    dos_free(answer);
+    dos_free(machine_of(submit), answer);
   return true;
 }
 
 char* read_answer_line(submission* submit, int room, const answer_limit* limit) {
   screen_context* screen = submit->menus->screen;
   if (room < 0) room = 0;
-  if (submit->input_line) dos_free(submit->input_line);
-  char* input_line = static_cast<char*>(dos_alloc(static_cast<size_t>(room) + 5));
+  if (submit->input_line) dos_free(machine_of(submit), submit->input_line);
+  char* input_line =
+      static_cast<char*>(dos_alloc(machine_of(submit), static_cast<size_t>(room) + 5));
   submit->input_line = input_line;
   if (!input_line) out_of_memory(submit->menus->data);
   answer_line line = {submit, limit, input_line, 0, room};
@@ -172,7 +174,7 @@ char* read_answer_line(submission* submit, int room, const answer_limit* limit) 
       return input_line;
     }
     if (key == MENU_KEY_ESCAPE) {
-      dos_free(input_line);
+      dos_free(machine_of(submit), input_line);
       submit->input_line = nullptr;
       return nullptr;
     }
@@ -187,16 +189,18 @@ char* read_answer_line(submission* submit, int room, const answer_limit* limit) 
     } else if (key == MENU_KEY_UP && limit && limit->recalled) {
       // The answer given before, in place of what was typed.
       while (line.length > 0) erase_character(&line);
-      if (!add_text(&line, limit->recalled)) dos_put_char(BELL);
+      if (!add_text(&line, limit->recalled)) dos_put_char(machine_of(submit), BELL);
     } else if (typed >= 0xA0 && (static_cast<int8_t>(key) < 0 || key == MENU_KEY_OTHER_CHARACTER)) {
       // A character beyond ASCII goes in as typed (its UTF-8 bytes).
       int count = utf8_encode(typed, added);
-      if (!add_character(&line, added, count, cell_of(typed))) dos_put_char(BELL);
+      if (!add_character(&line, added, count, cell_of(typed)))
+        dos_put_char(machine_of(submit), BELL);
     } else if (typed == 0 && key >= 32 && key <= 126) {
       added[0] = static_cast<char>(key);
-      if (!add_character(&line, added, 1, static_cast<uint8_t>(key))) dos_put_char(BELL);
+      if (!add_character(&line, added, 1, static_cast<uint8_t>(key)))
+        dos_put_char(machine_of(submit), BELL);
     } else {
-      dos_put_char(BELL);
+      dos_put_char(machine_of(submit), BELL);
     }
   }
 }

@@ -65,6 +65,9 @@ struct submission {
   char* input_line;
 };
 
+// The machine, reached through the menu layer's record.
+inline machine& machine_of(const submission* submit) { return machine_of(submit->menus); }
+
 // The record at its start values over the menu state (no file open).
 void init_submission(submission* submit, menu_state* menus);
 // Closes a file left open (without writing it), frees the answers and the

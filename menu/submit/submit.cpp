@@ -58,7 +58,7 @@ void discard_submit_file(submission* submit) {
 
 void release_answers(submission* submit) {
   for (char*& answer : submit->answers) {
-    if (answer) dos_free(answer);
+    if (answer) dos_free(machine_of(submit), answer);
     answer = nullptr;
   }
 }
@@ -80,7 +80,7 @@ void refuse_command(submission* submit, const char* message) {
   menu_state* menus = submit->menus;
   set_pane_text(menus, &menus->prompt_pane, message);
   show_bottom_text(menus, &menus->prompt_pane);
-  dos_put_char(BELL);
+  dos_put_char(machine_of(submit), BELL);
   wait_for_key(menus->screen);
 }
 
@@ -88,8 +88,8 @@ void refuse_long_command(submission* submit) { refuse_command(submit, TOO_LONG_T
 
 [[noreturn]] void fail_on_console(submission* submit, const char* message) {
   restore_screen(submit->menus->screen);
-  dos_put_text(message);
-  dos_exit(1);
+  dos_put_text(machine_of(submit), message);
+  dos_exit(machine_of(submit), 1);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ void init_submission(submission* submit, menu_state* menus) {
 void release_submission(submission* submit) {
   discard_submit_file(submit);
   release_answers(submit);
-  if (submit->input_line) dos_free(submit->input_line);
+  if (submit->input_line) dos_free(machine_of(submit), submit->input_line);
   init_submission(submit, submit->menus);
 }
 
@@ -148,7 +148,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
   const menu_settings* settings = menus->settings;
   screen_context* screen = menus->screen;
   bool batch_one = settings->batch_one;
-  submit->safe_answers = safe_answers_wanted();
+  submit->safe_answers = safe_answers_wanted(submit);
 
   // No text of an entry stands at position 0 (the header is there).
   const char* text = nullptr;
@@ -242,10 +242,10 @@ void submit_entry(submission* submit, const entry_record* entry) {
   release_answers(submit);
   restore_screen(screen);
   if (!close_submit_file(submit)) {
-    dos_put_text(batch_one ? WRITE_FAILED_ONE : WRITE_FAILED_TWO);
-    dos_exit(1);
+    dos_put_text(machine_of(submit), batch_one ? WRITE_FAILED_ONE : WRITE_FAILED_TWO);
+    dos_exit(machine_of(submit), 1);
   }
-  dos_exit(0);
+  dos_exit(machine_of(submit), 0);
 }
 
 }  // namespace talvern

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <new>
 
 #include "common/visible_text.h"
 #include "platform/cell_screen.h"
@@ -53,15 +54,16 @@ constexpr int EMPTY_WAKEUP_LIMIT = 50;
 constexpr int KEY_CHECK_INTERVAL_MS = 4;
 constexpr size_t OUTPUT_SIZE = 128 * 1024;
 
-enum screen_mode { SCREEN_OFF, SCREEN_ON, SCREEN_SUSPENDED };
+}  // namespace
 
-struct terminal_state {
-  screen_cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
-  int cursor_row, cursor_column;
-  uint16_t shape;
+enum terminal_screen_mode { SCREEN_OFF, SCREEN_ON, SCREEN_SUSPENDED };
+
+// The terminal's machine: the cell buffer of every machine, and what this
+// backend keeps to show it on the terminal and to read its keys.
+struct terminal_machine : machine {
   uint8_t break_state;
   int video_mode;  // -1 until asked
-  screen_mode mode;
+  terminal_screen_mode mode;
   bool locale_set;
   bool utf8;
   bool described;  // the terminal description is loaded
@@ -85,70 +87,69 @@ struct terminal_state {
   bool show_pending;  // the output buffer holds a frame that goes out with the next write
   char output[OUTPUT_SIZE];
   term_buffer out;
+  // What the signal handlers read and set: the terminal modes found and
+  // the strings that leave the full screen, to give the terminal back; the
+  // signals seen, acted on outside the handlers; the pipe that wakes a wait.
+  struct termios saved_termios;
+  volatile sig_atomic_t termios_saved;
+  volatile sig_atomic_t screen_showing;  // the full-screen strings are out
+  char exit_sequence[256];
+  volatile sig_atomic_t exit_sequence_length;
+  int wake_pipe[2];
+  volatile sig_atomic_t resize_seen;
+  volatile sig_atomic_t continue_seen;
+  volatile sig_atomic_t in_output;
+  volatile sig_atomic_t stop_pending;
 };
 
-terminal_state state;
+namespace {
 
-// Kept outside the state record: the signal handlers read them.
-struct termios saved_termios;
-volatile sig_atomic_t termios_saved = 0;
-volatile sig_atomic_t screen_showing = 0;  // the full-screen strings are out
-char exit_sequence[256];
-volatile sig_atomic_t exit_sequence_length = 0;
-int wake_pipe[2] = {-1, -1};
-bool handlers_installed = false;
-volatile sig_atomic_t resize_seen = 0;
-volatile sig_atomic_t continue_seen = 0;
-volatile sig_atomic_t in_output = 0;
-volatile sig_atomic_t stop_pending = 0;
+// The machine whose terminal the signal handlers and the exit handler give
+// back: the one that installed them (a process has one terminal). Set once,
+// before the handlers are installed; a handler has no other way to it.
+terminal_machine* handler_machine = nullptr;
 
-void clear_cells() {
-  for (auto& row : state.cells)
-    for (screen_cell& cell : row) cell = {' ', 0x07};
-}
+terminal_machine& terminal_of(machine& m) { return static_cast<terminal_machine&>(m); }
 
 void spill_output(term_buffer* buffer);
 
-void reset_fields() {
-  clear_cells();
-  state.cursor_row = state.cursor_column = 0;
-  state.shape = START_SHAPE;
-  state.break_state = 1;
-  state.video_mode = -1;
-  state.mode = SCREEN_OFF;
-  state.colours = 0;
-  state.need_enter = state.need_clear = state.entered = false;
-  state.cursor_shown = -1;
-  state.too_small = false;
-  state.line_open = false;
-  state.input_is_terminal = false;
-  key_reader_reset(&state.keys);
-  state.empty_wakeups = 0;
-  state.next_key_check_ms = 0;
-  state.pace = frame_pace{};
-  state.frame_held = state.show_pending = false;
-  state.out = term_buffer{state.output, sizeof state.output, 0, spill_output};
+extern const machine_operations TERMINAL_OPERATIONS;
+
+void reset_fields(terminal_machine& t) {
+  t.operations = &TERMINAL_OPERATIONS;
+  cell_screen_reset(&t.screen, START_SHAPE);
+  t.break_state = 1;
+  t.video_mode = -1;
+  t.mode = SCREEN_OFF;
+  t.colours = 0;
+  t.need_enter = t.need_clear = t.entered = false;
+  t.cursor_shown = -1;
+  t.too_small = false;
+  t.line_open = false;
+  t.input_is_terminal = false;
+  key_reader_reset(&t.keys);
+  t.empty_wakeups = 0;
+  t.next_key_check_ms = 0;
+  t.pace = frame_pace{};
+  t.frame_held = t.show_pending = false;
+  t.out = term_buffer{t.output, sizeof t.output, 0, spill_output};
 }
 
-struct state_initialiser {
-  state_initialiser() { reset_fields(); }
-} initialise_state;
-
-void ensure_locale() {
-  if (state.locale_set) return;
-  state.locale_set = true;
+void ensure_locale(terminal_machine& t) {
+  if (t.locale_set) return;
+  t.locale_set = true;
   // Only the parts of the locale that the menu reads, each of which costs
   // the loading of its own files: the character set (the terminal's bytes,
   // the glyphs' widths) and the date and time formats (the country block).
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_TIME, "");
   const char* codeset = nl_langinfo(CODESET);
-  state.utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  t.utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-bool ensure_description() {
-  if (!state.described) state.described = load_terminal_description(nullptr);
-  return state.described;
+bool ensure_description(terminal_machine& t) {
+  if (!t.described) t.described = load_terminal_description(nullptr);
+  return t.described;
 }
 
 long long now_ms() {
@@ -183,33 +184,33 @@ void spill_output(term_buffer* buffer) {
 }
 
 // Sends what the buffer holds in one write.
-void send_output() {
-  state.show_pending = false;
-  if (state.out.length == 0) return;
-  size_t length = state.out.length;
-  write_all(STDOUT_FILENO, state.out.data, length);
-  state.out.length = 0;
-  pace_sent(&state.pace, length, now_ms_fine());
+void send_output(terminal_machine& t) {
+  t.show_pending = false;
+  if (t.out.length == 0) return;
+  size_t length = t.out.length;
+  write_all(STDOUT_FILENO, t.out.data, length);
+  t.out.length = 0;
+  pace_sent(&t.pace, length, now_ms_fine());
 }
 
 // The strings that leave the full-screen mode, for the signal handlers:
 // keypad off, attributes off, cursor normal, back to the normal screen.
-void capture_exit_sequence() {
+void capture_exit_sequence(terminal_machine& t) {
   static const char* const NAMES[] = {"rmkx", "sgr0", "cnorm", "rmcup"};
-  term_buffer buffer{exit_sequence, sizeof exit_sequence, 0, nullptr};
+  term_buffer buffer{t.exit_sequence, sizeof t.exit_sequence, 0, nullptr};
   for (const char* name : NAMES) buffer_put_cap(&buffer, terminal_string(name));
-  exit_sequence_length = static_cast<sig_atomic_t>(buffer.length);
+  t.exit_sequence_length = static_cast<sig_atomic_t>(buffer.length);
 }
 
 // ---- Terminal modes ----
 
-void apply_terminal_mode() {
-  if (!termios_saved) return;
-  struct termios mode = saved_termios;
+void apply_terminal_mode(terminal_machine& t) {
+  if (!t.termios_saved) return;
+  struct termios mode = t.saved_termios;
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
   mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
   mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
-  if (state.break_state == 0) {
+  if (t.break_state == 0) {
     mode.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN);
     mode.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK);
   } else {
@@ -221,66 +222,68 @@ void apply_terminal_mode() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &mode);
 }
 
-void restore_termios() {
-  if (termios_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
+void restore_termios(terminal_machine& t) {
+  if (t.termios_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &t.saved_termios);
 }
 
-void leave_sequence(term_buffer* buffer) {
-  buffer_put(buffer, exit_sequence, static_cast<size_t>(exit_sequence_length));
+void leave_sequence(terminal_machine& t, term_buffer* buffer) {
+  buffer_put(buffer, t.exit_sequence, static_cast<size_t>(t.exit_sequence_length));
 }
 
 // Leaves the full-screen mode: the terminal as it was before.
-void end_full_screen() {
-  if (state.mode != SCREEN_ON) return;
-  if (state.entered) {
+void end_full_screen(terminal_machine& t) {
+  if (t.mode != SCREEN_ON) return;
+  if (t.entered) {
     // The cursor to the bottom line first, for terminals without a screen
     // of their own for full-screen programs.
-    if (state.caps.cup)
-      buffer_put_cap(&state.out, terminal_param(state.caps.cup, state.encoder.lines - 1, 0));
-    leave_sequence(&state.out);
-    send_output();
+    if (t.caps.cup) buffer_put_cap(&t.out, terminal_param(t.caps.cup, t.encoder.lines - 1, 0));
+    leave_sequence(t, &t.out);
+    send_output(t);
   }
-  state.out.length = 0;
-  state.entered = false;
-  screen_showing = 0;
-  restore_termios();
-  state.mode = SCREEN_SUSPENDED;
+  t.out.length = 0;
+  t.entered = false;
+  t.screen_showing = 0;
+  restore_termios(t);
+  t.mode = SCREEN_SUSPENDED;
 }
 
-void restore_terminal() {
-  end_full_screen();
+void restore_terminal(terminal_machine& t) {
+  end_full_screen(t);
   std::fflush(stdout);
 }
 
 // ---- Signals ----
 
-void wake_up() {
-  if (wake_pipe[1] >= 0) {
+void wake_up(terminal_machine& t) {
+  if (t.wake_pipe[1] >= 0) {
     char byte = 1;
-    ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    ssize_t ignored = write(t.wake_pipe[1], &byte, 1);
     (void)ignored;
   }
 }
 
 void on_exit_signal(int signal_number) {
-  if (screen_showing)
-    write_all(STDOUT_FILENO, exit_sequence, static_cast<size_t>(exit_sequence_length));
-  if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+  terminal_machine& t = *handler_machine;
+  if (t.screen_showing)
+    write_all(STDOUT_FILENO, t.exit_sequence, static_cast<size_t>(t.exit_sequence_length));
+  if (t.termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &t.saved_termios);
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
 
 void on_resize_signal(int) {
+  terminal_machine& t = *handler_machine;
   int saved_errno = errno;
-  resize_seen = 1;
-  wake_up();
+  t.resize_seen = 1;
+  wake_up(t);
   errno = saved_errno;
 }
 
 void on_continue_signal(int) {
+  terminal_machine& t = *handler_machine;
   int saved_errno = errno;
-  continue_seen = 1;
-  wake_up();
+  t.continue_seen = 1;
+  wake_up(t);
   errno = saved_errno;
 }
 
@@ -288,11 +291,11 @@ void install_stop_handler();
 
 // Stops the process with the terminal given back; on continuing, the
 // full screen comes back at the next flush or wait.
-void stop_now() {
+void stop_now(terminal_machine& t) {
   int saved_errno = errno;
-  if (screen_showing)
-    write_all(STDOUT_FILENO, exit_sequence, static_cast<size_t>(exit_sequence_length));
-  if (termios_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
+  if (t.screen_showing)
+    write_all(STDOUT_FILENO, t.exit_sequence, static_cast<size_t>(t.exit_sequence_length));
+  if (t.termios_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &t.saved_termios);
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -301,17 +304,18 @@ void stop_now() {
   raise(SIGTSTP);
   // Continued.
   install_stop_handler();
-  continue_seen = 1;
-  wake_up();
+  t.continue_seen = 1;
+  wake_up(t);
   errno = saved_errno;
 }
 
 void on_stop_signal(int) {
-  if (in_output) {
-    stop_pending = 1;  // stopped once the output under way is out
+  terminal_machine& t = *handler_machine;
+  if (t.in_output) {
+    t.stop_pending = 1;  // stopped once the output under way is out
     return;
   }
-  stop_now();
+  stop_now(t);
 }
 
 void install_stop_handler() {
@@ -323,13 +327,13 @@ void install_stop_handler() {
   sigaction(SIGTSTP, &action, nullptr);
 }
 
-void at_exit() { restore_terminal(); }
+void at_exit() { restore_terminal(*handler_machine); }
 
-void install_handlers() {
-  if (handlers_installed) return;
-  handlers_installed = true;
-  if (pipe(wake_pipe) == 0) {
-    for (int fd : wake_pipe) {
+void install_handlers(terminal_machine& t) {
+  if (handler_machine) return;
+  handler_machine = &t;
+  if (pipe(t.wake_pipe) == 0) {
+    for (int fd : t.wake_pipe) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
@@ -354,10 +358,10 @@ void install_handlers() {
   std::atexit(at_exit);
 }
 
-void drain_wake_pipe() {
-  if (wake_pipe[0] < 0) return;
+void drain_wake_pipe(terminal_machine& t) {
+  if (t.wake_pipe[0] < 0) return;
   char buffer[64];
-  while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+  while (read(t.wake_pipe[0], buffer, sizeof buffer) > 0) {
   }
 }
 
@@ -398,45 +402,45 @@ bool big_enough(int rows, int columns) {
   std::exit(1);
 }
 
-void place_screen() {
-  term_encoder& e = state.encoder;
+void place_screen(terminal_machine& t) {
+  term_encoder& e = t.encoder;
   int shown_rows = e.lines >= SCREEN_ROWS ? SCREEN_ROWS : MINIMUM_ROWS;
   e.origin_row = e.lines > shown_rows ? (e.lines - shown_rows) / 2 : 0;
   e.origin_column = e.columns > SCREEN_COLUMNS ? (e.columns - SCREEN_COLUMNS) / 2 : 0;
 }
 
-bool cursor_hidden() { return (state.shape >> 8) & 0x20; }
+bool cursor_hidden(terminal_machine& t) { return (t.screen.shape >> 8) & 0x20; }
 
 // The one line that stands while the terminal is too small.
-void show_size_notice() {
-  term_encoder& e = state.encoder;
+void show_size_notice(terminal_machine& t) {
+  term_encoder& e = t.encoder;
   encoder_forget(&e);
-  encode_pen_reset(&e, &state.out);
-  if (state.caps.clear) buffer_put_cap(&state.out, state.caps.clear);
+  encode_pen_reset(&e, &t.out);
+  if (t.caps.clear) buffer_put_cap(&t.out, t.caps.clear);
   static const char NOTICE[] = "The menu needs a terminal of at least 80 columns and 24 lines.";
   size_t length = sizeof NOTICE - 1;
   size_t room = e.columns > 1 ? static_cast<size_t>(e.columns - 1) : 0;
-  buffer_put(&state.out, NOTICE, length < room ? length : room);
+  buffer_put(&t.out, NOTICE, length < room ? length : room);
   encoder_forget(&e);
-  send_output();
+  send_output(t);
 }
 
 // Takes the terminal's size; a size that is too small puts the notice up,
 // one that is large enough again has everything drawn anew.
-void take_size() {
+void take_size(terminal_machine& t) {
   int rows, columns;
   if (!terminal_size(&rows, &columns)) return;
-  term_encoder& e = state.encoder;
+  term_encoder& e = t.encoder;
   e.lines = rows;
   e.columns = columns;
   if (!big_enough(rows, columns)) {
-    state.too_small = true;
-    show_size_notice();
+    t.too_small = true;
+    show_size_notice(t);
     return;
   }
-  state.too_small = false;
-  place_screen();
-  state.need_clear = true;
+  t.too_small = false;
+  place_screen(t);
+  t.need_clear = true;
 }
 
 // ---- Output ----
@@ -444,52 +448,52 @@ void take_size() {
 // Signals noted by the handlers, acted on outside them.
 // The program's terminal mode set again, and the screen sent whole with the
 // next flush: the mode strings, a clear and the cursor's state.
-void set_up_anew() {
-  apply_terminal_mode();
-  state.need_enter = true;
-  state.need_clear = true;
-  state.cursor_shown = -1;
+void set_up_anew(terminal_machine& t) {
+  apply_terminal_mode(t);
+  t.need_enter = true;
+  t.need_clear = true;
+  t.cursor_shown = -1;
 }
 
-void take_signals() {
-  if (state.mode != SCREEN_ON) return;
-  if (stop_pending) {
-    stop_pending = 0;
-    stop_now();
+void take_signals(terminal_machine& t) {
+  if (t.mode != SCREEN_ON) return;
+  if (t.stop_pending) {
+    t.stop_pending = 0;
+    stop_now(t);
   }
-  if (continue_seen) {
-    continue_seen = 0;
-    resize_seen = 0;
-    drain_wake_pipe();
+  if (t.continue_seen) {
+    t.continue_seen = 0;
+    t.resize_seen = 0;
+    drain_wake_pipe(t);
     // A frame kept for the next write was meant for the screen as it was.
-    state.out.length = 0;
-    state.show_pending = false;
+    t.out.length = 0;
+    t.show_pending = false;
     // Whoever had the terminal meanwhile may have changed its modes and
     // its screen: both are set up anew.
-    set_up_anew();
-    pace_start(&state.pace, STDOUT_FILENO);
+    set_up_anew(t);
+    pace_start(&t.pace, STDOUT_FILENO);
     int rows, columns;
     if (terminal_size(&rows, &columns)) {
-      state.encoder.lines = rows;
-      state.encoder.columns = columns;
+      t.encoder.lines = rows;
+      t.encoder.columns = columns;
     }
-    if (!big_enough(state.encoder.lines, state.encoder.columns)) {
-      state.too_small = true;
-      state.need_enter = false;
-      buffer_put_cap(&state.out, terminal_string("smcup"));
-      buffer_put_cap(&state.out, terminal_string("smkx"));
-      state.entered = true;
-      screen_showing = 1;
-      show_size_notice();
+    if (!big_enough(t.encoder.lines, t.encoder.columns)) {
+      t.too_small = true;
+      t.need_enter = false;
+      buffer_put_cap(&t.out, terminal_string("smcup"));
+      buffer_put_cap(&t.out, terminal_string("smkx"));
+      t.entered = true;
+      t.screen_showing = 1;
+      show_size_notice(t);
     } else {
-      state.too_small = false;
-      place_screen();
+      t.too_small = false;
+      place_screen(t);
     }
   }
-  if (resize_seen) {
-    resize_seen = 0;
-    drain_wake_pipe();
-    take_size();
+  if (t.resize_seen) {
+    t.resize_seen = 0;
+    drain_wake_pipe(t);
+    take_size(t);
   }
 }
 
@@ -497,47 +501,48 @@ void take_signals() {
 // many bytes, the rest staying touched. Returns true when nothing of the
 // frame is left to send. With `keep` the frame stays in the output buffer,
 // to go out with the next write.
-bool flush_output(size_t budget = static_cast<size_t>(-1), bool keep = false) {
-  if (state.mode != SCREEN_ON) return true;
-  take_signals();
-  if (state.too_small) return true;
-  term_encoder& e = state.encoder;
-  in_output = 1;
-  if (state.need_enter) {
-    buffer_put_cap(&state.out, terminal_string("smcup"));
-    buffer_put_cap(&state.out, terminal_string("enacs"));
-    buffer_put_cap(&state.out, terminal_string("smkx"));
-    state.need_enter = false;
-    state.entered = true;
-    screen_showing = 1;
+bool flush_output(terminal_machine& t, size_t budget = static_cast<size_t>(-1), bool keep = false) {
+  if (t.mode != SCREEN_ON) return true;
+  take_signals(t);
+  if (t.too_small) return true;
+  term_encoder& e = t.encoder;
+  t.in_output = 1;
+  if (t.need_enter) {
+    buffer_put_cap(&t.out, terminal_string("smcup"));
+    buffer_put_cap(&t.out, terminal_string("enacs"));
+    buffer_put_cap(&t.out, terminal_string("smkx"));
+    t.need_enter = false;
+    t.entered = true;
+    t.screen_showing = 1;
     encoder_forget(&e);
   }
-  bool hide = cursor_hidden();
-  if (hide && state.cursor_shown != 0) {
-    buffer_put_cap(&state.out, terminal_string("civis"));
-    state.cursor_shown = 0;
+  bool hide = cursor_hidden(t);
+  if (hide && t.cursor_shown != 0) {
+    buffer_put_cap(&t.out, terminal_string("civis"));
+    t.cursor_shown = 0;
   }
-  if (state.need_clear) {
-    state.need_clear = false;
-    encode_clear(&e, state.cells, &state.out);
+  if (t.need_clear) {
+    t.need_clear = false;
+    encode_clear(&e, t.screen.cells, &t.out);
   }
-  bool whole = encode_some_changes(&e, state.cells, &state.out, budget);
+  bool whole = encode_some_changes(&e, t.screen.cells, &t.out, budget);
   if (whole && !hide) {
-    int y = e.origin_row + state.cursor_row, x = e.origin_column + state.cursor_column;
-    if (state.cursor_row >= 0 && state.cursor_row < SCREEN_ROWS && state.cursor_column >= 0 &&
-        state.cursor_column < SCREEN_COLUMNS && y < e.lines && x < e.columns)
-      encode_move(&e, y, x, &state.out);
-    if (state.cursor_shown != 1) {
-      buffer_put_cap(&state.out, terminal_string("cnorm"));
-      state.cursor_shown = 1;
+    int y = e.origin_row + t.screen.cursor_row, x = e.origin_column + t.screen.cursor_column;
+    if (t.screen.cursor_row >= 0 && t.screen.cursor_row < SCREEN_ROWS &&
+        t.screen.cursor_column >= 0 && t.screen.cursor_column < SCREEN_COLUMNS && y < e.lines &&
+        x < e.columns)
+      encode_move(&e, y, x, &t.out);
+    if (t.cursor_shown != 1) {
+      buffer_put_cap(&t.out, terminal_string("cnorm"));
+      t.cursor_shown = 1;
     }
   }
   if (keep)
-    state.show_pending = state.out.length > 0;
+    t.show_pending = t.out.length > 0;
   else
-    send_output();
-  in_output = 0;
-  if (stop_pending) take_signals();
+    send_output(t);
+  t.in_output = 0;
+  if (t.stop_pending) take_signals(t);
   return whole;
 }
 
@@ -553,46 +558,46 @@ long queued_output() {
 // earlier output, and then goes out a piece at a time, each piece from the
 // newest cells. Returns how long to wait before the rest may follow
 // (0: nothing left).
-double send_paced() {
-  if (state.mode != SCREEN_ON) return 0;
-  if (!pace_holds_frames(&state.pace)) {
-    flush_output();
-    state.frame_held = false;
+double send_paced(terminal_machine& t) {
+  if (t.mode != SCREEN_ON) return 0;
+  if (!pace_holds_frames(&t.pace)) {
+    flush_output(t);
+    t.frame_held = false;
     return 0;
   }
   for (;;) {
-    double hold = pace_hold_ms(&state.pace, now_ms_fine(), queued_output());
+    double hold = pace_hold_ms(&t.pace, now_ms_fine(), queued_output());
     if (hold > 0) {
-      state.frame_held = true;
+      t.frame_held = true;
       return hold;
     }
-    if (flush_output(pace_piece_bytes(&state.pace))) {
-      state.frame_held = false;
+    if (flush_output(t, pace_piece_bytes(&t.pace))) {
+      t.frame_held = false;
       return 0;
     }
   }
 }
 
-void apply_break_state() {
-  if (state.mode != SCREEN_ON) return;
-  apply_terminal_mode();
+void apply_break_state(terminal_machine& t) {
+  if (t.mode != SCREEN_ON) return;
+  apply_terminal_mode(t);
 }
 
-void start_full_screen() {
-  if (state.mode == SCREEN_ON) return;
-  if (state.mode == SCREEN_SUSPENDED) {
+void start_full_screen(terminal_machine& t) {
+  if (t.mode == SCREEN_ON) return;
+  if (t.mode == SCREEN_SUSPENDED) {
     // Back from a console message: the full screen comes back whole.
-    set_up_anew();
-    state.mode = SCREEN_ON;
-    flush_output();
+    set_up_anew(t);
+    t.mode = SCREEN_ON;
+    flush_output(t);
     return;
   }
-  ensure_locale();
+  ensure_locale(t);
   std::fflush(stdout);
   int rows = 0, columns = 0;
   bool size_known = terminal_size(&rows, &columns);
   if (size_known && !big_enough(rows, columns)) too_small(rows, columns);
-  if (!ensure_description()) unusable_terminal("");
+  if (!ensure_description(t)) unusable_terminal("");
   if (!terminal_addresses_cursor()) unusable_terminal(": it cannot place the cursor");
   if (!size_known) {
     // A terminal that cannot tell its size: the environment's LINES and
@@ -605,29 +610,29 @@ void start_full_screen() {
     if (columns <= 0) columns = terminal_number("cols");
     if (!big_enough(rows, columns)) too_small(rows, columns);
   }
-  if (!termios_saved && tcgetattr(STDIN_FILENO, &saved_termios) == 0) termios_saved = 1;
-  state.input_is_terminal = termios_saved != 0;
-  install_handlers();
-  capture_exit_sequence();
-  read_terminal_caps(&state.caps);
-  fill_glyphs(&state.glyphs, state.utf8, state.caps);
-  key_reader_load(&state.keys);
-  state.colours = 0;
-  if (bios_video_mode() != VIDEO_MODE_MONOCHROME && state.caps.setaf && state.caps.setab) {
+  if (!t.termios_saved && tcgetattr(STDIN_FILENO, &t.saved_termios) == 0) t.termios_saved = 1;
+  t.input_is_terminal = t.termios_saved != 0;
+  install_handlers(t);
+  capture_exit_sequence(t);
+  read_terminal_caps(&t.caps);
+  fill_glyphs(&t.glyphs, t.utf8, t.caps);
+  key_reader_load(&t.keys);
+  t.colours = 0;
+  if (bios_video_mode(t) != VIDEO_MODE_MONOCHROME && t.caps.setaf && t.caps.setab) {
     int colours = terminal_number("colors");
-    state.colours = colours >= 8 ? colours : 0;
+    t.colours = colours >= 8 ? colours : 0;
   }
-  term_encoder& e = state.encoder;
-  e.caps = &state.caps;
-  e.glyphs = &state.glyphs;
-  e.colours = state.colours;
+  term_encoder& e = t.encoder;
+  e.caps = &t.caps;
+  e.glyphs = &t.glyphs;
+  e.colours = t.colours;
   e.lines = rows;
   e.columns = columns;
   encoder_forget(&e);
-  place_screen();
-  pace_start(&state.pace, STDOUT_FILENO);
-  set_up_anew();
-  state.mode = SCREEN_ON;
+  place_screen(t);
+  pace_start(&t.pace, STDOUT_FILENO);
+  set_up_anew(t);
+  t.mode = SCREEN_ON;
   // Nothing goes out yet: the mode strings go with the first screen.
 }
 
@@ -635,129 +640,107 @@ void start_full_screen() {
 
 // Reads what the terminal has sent and decodes it into keys. Returns the
 // number of bytes read.
-int read_keys() {
-  if (state.mode != SCREEN_ON) return 0;
+int read_keys(terminal_machine& t) {
+  if (t.mode != SCREEN_ON) return 0;
   int total = 0;
   for (int round = 0; round < 8; ++round) {
-    int got = key_reader_fill(&state.keys, STDIN_FILENO, !state.input_is_terminal);
+    int got = key_reader_fill(&t.keys, STDIN_FILENO, !t.input_is_terminal);
     if (got > 0) total += got;
-    if (key_reader_decode(&state.keys, false)) break;  // nothing left unfinished
+    if (key_reader_decode(&t.keys, false)) break;  // nothing left unfinished
     // An escape sequence has begun: its rest follows within a moment, or
     // the Escape key stands alone.
-    if (got > 0 && key_reader_has_room(&state.keys)) continue;
+    if (got > 0 && key_reader_has_room(&t.keys)) continue;
     struct pollfd watched = {STDIN_FILENO, POLLIN, 0};
     if (poll(&watched, 1, ESCAPE_DELAY_MS) > 0 && (watched.revents & POLLIN)) continue;
-    key_reader_decode(&state.keys, true);
+    key_reader_decode(&t.keys, true);
     break;
   }
   return total;
 }
 
-}  // namespace
-
 // ---- Video service ----
 
-void bios_set_cursor(int row, int column) {
-  state.cursor_row = row;
-  state.cursor_column = column;
-}
+// The full screen comes up with the first drawing; a changed cell has its
+// row drawn with the next frame.
+void begin_drawing(machine& m) { start_full_screen(terminal_of(m)); }
+void cell_changed(machine& m, int row, int) { encoder_touch(&terminal_of(m).encoder, row); }
+void shape_changed(machine& m) { start_full_screen(terminal_of(m)); }
 
-void bios_get_cursor(int* row, int* column) {
-  *row = state.cursor_row;
-  *column = state.cursor_column;
-}
-
-namespace {
-void cell_changed_at(int row, int) { encoder_touch(&state.encoder, row); }
-}  // namespace
-
-void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
-  start_full_screen();
-  cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute},
-                    count, cell_changed_at);
-}
-
-void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
-  start_full_screen();
-  cell_screen_scroll(state.cells, lines, attribute, top, left, bottom, right, cell_changed_at);
-}
-
-uint16_t bios_get_cursor_shape() { return state.shape; }
-
-void bios_set_cursor_shape(uint16_t shape) {
-  state.shape = shape;
-  start_full_screen();
-}
-
-uint8_t bios_video_mode() {
-  if (state.video_mode < 0) {
+uint8_t video_mode(machine& m) {
+  terminal_machine& t = terminal_of(m);
+  if (t.video_mode < 0) {
     const char* no_colour = std::getenv("NO_COLOR");
     bool colour = !(no_colour && *no_colour);
-    if (colour) colour = ensure_description() && terminal_number("colors") >= 8;
-    state.video_mode = colour ? VIDEO_MODE_COLOUR : VIDEO_MODE_MONOCHROME;
+    if (colour) colour = ensure_description(t) && terminal_number("colors") >= 8;
+    t.video_mode = colour ? VIDEO_MODE_COLOUR : VIDEO_MODE_MONOCHROME;
   }
-  return static_cast<uint8_t>(state.video_mode);
+  return static_cast<uint8_t>(t.video_mode);
 }
 
-uint8_t bios_active_page() { return 0; }
+uint8_t active_page(machine&) { return 0; }
 
 // ---- Keyboard service ----
 
-bool bios_key_waiting() {
-  start_full_screen();
-  if (resize_seen || continue_seen || stop_pending) take_signals();
-  if (state.too_small) return false;  // keys wait until the screen is back
-  if (state.keys.key_count > 0) return true;
+bool key_waiting(machine& m) {
+  terminal_machine& t = terminal_of(m);
+  start_full_screen(t);
+  if (t.resize_seen || t.continue_seen || t.stop_pending) take_signals(t);
+  if (t.too_small) return false;  // keys wait until the screen is back
+  if (t.keys.key_count > 0) return true;
   long long now = now_ms();
-  if (now < state.next_key_check_ms) return false;
-  read_keys();
-  state.next_key_check_ms = state.keys.key_count > 0 ? 0 : now + KEY_CHECK_INTERVAL_MS;
-  return state.keys.key_count > 0;
+  if (now < t.next_key_check_ms) return false;
+  read_keys(t);
+  t.next_key_check_ms = t.keys.key_count > 0 ? 0 : now + KEY_CHECK_INTERVAL_MS;
+  return t.keys.key_count > 0;
 }
 
-menu_key bios_read_key() {
-  if (state.keys.key_count == 0) read_keys();
-  state.next_key_check_ms = 0;  // the next question looks at the terminal again
+menu_key read_key(machine& m) {
+  terminal_machine& t = terminal_of(m);
+  if (t.keys.key_count == 0) read_keys(t);
+  t.next_key_check_ms = 0;  // the next question looks at the terminal again
   bios_key key{0, 0};
-  key_reader_take(&state.keys, &key);
-  state.last_typed = key.typed;
+  key_reader_take(&t.keys, &key);
+  t.last_typed = key.typed;
   return key_of_typed_keystroke(key.scan, key.character, key.typed);
 }
 
-char32_t bios_key_typed() { return state.last_typed; }
+char32_t key_typed(machine& m) { return terminal_of(m).last_typed; }
 
 // ---- Waiting ----
 
-namespace {
+void exit_program(machine& m, int code);
+
 // The terminal is gone (hung up, or the input ended): nothing can be typed
 // any more, so the menu ends as after a failure.
-[[noreturn]] void input_gone() {
-  restore_terminal();
+[[noreturn]] void input_gone(terminal_machine& t) {
+  restore_terminal(t);
   std::fprintf(stderr, "The menu's keyboard input has ended.\n");
-  dos_exit(1);
-}
-}  // namespace
-
-void platform_present() {
-  start_full_screen();
-  pace_end_animation(&state.pace);
-  send_paced();
+  exit_program(t, 1);
+  std::abort();
 }
 
-void platform_wait(int timeout_ms) {
+void present(machine& m) {
+  terminal_machine& t = terminal_of(m);
+  start_full_screen(t);
+  pace_end_animation(&t.pace);
+  send_paced(t);
+}
+
+void wait(machine& m, int timeout_ms) {
+  terminal_machine& t = terminal_of(m);
   // Presented already when the program did so; then nothing is sent here.
-  start_full_screen();
-  pace_end_animation(&state.pace);
-  double hold = send_paced();
-  state.next_key_check_ms = 0;
-  if (!state.too_small && state.keys.key_count > 0) {
-    state.empty_wakeups = 0;
+  start_full_screen(t);
+  pace_end_animation(&t.pace);
+  double hold = send_paced(t);
+  t.next_key_check_ms = 0;
+  if (!t.too_small && t.keys.key_count > 0) {
+    t.empty_wakeups = 0;
     return;
   }
   // While the notice stands, the keys stay in the terminal until it is
   // large enough again; only a hang-up is looked for.
-  struct pollfd watched[2] = {{STDIN_FILENO, static_cast<short>(state.too_small ? 0 : POLLIN), 0},
-                              {wake_pipe[0], POLLIN, 0}};
+  struct pollfd watched[2] = {{STDIN_FILENO, static_cast<short>(t.too_small ? 0 : POLLIN), 0},
+                              {t.wake_pipe[0], POLLIN, 0}};
   int ready;
   double end = now_ms_fine() + timeout_ms;
   for (;;) {
@@ -772,48 +755,50 @@ void platform_wait(int timeout_ms) {
       else
         wait_ms = left > 0 ? static_cast<int>(left) + 1 : 0;
     }
-    ready = poll(watched, wake_pipe[0] >= 0 ? 2 : 1, wait_ms);
+    ready = poll(watched, t.wake_pipe[0] >= 0 ? 2 : 1, wait_ms);
     if (ready != 0 || hold <= 0) break;  // input, a signal, or the time is over
-    hold = send_paced();
+    hold = send_paced(t);
     if (timeout_ms >= 0 && now_ms_fine() >= end) break;  // what is left goes with the next wait
   }
   if (ready <= 0) {  // timeout, or a signal
-    state.empty_wakeups = 0;
-    if (resize_seen || continue_seen) send_paced();
+    t.empty_wakeups = 0;
+    if (t.resize_seen || t.continue_seen) send_paced(t);
     return;
   }
   if (watched[1].revents & POLLIN) {
-    drain_wake_pipe();
-    send_paced();
+    drain_wake_pipe(t);
+    send_paced(t);
   }
   short input = watched[0].revents;
-  if ((input & (POLLHUP | POLLERR | POLLNVAL)) && !(input & POLLIN)) input_gone();
-  if ((input & POLLIN) && !state.too_small) {
+  if ((input & (POLLHUP | POLLERR | POLLNVAL)) && !(input & POLLIN)) input_gone(t);
+  if ((input & POLLIN) && !t.too_small) {
     // Input that is ready gives at least one byte; an input that keeps
     // saying so without giving any is at its end.
-    int got = read_keys();
-    if (got == 0 && state.keys.key_count == 0) {
-      if (++state.empty_wakeups >= EMPTY_WAKEUP_LIMIT) input_gone();
+    int got = read_keys(t);
+    if (got == 0 && t.keys.key_count == 0) {
+      if (++t.empty_wakeups >= EMPTY_WAKEUP_LIMIT) input_gone(t);
     } else {
-      state.empty_wakeups = 0;
+      t.empty_wakeups = 0;
     }
   }
 }
 
-void platform_show() {
-  if (state.mode != SCREEN_ON) return;
+void show(machine& m) {
+  terminal_machine& t = terminal_of(m);
+  if (t.mode != SCREEN_ON) return;
   // Behind the schedule of an animation: this frame is left out, and the
   // next one that goes out brings the screen up to date.
-  if (pace_should_skip(&state.pace, now_ms_fine())) return;
+  if (pace_should_skip(&t.pace, now_ms_fine())) return;
   // The frame goes out at the pause that shows it; one that no pause
   // follows goes with the next frame, in the same write.
-  flush_output(static_cast<size_t>(-1), true);
+  flush_output(t, static_cast<size_t>(-1), true);
 }
 
-void platform_pause(int ms) {
-  if (state.show_pending) send_output();
+void pause(machine& m, int ms) {
+  terminal_machine& t = terminal_of(m);
+  if (t.show_pending) send_output(t);
   if (ms <= 0) return;
-  double due = pace_pause(&state.pace, ms, now_ms_fine());
+  double due = pace_pause(&t.pace, ms, now_ms_fine());
   struct timespec until;
   until.tv_sec = static_cast<time_t>(due / 1000.0);
   until.tv_nsec = static_cast<long>((due - static_cast<double>(until.tv_sec) * 1000.0) * 1e6);
@@ -825,39 +810,39 @@ void platform_pause(int ms) {
 
 // ---- Console ----
 
-namespace {
-void ring_bell() {
+void ring_bell(terminal_machine& t) {
   const char* bell = terminal_string("bel");
-  buffer_put_cap(&state.out, bell ? bell : "\a");
+  buffer_put_cap(&t.out, bell ? bell : "\a");
   // The bell goes out alone, at once, without the drawing under way.
-  write_all(STDOUT_FILENO, state.out.data, state.out.length);
-  state.out.length = 0;
+  write_all(STDOUT_FILENO, t.out.data, t.out.length);
+  t.out.length = 0;
 }
-}  // namespace
 
 // Whether a console message leaves its line open: a line end or a carriage
 // return closes it, a bell changes nothing.
-static void note_console_byte(uint8_t character) {
+void note_console_byte(terminal_machine& t, uint8_t character) {
   if (character == '\n' || character == '\r')
-    state.line_open = false;
+    t.line_open = false;
   else if (character != 7)
-    state.line_open = true;
+    t.line_open = true;
 }
 
-void dos_put_char(uint8_t character) {
-  if (state.mode == SCREEN_ON) {
+void put_char(machine& m, uint8_t character) {
+  terminal_machine& t = terminal_of(m);
+  if (t.mode == SCREEN_ON) {
     if (character == 7) {
-      ring_bell();
+      ring_bell(t);
       return;
     }
-    end_full_screen();
+    end_full_screen(t);
   }
   std::fputc(character, stdout);
   std::fflush(stdout);
-  note_console_byte(character);
+  note_console_byte(t, character);
 }
 
-void dos_put_text(const char* text) {
+void put_text(machine& m, const char* text) {
+  terminal_machine& t = terminal_of(m);
   size_t length = 0;
   bool only_bells = true;
   while (text[length] && text[length] != '$') {
@@ -865,26 +850,26 @@ void dos_put_text(const char* text) {
     ++length;
   }
   if (length == 0) return;
-  if (state.mode == SCREEN_ON) {
+  if (t.mode == SCREEN_ON) {
     if (only_bells) {
-      for (size_t i = 0; i < length; ++i) ring_bell();
+      for (size_t i = 0; i < length; ++i) ring_bell(t);
       return;
     }
-    end_full_screen();
+    end_full_screen(t);
   }
   std::fwrite(text, 1, length, stdout);
   std::fflush(stdout);
-  for (size_t i = 0; i < length; ++i) note_console_byte(static_cast<uint8_t>(text[i]));
+  for (size_t i = 0; i < length; ++i) note_console_byte(t, static_cast<uint8_t>(text[i]));
 }
 
-void dos_flush_keyboard() {
-  key_reader_reset(&state.keys);
-  if (termios_saved) tcflush(STDIN_FILENO, TCIFLUSH);
+void flush_keyboard(machine& m) {
+  terminal_machine& t = terminal_of(m);
+  key_reader_reset(&t.keys);
+  if (t.termios_saved) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 // ---- Clock ----
 
-namespace {
 struct tm local_now(long* nanoseconds) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -893,14 +878,13 @@ struct tm local_now(long* nanoseconds) {
   if (nanoseconds) *nanoseconds = now.tv_nsec;
   return local;
 }
-}  // namespace
 
-dos_date dos_get_date() {
+dos_date get_date(machine&) {
   struct tm local = local_now(nullptr);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-dos_time dos_get_time() {
+dos_time get_time(machine&) {
   long nanoseconds = 0;
   struct tm local = local_now(&nanoseconds);
   int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second reads as 59
@@ -909,44 +893,78 @@ dos_time dos_get_time() {
 
 // ---- Ctrl-Break ----
 
-uint8_t dos_get_break() { return state.break_state; }
+uint8_t get_break(machine& m) { return terminal_of(m).break_state; }
 
-void dos_set_break(uint8_t value) {
-  state.break_state = value ? 1 : 0;
-  apply_break_state();
+void set_break(machine& m, uint8_t value) {
+  terminal_machine& t = terminal_of(m);
+  t.break_state = value ? 1 : 0;
+  apply_break_state(t);
 }
 
 // ---- Country ----
 
-bool dos_country_info(uint8_t* block) {
-  ensure_locale();
+bool country_info(machine& m, uint8_t* block) {
+  terminal_machine& t = terminal_of(m);
+  ensure_locale(t);
   country_block_from_formats(nl_langinfo(D_FMT), nl_langinfo(T_FMT), block);
   return true;
 }
 
 // ---- Memory and environment ----
 
-void* dos_alloc(size_t size) { return std::malloc(size == 0 ? 1 : size); }
-void dos_free(void* block) { std::free(block); }
-const char* dos_getenv(const char* name) { return std::getenv(name); }
+void* alloc(machine&, size_t size) { return std::malloc(size == 0 ? 1 : size); }
+void free_block(machine&, void* block) { std::free(block); }
+const char* get_env(machine&, const char* name) { return std::getenv(name); }
 
-void dos_exit(int code) {
-  restore_terminal();
+void exit_program(machine& m, int code) {
+  terminal_machine& t = terminal_of(m);
+  restore_terminal(t);
   // The shell's prompt comes on a line of its own.
-  if (state.line_open) {
+  if (t.line_open) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
   std::exit(code);
 }
 
-// ---- Backend control ----
+const machine_operations TERMINAL_OPERATIONS = {
+    .begin_drawing = begin_drawing,
+    .cell_changed = cell_changed,
+    .drawn = nullptr,
+    .cursor_moved = nullptr,
+    .shape_changed = shape_changed,
+    .video_mode = video_mode,
+    .active_page = active_page,
+    .key_waiting = key_waiting,
+    .read_key = read_key,
+    .key_typed = key_typed,
+    .present = present,
+    .wait = wait,
+    .show = show,
+    .pause = pause,
+    .put_char = put_char,
+    .put_text = put_text,
+    .flush_keyboard = flush_keyboard,
+    .get_date = get_date,
+    .get_time = get_time,
+    .get_break = get_break,
+    .set_break = set_break,
+    .country_info = country_info,
+    .alloc = alloc,
+    .free = free_block,
+    .getenv = get_env,
+    .exit = exit_program,
+};
 
-void reset_terminal_state() {
-  restore_terminal();
-  bool locale_set = state.locale_set, utf8 = state.utf8, described = state.described;
-  reset_fields();
-  state.locale_set = locale_set;
-  state.utf8 = utf8;
-  state.described = described;
+}  // namespace
+
+machine* new_terminal_machine() {
+  // Zeroed, then set to its start; never freed (the process ends with it).
+  // No C++ runtime is needed for it: the record is plain data.
+  void* place = std::calloc(1, sizeof(terminal_machine));
+  if (!place) return nullptr;
+  terminal_machine* t = new (place) terminal_machine();
+  t->wake_pipe[0] = t->wake_pipe[1] = -1;
+  reset_fields(*t);
+  return t;
 }

@@ -26,12 +26,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/cell_screen.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
+#include "platform/win32/console.h"
 #include "platform/win32/console_parts.h"
 
 namespace {
@@ -42,17 +44,18 @@ constexpr uint16_t START_SHAPE = 0x0607;
 constexpr int KEY_QUEUE_SIZE = 64;
 constexpr DWORD EVENTS_PER_READ = 32;
 
-enum screen_mode { SCREEN_OFF, SCREEN_ON, SCREEN_SUSPENDED };
+}  // namespace
 
-struct console_backend {
-  screen_cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
+enum console_screen_mode { SCREEN_OFF, SCREEN_ON, SCREEN_SUSPENDED };
+
+// The console's machine: the cell buffer of every machine, and what this
+// backend keeps to show it on the console and to read its keys.
+struct console_machine : machine {
   bool dirty;
   int dirty_top, dirty_left, dirty_bottom, dirty_right;
-  int cursor_row, cursor_column;
-  uint16_t shape;
   uint8_t break_state;
   int video_mode;  // -1 until asked
-  screen_mode mode;
+  console_screen_mode mode;
   // The console, opened at the first contact; null where there is none.
   bool contacted;
   HANDLE input, output;
@@ -69,40 +72,42 @@ struct console_backend {
   int key_count;
   console_line_ends line_ends;
   bool stdout_binary;
+  // The changed rectangle as it goes to the console.
+  CHAR_INFO shown[SCREEN_ROWS * SCREEN_COLUMNS];
+  // The control handler runs on a thread of its own: it and the main thread
+  // take turns at the console through this lock.
+  CRITICAL_SECTION console_lock;
+  volatile LONG break_checking;  // the control handler's copy of break_state
 };
 
-console_backend state;
-// The control handler runs on a thread of its own: it and the main thread
-// take turns at the console through this lock.
-CRITICAL_SECTION console_lock;
-volatile LONG break_checking = 1;  // the control handler's copy of break_state
+namespace {
 
-void reset_fields() {
-  for (auto& row : state.cells)
-    for (screen_cell& cell : row) cell = {' ', 0x07};
-  state.dirty = false;
-  state.cursor_row = state.cursor_column = 0;
-  state.shape = START_SHAPE;
-  state.break_state = 1;
-  state.video_mode = -1;
-  state.mode = SCREEN_OFF;
-  state.contacted = false;
-  state.input = state.output = nullptr;
-  state.input_mode_known = false;
-  state.saved = false;
-  state.key_count = 0;
-  state.line_ends = {false, false};
-  state.stdout_binary = false;
+// The machine whose console the control handler and the exit handler give
+// back: the one that installed them (a process has one console). Set once,
+// before the handlers are installed; the handler has no other way to it.
+console_machine* handler_machine = nullptr;
+
+console_machine& console_of(machine& m) { return static_cast<console_machine&>(m); }
+
+extern const machine_operations CONSOLE_OPERATIONS;
+
+void reset_fields(console_machine& c) {
+  c.operations = &CONSOLE_OPERATIONS;
+  cell_screen_reset(&c.screen, START_SHAPE);
+  c.dirty = false;
+  c.break_state = 1;
+  c.video_mode = -1;
+  c.mode = SCREEN_OFF;
+  c.contacted = false;
+  c.input = c.output = nullptr;
+  c.input_mode_known = false;
+  c.saved = false;
+  c.key_count = 0;
+  c.line_ends = {false, false};
+  c.stdout_binary = false;
 }
 
-struct state_initialiser {
-  state_initialiser() {
-    InitializeCriticalSection(&console_lock);
-    reset_fields();
-  }
-} initialise_state;
-
-bool monochrome() { return bios_video_mode() == VIDEO_MODE_MONOCHROME; }
+bool monochrome(console_machine& c) { return bios_video_mode(c) == VIDEO_MODE_MONOCHROME; }
 
 // ---- The console and its modes ----
 
@@ -115,137 +120,136 @@ HANDLE open_console(const wchar_t* name) {
 
 // Opens the console whatever the standard handles were redirected to, and
 // notes its modes as found.
-void contact_console() {
-  if (state.contacted) return;
-  state.contacted = true;
-  state.input = open_console(L"CONIN$");
-  state.output = open_console(L"CONOUT$");
-  if (state.input && GetConsoleMode(state.input, &state.original_input_mode)) {
-    state.input_mode_known = true;
-    state.break_state = (state.original_input_mode & ENABLE_PROCESSED_INPUT) ? 1 : 0;
-    break_checking = state.break_state;
+void contact_console(console_machine& c) {
+  if (c.contacted) return;
+  c.contacted = true;
+  c.input = open_console(L"CONIN$");
+  c.output = open_console(L"CONOUT$");
+  if (c.input && GetConsoleMode(c.input, &c.original_input_mode)) {
+    c.input_mode_known = true;
+    c.break_state = (c.original_input_mode & ENABLE_PROCESSED_INPUT) ? 1 : 0;
+    c.break_checking = c.break_state;
   }
-  if (!state.output || !GetConsoleMode(state.output, &state.original_output_mode))
-    state.original_output_mode = 0;
+  if (!c.output || !GetConsoleMode(c.output, &c.original_output_mode)) c.original_output_mode = 0;
 }
 
 // The input mode for the screen: keys one by one without echo, window size
 // events, no mouse selection (it would hold the program); Ctrl-C processed
 // by the console only while Ctrl-Break checking is on. Outside the screen,
 // the mode as found with the Ctrl-C bit as the checking state says.
-void apply_input_mode() {
-  if (!state.input_mode_known) return;
-  DWORD processed = state.break_state ? ENABLE_PROCESSED_INPUT : 0;
-  DWORD mode = state.mode == SCREEN_ON
+void apply_input_mode(console_machine& c) {
+  if (!c.input_mode_known) return;
+  DWORD processed = c.break_state ? ENABLE_PROCESSED_INPUT : 0;
+  DWORD mode = c.mode == SCREEN_ON
                    ? (ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | processed)
-                   : ((state.original_input_mode & ~ENABLE_PROCESSED_INPUT) | processed);
-  SetConsoleMode(state.input, mode);
+                   : ((c.original_input_mode & ~ENABLE_PROCESSED_INPUT) | processed);
+  SetConsoleMode(c.input, mode);
 }
 
 // ---- Drawing ----
 
-void mark_dirty(int row, int column) {
-  if (!state.dirty) {
-    state.dirty = true;
-    state.dirty_top = state.dirty_bottom = row;
-    state.dirty_left = state.dirty_right = column;
+void mark_dirty(console_machine& c, int row, int column) {
+  if (!c.dirty) {
+    c.dirty = true;
+    c.dirty_top = c.dirty_bottom = row;
+    c.dirty_left = c.dirty_right = column;
     return;
   }
-  if (row < state.dirty_top) state.dirty_top = row;
-  if (row > state.dirty_bottom) state.dirty_bottom = row;
-  if (column < state.dirty_left) state.dirty_left = column;
-  if (column > state.dirty_right) state.dirty_right = column;
+  if (row < c.dirty_top) c.dirty_top = row;
+  if (row > c.dirty_bottom) c.dirty_bottom = row;
+  if (column < c.dirty_left) c.dirty_left = column;
+  if (column > c.dirty_right) c.dirty_right = column;
 }
 
-void mark_all() {
-  mark_dirty(0, 0);
-  mark_dirty(SCREEN_ROWS - 1, SCREEN_COLUMNS - 1);
+void mark_all(console_machine& c) {
+  mark_dirty(c, 0, 0);
+  mark_dirty(c, SCREEN_ROWS - 1, SCREEN_COLUMNS - 1);
 }
 
-bool cursor_hidden() { return (state.shape >> 8) & 0x20; }
+bool cursor_hidden(console_machine& c) { return (c.screen.shape >> 8) & 0x20; }
 
-void apply_cursor_shape() {
-  if (state.mode != SCREEN_ON) return;
-  console_cursor cursor = console_cursor_of_shape(state.shape, monochrome());
+void apply_cursor_shape(console_machine& c) {
+  if (c.mode != SCREEN_ON) return;
+  console_cursor cursor = console_cursor_of_shape(c.screen.shape, monochrome(c));
   CONSOLE_CURSOR_INFO info{static_cast<DWORD>(cursor.size), cursor.visible ? TRUE : FALSE};
-  SetConsoleCursorInfo(state.output, &info);
+  SetConsoleCursorInfo(c.output, &info);
 }
 
 // Sends the changed cells and the cursor position to the console.
-void flush_output() {
-  if (state.mode != SCREEN_ON) return;
-  EnterCriticalSection(&console_lock);
-  if (state.mode == SCREEN_ON && state.dirty) {
-    int width = state.dirty_right - state.dirty_left + 1;
-    int height = state.dirty_bottom - state.dirty_top + 1;
+void flush_output(console_machine& c) {
+  if (c.mode != SCREEN_ON) return;
+  EnterCriticalSection(&c.console_lock);
+  if (c.mode == SCREEN_ON && c.dirty) {
+    int width = c.dirty_right - c.dirty_left + 1;
+    int height = c.dirty_bottom - c.dirty_top + 1;
     // The changed rectangle, row by row (at most the whole screen).
-    static CHAR_INFO out[SCREEN_ROWS * SCREEN_COLUMNS];
-    bool mono = monochrome();
+    CHAR_INFO* out = c.shown;
+    bool mono = monochrome(c);
     for (int r = 0; r < height; ++r)
-      for (int c = 0; c < width; ++c) {
-        const screen_cell& cell = state.cells[state.dirty_top + r][state.dirty_left + c];
-        CHAR_INFO& shown = out[static_cast<size_t>(r * width + c)];
+      for (int k = 0; k < width; ++k) {
+        const screen_cell& cell = c.screen.cells[c.dirty_top + r][c.dirty_left + k];
+        CHAR_INFO& shown = out[static_cast<size_t>(r * width + k)];
         shown.Char.UnicodeChar = static_cast<WCHAR>(cp437_glyph(cell.character));
         shown.Attributes = console_attribute(cell.attribute, mono);
       }
-    SMALL_RECT area{static_cast<SHORT>(state.origin_column + state.dirty_left),
-                    static_cast<SHORT>(state.origin_row + state.dirty_top),
-                    static_cast<SHORT>(state.origin_column + state.dirty_right),
-                    static_cast<SHORT>(state.origin_row + state.dirty_bottom)};
-    WriteConsoleOutputW(state.output, out,
-                        COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0},
-                        &area);
-    state.dirty = false;
+    SMALL_RECT area{static_cast<SHORT>(c.origin_column + c.dirty_left),
+                    static_cast<SHORT>(c.origin_row + c.dirty_top),
+                    static_cast<SHORT>(c.origin_column + c.dirty_right),
+                    static_cast<SHORT>(c.origin_row + c.dirty_bottom)};
+    WriteConsoleOutputW(c.output, out, COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
+                        COORD{0, 0}, &area);
+    c.dirty = false;
   }
-  if (state.mode == SCREEN_ON && !cursor_hidden() && state.cursor_row >= 0 &&
-      state.cursor_row < SCREEN_ROWS && state.cursor_column >= 0 &&
-      state.cursor_column < SCREEN_COLUMNS) {
-    SetConsoleCursorPosition(state.output,
-                             COORD{static_cast<SHORT>(state.origin_column + state.cursor_column),
-                                   static_cast<SHORT>(state.origin_row + state.cursor_row)});
+  if (c.mode == SCREEN_ON && !cursor_hidden(c) && c.screen.cursor_row >= 0 &&
+      c.screen.cursor_row < SCREEN_ROWS && c.screen.cursor_column >= 0 &&
+      c.screen.cursor_column < SCREEN_COLUMNS) {
+    SetConsoleCursorPosition(c.output,
+                             COORD{static_cast<SHORT>(c.origin_column + c.screen.cursor_column),
+                                   static_cast<SHORT>(c.origin_row + c.screen.cursor_row)});
   }
-  LeaveCriticalSection(&console_lock);
+  LeaveCriticalSection(&c.console_lock);
 }
 
 // ---- Putting the console back ----
 
 // Puts back what the screen covered, the cursor and the modes. Called with
 // the lock held.
-void put_console_back() {
-  if (state.mode != SCREEN_ON) return;
-  if (state.saved) {
-    SMALL_RECT area = state.saved_area;
+void put_console_back(console_machine& c) {
+  if (c.mode != SCREEN_ON) return;
+  if (c.saved) {
+    SMALL_RECT area = c.saved_area;
     COORD size{static_cast<SHORT>(area.Right - area.Left + 1),
                static_cast<SHORT>(area.Bottom - area.Top + 1)};
-    WriteConsoleOutputW(state.output, state.saved_cells.data(), size, COORD{0, 0}, &area);
-    SetConsoleCursorInfo(state.output, &state.saved_cursor);
-    SetConsoleCursorPosition(state.output, state.saved_position);
+    WriteConsoleOutputW(c.output, c.saved_cells.data(), size, COORD{0, 0}, &area);
+    SetConsoleCursorInfo(c.output, &c.saved_cursor);
+    SetConsoleCursorPosition(c.output, c.saved_position);
   }
-  SetConsoleMode(state.output, state.original_output_mode);
-  state.mode = SCREEN_SUSPENDED;
-  apply_input_mode();
+  SetConsoleMode(c.output, c.original_output_mode);
+  c.mode = SCREEN_SUSPENDED;
+  apply_input_mode(c);
 }
 
-void end_screen() {
-  EnterCriticalSection(&console_lock);
-  put_console_back();
-  LeaveCriticalSection(&console_lock);
+void end_screen(console_machine& c) {
+  EnterCriticalSection(&c.console_lock);
+  put_console_back(c);
+  LeaveCriticalSection(&c.console_lock);
 }
 
 // At the end of the program: the screen put back and the input mode exactly
 // as it was found.
-void give_console_back() {
-  end_screen();
-  if (state.input_mode_known) SetConsoleMode(state.input, state.original_input_mode);
+void give_console_back(console_machine& c) {
+  end_screen(c);
+  if (c.input_mode_known) SetConsoleMode(c.input, c.original_input_mode);
   std::fflush(stdout);
   std::fflush(stderr);
 }
 
 BOOL WINAPI on_control(DWORD event) {
+  console_machine& c = *handler_machine;
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      if (break_checking == 0) return TRUE;  // checking off: the key does nothing
+      if (c.break_checking == 0) return TRUE;  // checking off: the key does nothing
       break;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -253,72 +257,69 @@ BOOL WINAPI on_control(DWORD event) {
     default: return FALSE;
   }
   // The program ends by the console's default action: the console first.
-  EnterCriticalSection(&console_lock);
-  put_console_back();
-  if (state.input_mode_known) SetConsoleMode(state.input, state.original_input_mode);
-  LeaveCriticalSection(&console_lock);
+  EnterCriticalSection(&c.console_lock);
+  put_console_back(c);
+  if (c.input_mode_known) SetConsoleMode(c.input, c.original_input_mode);
+  LeaveCriticalSection(&c.console_lock);
   return FALSE;
 }
 
-void at_exit() { give_console_back(); }
+void at_exit() { give_console_back(*handler_machine); }
 
-bool handlers_installed = false;
-
-void install_handlers() {
-  if (handlers_installed) return;
-  handlers_installed = true;
+void install_handlers(console_machine& c) {
+  if (handler_machine) return;
+  handler_machine = &c;
   SetConsoleCtrlHandler(on_control, TRUE);
   std::atexit(at_exit);
 }
 
 // ---- Messages ----
 
-void write_stream(std::FILE* stream, const char* text, size_t length) {
-  if (!state.stdout_binary) {
+void write_stream(console_machine& c, std::FILE* stream, const char* text, size_t length) {
+  if (!c.stdout_binary) {
     // The line ends are made here; the C runtime must not add to them.
-    state.stdout_binary = true;
+    c.stdout_binary = true;
     std::fflush(stdout);
     std::fflush(stderr);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
   }
   std::string out;
-  translate_line_ends(&state.line_ends, text, length, &out);
+  translate_line_ends(&c.line_ends, text, length, &out);
   std::fwrite(out.data(), 1, out.size(), stream);
   std::fflush(stream);
 }
 
-[[noreturn]] void fail_early(const char* message) {
-  give_console_back();
-  write_stream(stderr, message, std::strlen(message));
+[[noreturn]] void fail_early(console_machine& c, const char* message) {
+  give_console_back(c);
+  write_stream(c, stderr, message, std::strlen(message));
   std::exit(1);
 }
 
 // ---- Bringing the screen up ----
 
-void save_console(const CONSOLE_SCREEN_BUFFER_INFO& info) {
-  SMALL_RECT area{state.origin_column, state.origin_row,
-                  static_cast<SHORT>(state.origin_column + SCREEN_COLUMNS - 1),
-                  static_cast<SHORT>(state.origin_row + SCREEN_ROWS - 1)};
+void save_console(console_machine& c, const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  SMALL_RECT area{c.origin_column, c.origin_row,
+                  static_cast<SHORT>(c.origin_column + SCREEN_COLUMNS - 1),
+                  static_cast<SHORT>(c.origin_row + SCREEN_ROWS - 1)};
   if (area.Right >= info.dwSize.X) area.Right = static_cast<SHORT>(info.dwSize.X - 1);
   if (area.Bottom >= info.dwSize.Y) area.Bottom = static_cast<SHORT>(info.dwSize.Y - 1);
   COORD size{static_cast<SHORT>(area.Right - area.Left + 1),
              static_cast<SHORT>(area.Bottom - area.Top + 1)};
-  state.saved_cells.assign(static_cast<size_t>(size.X) * static_cast<size_t>(size.Y), CHAR_INFO{});
-  state.saved =
-      ReadConsoleOutputW(state.output, state.saved_cells.data(), size, COORD{0, 0}, &area);
-  state.saved_area = area;
-  if (!GetConsoleCursorInfo(state.output, &state.saved_cursor))
-    state.saved_cursor = CONSOLE_CURSOR_INFO{25, TRUE};
-  state.saved_position = info.dwCursorPosition;
+  c.saved_cells.assign(static_cast<size_t>(size.X) * static_cast<size_t>(size.Y), CHAR_INFO{});
+  c.saved = ReadConsoleOutputW(c.output, c.saved_cells.data(), size, COORD{0, 0}, &area);
+  c.saved_area = area;
+  if (!GetConsoleCursorInfo(c.output, &c.saved_cursor))
+    c.saved_cursor = CONSOLE_CURSOR_INFO{25, TRUE};
+  c.saved_position = info.dwCursorPosition;
 }
 
-void start_screen() {
-  if (state.mode == SCREEN_ON) return;
-  contact_console();
+void start_screen(console_machine& c) {
+  if (c.mode == SCREEN_ON) return;
+  contact_console(c);
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!state.input || !state.output || !GetConsoleScreenBufferInfo(state.output, &info))
-    fail_early("The menu needs a console window; this program has none.\n");
+  if (!c.input || !c.output || !GetConsoleScreenBufferInfo(c.output, &info))
+    fail_early(c, "The menu needs a console window; this program has none.\n");
   int columns = info.srWindow.Right - info.srWindow.Left + 1;
   int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   if (columns < MINIMUM_COLUMNS || rows < MINIMUM_ROWS) {
@@ -327,50 +328,50 @@ void start_screen() {
                   "The menu needs a console window of at least %d columns and %d lines; this one "
                   "has %d columns and %d lines.\n",
                   MINIMUM_COLUMNS, MINIMUM_ROWS, columns, rows);
-    fail_early(message);
+    fail_early(c, message);
   }
-  install_handlers();
+  install_handlers(c);
   std::fflush(stdout);
-  EnterCriticalSection(&console_lock);
-  state.origin_row = static_cast<SHORT>(info.srWindow.Top + (rows - SCREEN_ROWS) / 2);
-  state.origin_column = static_cast<SHORT>(info.srWindow.Left + (columns - SCREEN_COLUMNS) / 2);
-  save_console(info);
-  state.mode = SCREEN_ON;
-  LeaveCriticalSection(&console_lock);
-  apply_input_mode();
-  apply_cursor_shape();
-  mark_all();
+  EnterCriticalSection(&c.console_lock);
+  c.origin_row = static_cast<SHORT>(info.srWindow.Top + (rows - SCREEN_ROWS) / 2);
+  c.origin_column = static_cast<SHORT>(info.srWindow.Left + (columns - SCREEN_COLUMNS) / 2);
+  save_console(c, info);
+  c.mode = SCREEN_ON;
+  LeaveCriticalSection(&c.console_lock);
+  apply_input_mode(c);
+  apply_cursor_shape(c);
+  mark_all(c);
 }
 
 // ---- Keyboard ----
 
-void push_key(bios_key key) {
-  if (state.key_count < KEY_QUEUE_SIZE) state.keys[state.key_count++] = key;
+void push_key(console_machine& c, bios_key key) {
+  if (c.key_count < KEY_QUEUE_SIZE) c.keys[c.key_count++] = key;
 }
 
 // The console's input has gone: nothing can be typed any more, so the menu
 // ends as after a failure.
-[[noreturn]] void input_gone() {
-  give_console_back();
+[[noreturn]] void input_gone(console_machine& c) {
+  give_console_back(c);
   const char message[] = "The menu's keyboard input has ended.\n";
-  write_stream(stderr, message, sizeof message - 1);
+  write_stream(c, stderr, message, sizeof message - 1);
   std::exit(1);
 }
 
 // Takes every waiting console event; keys go into the queue.
-void read_events() {
-  if (state.mode != SCREEN_ON) return;
+void read_events(console_machine& c) {
+  if (c.mode != SCREEN_ON) return;
   INPUT_RECORD records[EVENTS_PER_READ];
-  while (state.key_count < KEY_QUEUE_SIZE) {
+  while (c.key_count < KEY_QUEUE_SIZE) {
     DWORD waiting = 0;
-    if (!GetNumberOfConsoleInputEvents(state.input, &waiting)) input_gone();
+    if (!GetNumberOfConsoleInputEvents(c.input, &waiting)) input_gone(c);
     if (waiting == 0) return;
     DWORD wanted = waiting < EVENTS_PER_READ ? waiting : EVENTS_PER_READ;
     DWORD got = 0;
-    if (!ReadConsoleInputW(state.input, records, wanted, &got)) input_gone();
+    if (!ReadConsoleInputW(c.input, records, wanted, &got)) input_gone(c);
     for (DWORD i = 0; i < got; ++i) {
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
-        mark_all();  // the console may have lost what it showed
+        mark_all(c);  // the console may have lost what it showed
         continue;
       }
       if (records[i].EventType != KEY_EVENT) continue;
@@ -379,123 +380,107 @@ void read_events() {
                               k.wVirtualScanCode, k.uChar.UnicodeChar, k.dwControlKeyState};
       bios_key key{0, 0};
       int times = decode_console_key(event, &key);
-      for (int t = 0; t < times; ++t) push_key(key);
+      for (int t = 0; t < times; ++t) push_key(c, key);
     }
   }
 }
 
-}  // namespace
-
 // ---- Video service ----
 
-void bios_set_cursor(int row, int column) {
-  state.cursor_row = row;
-  state.cursor_column = column;
-}
+// The screen comes up with the first drawing; changed cells go out as one
+// rectangle with the next frame.
+void begin_drawing(machine& m) { start_screen(console_of(m)); }
+void cell_changed(machine& m, int row, int column) { mark_dirty(console_of(m), row, column); }
 
-void bios_get_cursor(int* row, int* column) {
-  *row = state.cursor_row;
-  *column = state.cursor_column;
-}
-
-void bios_write_chars(uint8_t character, uint8_t attribute, int count) {
-  start_screen();
-  cell_screen_write(state.cells, state.cursor_row, state.cursor_column, {character, attribute},
-                    count, mark_dirty);
-}
-
-void bios_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
-  start_screen();
-  cell_screen_scroll(state.cells, lines, attribute, top, left, bottom, right, mark_dirty);
-}
-
-uint16_t bios_get_cursor_shape() { return state.shape; }
-
-void bios_set_cursor_shape(uint16_t shape) {
-  state.shape = shape;
-  start_screen();
-  apply_cursor_shape();
+void shape_changed(machine& m) {
+  console_machine& c = console_of(m);
+  start_screen(c);
+  apply_cursor_shape(c);
 }
 
 // A console always has colours; NO_COLOR asks for the monochrome screen.
-uint8_t bios_video_mode() {
-  if (state.video_mode < 0) {
+uint8_t video_mode(machine& m) {
+  console_machine& c = console_of(m);
+  if (c.video_mode < 0) {
     const char* no_colour = std::getenv("NO_COLOR");
-    state.video_mode = no_colour && *no_colour ? VIDEO_MODE_MONOCHROME : VIDEO_MODE_COLOUR;
+    c.video_mode = no_colour && *no_colour ? VIDEO_MODE_MONOCHROME : VIDEO_MODE_COLOUR;
   }
-  return static_cast<uint8_t>(state.video_mode);
+  return static_cast<uint8_t>(c.video_mode);
 }
 
-uint8_t bios_active_page() { return 0; }
+uint8_t active_page(machine&) { return 0; }
 
 // ---- Keyboard service ----
 
-bool bios_key_waiting() {
-  start_screen();
-  read_events();
-  return state.key_count > 0;
+bool key_waiting(machine& m) {
+  console_machine& c = console_of(m);
+  start_screen(c);
+  read_events(c);
+  return c.key_count > 0;
 }
 
-menu_key bios_read_key() {
-  if (state.key_count == 0) read_events();
-  if (state.key_count == 0) return MENU_KEY_NONE;
-  bios_key key = state.keys[0];
-  std::memmove(state.keys, state.keys + 1,
-               sizeof(bios_key) * static_cast<size_t>(state.key_count - 1));
-  --state.key_count;
+menu_key read_key(machine& m) {
+  console_machine& c = console_of(m);
+  if (c.key_count == 0) read_events(c);
+  if (c.key_count == 0) return MENU_KEY_NONE;
+  bios_key key = c.keys[0];
+  std::memmove(c.keys, c.keys + 1, sizeof(bios_key) * static_cast<size_t>(c.key_count - 1));
+  --c.key_count;
   return key_of_keystroke(key.scan, key.character);
 }
 
 // The console's keys give their code page character only.
-char32_t bios_key_typed() { return 0; }
+char32_t key_typed(machine&) { return 0; }
 
 // ---- Waiting ----
 
-void platform_present() {
-  start_screen();
-  flush_output();
+void present(machine& m) {
+  console_machine& c = console_of(m);
+  start_screen(c);
+  flush_output(c);
 }
 
-void platform_wait(int timeout_ms) {
+void wait(machine& m, int timeout_ms) {
+  console_machine& c = console_of(m);
   // Presented already when the program did so; then nothing is sent here.
-  start_screen();
-  read_events();
-  flush_output();
-  if (state.key_count > 0) return;
+  start_screen(c);
+  read_events(c);
+  flush_output(c);
+  if (c.key_count > 0) return;
   DWORD result =
-      WaitForSingleObject(state.input, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
-  if (result == WAIT_FAILED) input_gone();
-  if (result == WAIT_OBJECT_0) read_events();
+      WaitForSingleObject(c.input, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+  if (result == WAIT_FAILED) input_gone(c);
+  if (result == WAIT_OBJECT_0) read_events(c);
 }
 
-void platform_show() { flush_output(); }
+void show(machine& m) { flush_output(console_of(m)); }
 
-void platform_pause(int ms) {
+void pause(machine&, int ms) {
   if (ms > 0) Sleep(static_cast<DWORD>(ms));
 }
 
 // ---- Console ----
 
-namespace {
-void sound_bell() {
+void sound_bell(console_machine& c) {
   DWORD written = 0;
-  WriteConsoleA(state.output, "\a", 1, &written, nullptr);
+  WriteConsoleA(c.output, "\a", 1, &written, nullptr);
 }
-}  // namespace
 
-void dos_put_char(uint8_t character) {
-  if (state.mode == SCREEN_ON) {
+void put_char(machine& m, uint8_t character) {
+  console_machine& c = console_of(m);
+  if (c.mode == SCREEN_ON) {
     if (character == 7) {
-      sound_bell();
+      sound_bell(c);
       return;
     }
-    end_screen();
+    end_screen(c);
   }
   char byte = static_cast<char>(character);
-  write_stream(stdout, &byte, 1);
+  write_stream(c, stdout, &byte, 1);
 }
 
-void dos_put_text(const char* text) {
+void put_text(machine& m, const char* text) {
+  console_machine& c = console_of(m);
   size_t length = 0;
   bool only_bells = true;
   while (text[length] && text[length] != '$') {
@@ -503,31 +488,32 @@ void dos_put_text(const char* text) {
     ++length;
   }
   if (length == 0) return;
-  if (state.mode == SCREEN_ON) {
+  if (c.mode == SCREEN_ON) {
     if (only_bells) {
-      for (size_t i = 0; i < length; ++i) sound_bell();
+      for (size_t i = 0; i < length; ++i) sound_bell(c);
       return;
     }
-    end_screen();
+    end_screen(c);
   }
-  write_stream(stdout, text, length);
+  write_stream(c, stdout, text, length);
 }
 
-void dos_flush_keyboard() {
-  state.key_count = 0;
-  contact_console();
-  if (state.input_mode_known) FlushConsoleInputBuffer(state.input);
+void flush_keyboard(machine& m) {
+  console_machine& c = console_of(m);
+  c.key_count = 0;
+  contact_console(c);
+  if (c.input_mode_known) FlushConsoleInputBuffer(c.input);
 }
 
 // ---- Clock ----
 
-dos_date dos_get_date() {
+dos_date get_date(machine&) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   return {now.wYear, now.wMonth, now.wDay};
 }
 
-dos_time dos_get_time() {
+dos_time get_time(machine&) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   return {now.wHour, now.wMinute, now.wSecond > 59 ? 59 : now.wSecond, now.wMilliseconds / 10};
@@ -535,21 +521,22 @@ dos_time dos_get_time() {
 
 // ---- Ctrl-Break ----
 
-uint8_t dos_get_break() {
-  contact_console();
-  return state.break_state;
+uint8_t get_break(machine& m) {
+  console_machine& c = console_of(m);
+  contact_console(c);
+  return c.break_state;
 }
 
-void dos_set_break(uint8_t value) {
-  contact_console();
-  state.break_state = value ? 1 : 0;
-  break_checking = state.break_state;
-  apply_input_mode();
+void set_break(machine& m, uint8_t value) {
+  console_machine& c = console_of(m);
+  contact_console(c);
+  c.break_state = value ? 1 : 0;
+  c.break_checking = c.break_state;
+  apply_input_mode(c);
 }
 
 // ---- Country ----
 
-namespace {
 // A locale picture with every character outside ASCII as byte 1.
 bool locale_picture(LCTYPE item, std::string* out) {
   wchar_t wide[128];
@@ -560,9 +547,8 @@ bool locale_picture(LCTYPE item, std::string* out) {
     *out += wide[i] < 0x80 ? static_cast<char>(wide[i]) : '\x01';
   return true;
 }
-}  // namespace
 
-bool dos_country_info(uint8_t* block) {
+bool country_info(machine&, uint8_t* block) {
   std::string date, time;
   if (!locale_picture(LOCALE_SSHORTDATE, &date) || !locale_picture(LOCALE_STIMEFORMAT, &time))
     return false;
@@ -572,11 +558,51 @@ bool dos_country_info(uint8_t* block) {
 
 // ---- Memory and environment ----
 
-void* dos_alloc(size_t size) { return std::malloc(size == 0 ? 1 : size); }
-void dos_free(void* block) { std::free(block); }
-const char* dos_getenv(const char* name) { return std::getenv(name); }
+void* alloc(machine&, size_t size) { return std::malloc(size == 0 ? 1 : size); }
+void free_block(machine&, void* block) { std::free(block); }
+const char* get_env(machine&, const char* name) { return std::getenv(name); }
 
-void dos_exit(int code) {
-  give_console_back();
+void exit_program(machine& m, int code) {
+  give_console_back(console_of(m));
   std::exit(code);
+}
+
+const machine_operations CONSOLE_OPERATIONS = {
+    .begin_drawing = begin_drawing,
+    .cell_changed = cell_changed,
+    .drawn = nullptr,
+    .cursor_moved = nullptr,
+    .shape_changed = shape_changed,
+    .video_mode = video_mode,
+    .active_page = active_page,
+    .key_waiting = key_waiting,
+    .read_key = read_key,
+    .key_typed = key_typed,
+    .present = present,
+    .wait = wait,
+    .show = show,
+    .pause = pause,
+    .put_char = put_char,
+    .put_text = put_text,
+    .flush_keyboard = flush_keyboard,
+    .get_date = get_date,
+    .get_time = get_time,
+    .get_break = get_break,
+    .set_break = set_break,
+    .country_info = country_info,
+    .alloc = alloc,
+    .free = free_block,
+    .getenv = get_env,
+    .exit = exit_program,
+};
+
+}  // namespace
+
+machine* new_console_machine() {
+  console_machine* c = new (std::nothrow) console_machine();
+  if (!c) return nullptr;
+  InitializeCriticalSection(&c->console_lock);
+  c->break_checking = 1;
+  reset_fields(*c);
+  return c;
 }

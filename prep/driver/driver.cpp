@@ -27,13 +27,13 @@ const char* const USAGE_LINES[] = {
     "\nThe default justify mode is on.",
 };
 
-// Whether the last message that `run(argc, argv)` wrote to standard output
-// left its line open. Standard output belongs to the process, not to a run:
+// Whether the last message that `dreskal_main(argc, argv)` wrote to standard
+// output left its line open. Standard output belongs to the process, not to a run:
 // this is the one thing a run leaves behind, and no run reads it.
 bool stdout_line_open = false;
 
-// The run that a termination signal cleans up after, while `run` is in
-// progress; only `run` (below) sets it.
+// The run that a termination signal cleans up after, while `dreskal_main`
+// is in progress; only `dreskal_main` (below) sets it.
 compile_run* volatile signalled_record = nullptr;
 
 // A termination signal during a run: the temporary data file goes (the
@@ -192,7 +192,7 @@ void start_compile_run(compile_run& record) {
   record.build = data_build{&record.run};
 }
 
-int run(compile_run& record, int argc, char** argv) {
+int dreskal_main(compile_run& record, int argc, char** argv) {
   start_compile_run(record);
   // The word --quiet is the console's, not the compiler's command line
   // (where it would be an unknown switch): it is taken out wherever it
@@ -240,9 +240,9 @@ int run(compile_run& record, int argc, char** argv) {
   return code;
 }
 
-int run(int argc, char** argv) {
+int dreskal_main(int argc, char** argv) {
   compile_run record;
-  int code = run(record, argc, argv);
+  int code = dreskal_main(record, argc, argv);
   stdout_line_open = record.run.console.line_open;
   end_compile_run(record);
   return code;

@@ -4,11 +4,12 @@
 // the driver but the program entry (main.cpp) and code that runs the
 // compiler.
 //
-// `dreskal::run` runs the whole compiler in-process. All state of a run lives
-// in one `compile_run` record on the caller's side; every stop (usage, fatal
-// errors, the fifth counted error) longjmps back to the guard inside `run`,
-// whose frame and the record's both outlive the jump. So code on a path that
-// can stop keeps no locals with non-trivial destructors.
+// `dreskal::dreskal_main` runs the whole compiler in-process. All state of a
+// run lives in one `compile_run` record on the caller's side; every stop
+// (usage, fatal errors, the fifth counted error) longjmps back to the guard
+// inside `dreskal_main`, whose frame and the record's both outlive the jump.
+// So code on a path that can stop keeps no locals with non-trivial
+// destructors.
 #pragma once
 
 #include "prep/build/pass2.h"
@@ -62,12 +63,13 @@ void end_compile_run(compile_run& record);
 // --diagnostics=gnu are taken out the same way. Returns the exit
 // code: 0 when the menu data file was written, 1 otherwise. The current
 // directory receives the scratch file. Nothing of one run is seen by the next.
-int run(int argc, char** argv);
+int dreskal_main(int argc, char** argv);
 
-// The same in the caller's record, which `run` starts afresh (its console
-// capture kept); afterwards the record still holds the run's counters,
-// header values and menu tree until `end_compile_run` or the next run.
-int run(compile_run& record, int argc, char** argv);
+// The same in the caller's record, which `dreskal_main` starts afresh (its
+// console capture kept); afterwards the record still holds the run's
+// counters, header values and menu tree until `end_compile_run` or the next
+// run.
+int dreskal_main(compile_run& record, int argc, char** argv);
 
 // True when the command line asks for a decompilation (--decompile).
 bool is_decompile_command(int argc, char** argv);
@@ -77,7 +79,8 @@ bool is_decompile_command(int argc, char** argv);
 // a file that cannot be read or written.
 int run_decompile(int argc, char** argv);
 
-// True when the last message of the last `run(argc, argv)` did not end its line.
+// True when the last message of the last `dreskal_main(argc, argv)` did not
+// end its line.
 bool console_line_unfinished();
 
 // Reads the command line: sets the names and modes, creates the scratch file,

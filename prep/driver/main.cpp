@@ -37,7 +37,7 @@ const char USAGE[] =
 int main(int argc, char** argv) {
   if (datafile::answer_help_or_version(argc, argv, "dreskal", USAGE)) return 0;
   if (dreskal::is_decompile_command(argc, argv)) return dreskal::run_decompile(argc, argv);
-  int code = dreskal::run(argc, argv);
+  int code = dreskal::dreskal_main(argc, argv);
   // The messages end without a line break; on a terminal the shell's prompt
   // should still start on a line of its own. Redirected output stays as is.
   if (dreskal::console_line_unfinished() && is_terminal(stdout)) std::fputc('\n', stdout);

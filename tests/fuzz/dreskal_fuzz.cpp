@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    static_cast<std::string*>(target)->append(bytes, length);
                                  },
                                  &output};
-  int code = dreskal::run(record, static_cast<int>(words.size()), argv.data());
+  int code = dreskal::dreskal_main(record, static_cast<int>(words.size()), argv.data());
   dreskal::end_compile_run(record);
 
   if (code != 0 && code != 1) fail("exit code neither 0 nor 1");

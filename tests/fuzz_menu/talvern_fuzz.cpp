@@ -98,6 +98,8 @@ using namespace talvern;
 namespace {
 
 // The run record of the menu program that every input drives.
+// The machine the menu runs on, and the run record over it.
+memory_machine run_machine;
 program the_run;
 
 constexpr size_t PREFIX_SIZE = 13;
@@ -350,7 +352,7 @@ void check_frame(const char* when) {
   const uint8_t* colour = the_run.settings.attribute_set;
   bool prompt = prompt_shown();
   auto report = [&](int r, int c, int character, int attribute, const char* what) {
-    mem_cell cell = mem_cell_at(r, c);
+    mem_cell cell = mem_cell_at(run_machine, r, c);
     std::fprintf(stderr,
                  "talvern_fuzz: %s cell at row %d column %d holds %02x %02x, not %02x %02x, %s\n",
                  what, r + 1, c + 1, cell.character, cell.attribute, character, attribute, when);
@@ -358,13 +360,13 @@ void check_frame(const char* when) {
   };
   for (const frame_cell& f : frame_list) {
     if (given_to_a_text(f.row, f.column, prompt)) continue;
-    mem_cell cell = mem_cell_at(f.row, f.column);
+    mem_cell cell = mem_cell_at(run_machine, f.row, f.column);
     if (cell.character != f.character || cell.attribute != colour[BORDER])
       report(f.row, f.column, f.character, colour[BORDER], "frame");
   }
   for (const margin_cell& m : margin_cells) {
     if (given_to_a_text(m.row, m.column, prompt)) continue;
-    mem_cell cell = mem_cell_at(m.row, m.column);
+    mem_cell cell = mem_cell_at(run_machine, m.row, m.column);
     if (cell.character != ' ' || cell.attribute != colour[m.area])
       report(m.row, m.column, ' ', colour[m.area], "margin");
   }
@@ -390,7 +392,7 @@ void make_cell_kinds() {
 bool holds_right(int r, int c) {
   const uint8_t* colour = the_run.settings.attribute_set;
   if (colour == nullptr) return false;
-  mem_cell cell = mem_cell_at(r, c);
+  mem_cell cell = mem_cell_at(run_machine, r, c);
   if (cell_kind[r][c] == 1)
     return cell.character == frame_cells[r][c] && cell.attribute == colour[BORDER];
   return cell.character == ' ' && cell.attribute == colour[cell_kind[r][c] - 2];
@@ -436,14 +438,14 @@ void after_video_call(int row, int column, int count) {
 
 void check_screen_edges(const char* when) {
   int row = 0, column = 0;
-  mem_cursor(&row, &column);
+  mem_cursor(run_machine, &row, &column);
   if (row < 0 || row > SCREEN_ROWS - 2 || column < 0) {
     std::fprintf(stderr, "talvern_fuzz: cursor at row %d column %d (0-based) %s\n", row, column,
                  when);
     std::abort();
   }
   for (int c = 0; c < SCREEN_COLUMNS; ++c) {
-    mem_cell cell = mem_cell_at(SCREEN_ROWS - 1, c);
+    mem_cell cell = mem_cell_at(run_machine, SCREEN_ROWS - 1, c);
     if (cell.character != ' ' || cell.attribute != 0x07) {
       std::fprintf(stderr, "talvern_fuzz: row 25 written at column %d (%02x %02x) %s\n", c + 1,
                    cell.character, cell.attribute, when);
@@ -455,7 +457,7 @@ void check_screen_edges(const char* when) {
 void move_clock(long step_ms) {
   setup.now_ms = (setup.now_ms + step_ms) % DAY_MS;
   long seconds = setup.now_ms / 1000;
-  mem_set_time(static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+  mem_set_time(run_machine, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
                static_cast<int>(seconds % 60));
 }
 
@@ -474,7 +476,7 @@ bool on_wait(int timeout_ms) {
 void after_wait() {
   check_frame("after a wait");
   if (setup.clock_at_every_wait) {
-    int timeout = mem_last_wait_timeout();
+    int timeout = mem_last_wait_timeout(run_machine);
     move_clock(timeout > 0 ? timeout : 1000);
   }
 }
@@ -488,7 +490,7 @@ bool console_has(const std::string& console, const char* text) {
 void check_screen_restored(const std::string& console) {
   for (int r = 0; r < SCREEN_ROWS; ++r)
     for (int c = 0; c < SCREEN_COLUMNS; ++c) {
-      mem_cell cell = mem_cell_at(r, c);
+      mem_cell cell = mem_cell_at(run_machine, r, c);
       if (cell.character != ' ' || cell.attribute != 0x07) {
         std::fprintf(stderr, "talvern_fuzz: after the exit row %d column %d holds %02x %02x\n",
                      r + 1, c + 1, cell.character, cell.attribute);
@@ -496,15 +498,15 @@ void check_screen_restored(const std::string& console) {
       }
     }
   int row = 0, column = 0;
-  mem_cursor(&row, &column);
+  mem_cursor(run_machine, &row, &column);
   if (row != 0 || column != 0) fail("after the exit the cursor is not home");
-  if (mem_break_state() != 1) fail("after the exit Ctrl-Break checking is not put back");
+  if (mem_break_state(run_machine) != 1) fail("after the exit Ctrl-Break checking is not put back");
   // The screen was never taken over when the data file was missing or too
   // large; otherwise the shape comes back (the monochrome one on a
   // monochrome display).
   bool before_screen = console_has(console, "Can't find TALVERN.DAT") ||
                        console_has(console, "TALVERN.DAT file is too large");
-  if (!before_screen && mem_cursor_shape() != setup.shape_found)
+  if (!before_screen && mem_cursor_shape(run_machine) != setup.shape_found)
     fail("after the exit the cursor shape is not put back");
 }
 
@@ -563,8 +565,8 @@ void trace_run(const std::vector<std::string>& words, int code) {
   std::fprintf(stderr, "---- talvern");
   for (size_t i = 1; i < words.size(); ++i) std::fprintf(stderr, " %s", words[i].c_str());
   std::fprintf(stderr, "\nexit code %d, %ld allocations alive, frame %s\n", code,
-               mem_live_allocations(), frame_up ? "standing" : "not standing");
-  std::string console = mem_console();
+               mem_live_allocations(run_machine), frame_up ? "standing" : "not standing");
+  std::string console = mem_console(run_machine);
   std::fprintf(stderr, "console: ");
   for (char c : console) {
     uint8_t b = static_cast<uint8_t>(c);
@@ -573,7 +575,7 @@ void trace_run(const std::vector<std::string>& words, int code) {
   }
   std::fprintf(stderr, "\nscreen:\n");
   for (int r = 0; r < SCREEN_ROWS; ++r) {
-    std::string row = mem_row_bytes(r);
+    std::string row = mem_row_bytes(run_machine, r);
     for (char& c : row)
       if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) >= 127) c = '#';
     std::fprintf(stderr, "|%s|\n", row.c_str());
@@ -767,18 +769,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   // The machine. (The fuzzer itself may open handles between runs, so the
   // handles are compared within the run.)
   int free_handle = lowest_free_handle();
-  talvern::reset_program(&the_run);
-  mem_reset();
-  if (mem_live_allocations() != 0) fail("allocations alive before the run");
+  if (the_run.machine) talvern::reset_program(&the_run);
+  mem_reset(run_machine);
+  talvern::init_program(&the_run, &run_machine);
+  if (mem_live_allocations(run_machine) != 0) fail("allocations alive before the run");
   if (setup.monochrome_mode) {
-    mem_set_video_mode(VIDEO_MODE_MONOCHROME);
-    bios_set_cursor_shape(0x0B0C);
+    mem_set_video_mode(run_machine, VIDEO_MODE_MONOCHROME);
+    bios_set_cursor_shape(run_machine, 0x0B0C);
   }
-  setup.shape_found = mem_cursor_shape();
+  setup.shape_found = mem_cursor_shape(run_machine);
   int hour = prefix[2] % 24, minute = prefix[3] % 60, second = prefix[4] % 60;
-  mem_set_time(hour, minute, second);
+  mem_set_time(run_machine, hour, minute, second);
   setup.now_ms = ((hour * 60L + minute) * 60 + second) * 1000;
-  mem_set_date(1980 + prefix[7], 1 + prefix[6] % 12, 1 + prefix[5] % 31);
+  mem_set_date(run_machine, 1980 + prefix[7], 1 + prefix[6] % 12, 1 + prefix[5] % 31);
   uint8_t country[COUNTRY_INFO_SIZE] = {};
   int format = country_byte & 0x03;
   put_le16(country, static_cast<uint16_t>(format == 3 ? 7 : format));
@@ -786,31 +789,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   country[13] = (country_byte & 0x08) ? '.' : ':';
   country[17] = (country_byte & 0x04) ? 1 : 0;
   bool country_fails = (switches & 0x40) != 0;
-  if (country_fails) mem_fail_country();
-  else mem_set_country(country);
+  if (country_fails)
+    mem_fail_country(run_machine);
+  else
+    mem_set_country(run_machine, country);
   frame_up = false;
   recount_cells();
   size_t after_texts = 0;
   setup.main_opening = main_entries_opening(view_of(data, data_size, padded, &after_texts));
-  if (prefix[9] & 0x80) mem_set_alloc_budget(static_cast<long>(padded) + 2048 + (prefix[9] & 0x7F) * 32);
+  if (prefix[9] & 0x80)
+    mem_set_alloc_budget(run_machine, static_cast<long>(padded) + 2048 + (prefix[9] & 0x7F) * 32);
   if (setup.data_on_path) {
     std::string path = std::string("/nonexistent-talvern-fuzz:") + work_directory + "/" + PATH_DIRECTORY;
-    mem_set_env("PATH", path.c_str());
+    mem_set_env(run_machine, "PATH", path.c_str());
   }
-  if (safe_answers) mem_set_env("TALVERN_SAFE_ANSWERS", "1");
-  for (const bios_key& key : script.early) mem_push_key(key.scan, key.character);
-  for (const std::vector<bios_key>& batch : script.batches) mem_add_batch(batch);
+  if (safe_answers) mem_set_env(run_machine, "TALVERN_SAFE_ANSWERS", "1");
+  for (const bios_key& key : script.early) mem_push_key(run_machine, key.scan, key.character);
+  for (const std::vector<bios_key>& batch : script.batches) mem_add_batch(run_machine, batch);
   static long waits_seen;
   waits_seen = 0;
-  mem_set_poll_hook([](long) {
+  mem_set_poll_hook(run_machine, [](long) {
     check_screen_edges("at a keyboard test");
-    if (mem_wait_count() != waits_seen) {
-      waits_seen = mem_wait_count();
+    if (mem_wait_count(run_machine) != waits_seen) {
+      waits_seen = mem_wait_count(run_machine);
       after_wait();
     }
   });
-  mem_set_wait_hook(on_wait);
-  mem_set_video_hook(after_video_call);
+  mem_set_wait_hook(run_machine, on_wait);
+  mem_set_video_hook(run_machine, after_video_call);
 
   // Writing the batch file that the run makes fails: nothing else in the
   // harness writes a file during the run.
@@ -824,11 +830,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
     none.rlim_cur = 0;
     setrlimit(RLIMIT_FSIZE, &none);
   }
-  int code = mem_run([&] { talvern::run_program(&the_run, argc, argv.data()); });
+  int code = mem_run(run_machine, [&] { talvern::run_program(&the_run, argc, argv.data()); });
   if (write_fails) setrlimit(RLIMIT_FSIZE, &old_limit);
-  mem_set_poll_hook(nullptr);
-  mem_set_wait_hook(nullptr);
-  mem_set_video_hook(nullptr);
+  mem_set_poll_hook(run_machine, nullptr);
+  mem_set_wait_hook(run_machine, nullptr);
+  mem_set_video_hook(run_machine, nullptr);
 
   if (std::getenv("TALVERN_FUZZ_TRACE")) trace_run(words, code);
 
@@ -838,9 +844,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
     std::abort();
   }
   check_screen_edges("at the end");
-  std::string console = mem_console();
+  std::string console = mem_console(run_machine);
   if (code == MEM_RUN_STOPPED) {
-    if (mem_break_state() != 0) fail("waiting with Ctrl-Break checking on");
+    if (mem_break_state(run_machine) != 0) fail("waiting with Ctrl-Break checking on");
     check_frame("at the end");
   } else {
     check_screen_restored(console);
@@ -855,13 +861,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   }
 
   talvern::reset_program(&the_run);
-  if (mem_live_allocations() != 0) {
-    std::fprintf(stderr, "talvern_fuzz: %ld allocations left after the reset\n", mem_live_allocations());
+  if (mem_live_allocations(run_machine) != 0) {
+    std::fprintf(stderr, "talvern_fuzz: %ld allocations left after the reset\n",
+                 mem_live_allocations(run_machine));
     std::abort();
   }
   if (lowest_free_handle() != free_handle) fail("a file handle is left open after the reset");
   if (temporary_batch_left()) fail("a batch file being made is left behind");
-  mem_reset();
+  mem_reset(run_machine);
   remove_leftovers();
   return 0;
 }

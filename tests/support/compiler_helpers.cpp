@@ -31,7 +31,7 @@ int run_compiler(dreskal::compile_run& record, std::vector<std::string> words, s
   argv.push_back(nullptr);
   output.clear();
   record.run.console.capture = capture_into(output);
-  int code = dreskal::run(record, static_cast<int>(words.size()), argv.data());
+  int code = dreskal::dreskal_main(record, static_cast<int>(words.size()), argv.data());
   record.run.console.capture = {};
   return code;
 }

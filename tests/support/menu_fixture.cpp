@@ -4,11 +4,13 @@
 
 #include "menu/core/startup.h"
 
+memory_machine mem;
 talvern::program prog;
 
 void reset_menu_program() {
-  talvern::reset_program(&prog);  // frees what the last run held
-  mem_reset();
+  if (prog.machine) talvern::reset_program(&prog);  // frees what the last run held
+  mem_reset(mem);
+  talvern::init_program(&prog, &mem);
 }
 
 int run_talvern(const std::vector<std::string>& arguments) {
@@ -18,7 +20,7 @@ int run_talvern(const std::vector<std::string>& arguments) {
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   int argc = static_cast<int>(words.size());
-  return mem_run([&] { talvern::run_program(&prog, argc, argv.data()); });
+  return mem_run(mem, [&] { talvern::run_program(&prog, argc, argv.data()); });
 }
 
 void MenuTest::SetUp() {

@@ -1,6 +1,7 @@
-// The fixture of every menu program test: the in-memory machine and the
-// menu program's run record put back to their start, and a private
-// temporary working directory for the data file and the batch files.
+// The fixture of every menu program test: the in-memory machine the tests
+// run the menu program on and the program's run record over it, both put
+// back to their start, and a private temporary working directory for the
+// data file and the batch files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,11 +14,14 @@
 #include "support/compile.h"
 #include "support/files.h"
 
-// The run record the tests drive and look at (put back by every fixture).
+// The machine the tests run the menu program on, and the run record over it
+// that they drive and look at (both put back by every fixture). A test may
+// build other machines of its own beside it.
+extern memory_machine mem;
 extern talvern::program prog;
 
 // Frees what the run record holds and puts it and the in-memory machine
-// back to their start values.
+// back to their start values, the record on the machine.
 void reset_menu_program();
 
 // Runs the menu program with the given arguments (without the program name)

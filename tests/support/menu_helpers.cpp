@@ -8,11 +8,11 @@
 using namespace datafile;
 
 std::string cells(int row, int column, int count) {
-  return mem_row_bytes(row - 1, column - 1, count);
+  return mem_row_bytes(mem, row - 1, column - 1, count);
 }
 
 std::string attributes(int row, int column, int count) {
-  return mem_row_attributes(row - 1, column - 1, count);
+  return mem_row_attributes(mem, row - 1, column - 1, count);
 }
 
 std::string same(int count, char byte) { return std::string(static_cast<size_t>(count), byte); }

@@ -35,7 +35,7 @@ int compile(std::vector<std::string> words, std::string& output, int* errors) {
                                    static_cast<std::string*>(target)->append(bytes, length);
                                  },
                                  &output};
-  int code = dreskal::run(record, static_cast<int>(words.size()), argv.data());
+  int code = dreskal::dreskal_main(record, static_cast<int>(words.size()), argv.data());
   if (errors) *errors = record.run.error_count;
   dreskal::end_compile_run(record);
   return code;

@@ -1,0 +1,44 @@
+// The video service of every machine: the cursor, its shape and the cells
+// of the machine's screen change here, the backend hears of it through its
+// operations (platform.h).
+#include "platform/platform.h"
+
+namespace {
+void tell_backend(void* context, int row, int column) {
+  machine& m = *static_cast<machine*>(context);
+  m.operations->cell_changed(m, row, column);
+}
+}  // namespace
+
+void bios_set_cursor(machine& m, int row, int column) {
+  m.screen.cursor_row = row;
+  m.screen.cursor_column = column;
+  if (m.operations->cursor_moved) m.operations->cursor_moved(m);
+}
+
+void bios_get_cursor(const machine& m, int* row, int* column) {
+  *row = m.screen.cursor_row;
+  *column = m.screen.cursor_column;
+}
+
+void bios_write_chars(machine& m, uint8_t character, uint8_t attribute, int count) {
+  m.operations->begin_drawing(m);
+  cell_screen& s = m.screen;
+  cell_screen_write(s.cells, s.cursor_row, s.cursor_column, {character, attribute}, count,
+                    tell_backend, &m);
+  if (m.operations->drawn) m.operations->drawn(m, s.cursor_row, s.cursor_column, count);
+}
+
+void bios_scroll_up(machine& m, int lines, uint8_t attribute, int top, int left, int bottom,
+                    int right) {
+  m.operations->begin_drawing(m);
+  cell_screen_scroll(m.screen.cells, lines, attribute, top, left, bottom, right, tell_backend, &m);
+  if (m.operations->drawn) m.operations->drawn(m, -1, -1, 0);
+}
+
+uint16_t bios_get_cursor_shape(const machine& m) { return m.screen.shape; }
+
+void bios_set_cursor_shape(machine& m, uint16_t shape) {
+  m.screen.shape = shape;
+  m.operations->shape_changed(m);
+}

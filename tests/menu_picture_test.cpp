@@ -1,0 +1,194 @@
+// Pictures of the screen made from its cells: the text form and the SVG.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "menu/core/startup.h"
+#include "platform/picture.h"
+#include "platform/picture_machine.h"
+#include "support/menu_fixture.h"
+
+namespace {
+
+struct blank_screen {
+  cell_grid cells;
+  blank_screen() {
+    for (auto& row : cells)
+      for (auto& cell : row) cell = {' ', 0x07};
+  }
+  void put(int row, int column, const char* text, uint8_t attribute) {
+    for (int i = 0; text[i] != '\0'; ++i)
+      cells[row][column + i] = {static_cast<uint8_t>(text[i]), attribute};
+  }
+};
+
+std::string text_of(const cell_grid& cells) {
+  std::string out(picture_text(cells, nullptr, 0), '\0');
+  picture_text(cells, out.data(), out.size());
+  return out;
+}
+
+std::string svg_of(const cell_grid& cells) {
+  std::string out(picture_svg(cells, nullptr, 0), '\0');
+  picture_svg(cells, out.data(), out.size());
+  return out;
+}
+
+std::string line_of(const std::string& text, int row) {
+  size_t start = 0;
+  for (int i = 0; i < row; ++i) start = text.find('\n', start) + 1;
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+TEST(PictureText, EveryCellAsItsGlyphInTwentyFiveEndedLines) {
+  blank_screen screen;
+  screen.put(0, 0, "\xC9\xCD\xBB", 0x1F);  // a double box corner, line, corner
+  screen.put(1, 78, "\xB3\x00", 0x07);      // a line and byte 0 at the row's end
+  screen.put(24, 0, "<&>", 0x07);
+  std::string text = text_of(screen.cells);
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(lines, 25);
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(line_of(text, 0), "\u2554\u2550\u2557" + std::string(77, ' '));
+  EXPECT_EQ(line_of(text, 1), std::string(78, ' ') + "\u2502 ");
+  EXPECT_EQ(line_of(text, 24), "<&>" + std::string(77, ' '));
+}
+
+TEST(PictureText, SizeIsCountedWhenTheRoomIsShortAndNothingWrittenBeyondIt) {
+  blank_screen screen;
+  screen.put(0, 0, "\xC4\xC4", 0x07);
+  size_t whole = picture_text(screen.cells, nullptr, 0);
+  EXPECT_EQ(whole, 25u * 81u + 2u * 2u);  // two three-byte glyphs
+  std::string room(10, '#');
+  room += "guard";
+  EXPECT_EQ(picture_text(screen.cells, room.data(), 10), whole);
+  EXPECT_EQ(room.substr(10), "guard");
+  EXPECT_EQ(room.substr(0, 6), "\u2500\u2500");
+}
+
+TEST(PictureSvg, BackgroundRunsAndForegroundRunsInThePcPalette) {
+  blank_screen screen;
+  for (auto& cell : screen.cells[3]) cell = {' ', 0x1F};  // white on blue
+  screen.put(3, 10, "Go", 0x1E);                         // yellow on blue
+  screen.put(5, 0, "X", 0xCF);                           // bright red background
+  std::string svg = svg_of(screen.cells);
+  EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"400\"", 0), 0u);
+  EXPECT_NE(svg.find("<rect x=\"0\" y=\"48\" width=\"720\" height=\"16\" fill=\"#0000aa\"/>"),
+            std::string::npos);
+  EXPECT_NE(svg.find("<rect x=\"0\" y=\"80\" width=\"9\" height=\"16\" fill=\"#ff5555\"/>"),
+            std::string::npos);
+  EXPECT_NE(svg.find("<rect x=\"9\" y=\"80\" width=\"711\" height=\"16\" fill=\"#000000\"/>"),
+            std::string::npos);
+  EXPECT_NE(svg.find("<text y=\"60\" fill=\"#ffff55\" x=\"90 99\">Go</text>"), std::string::npos);
+  EXPECT_NE(svg.find("<text y=\"92\" fill=\"#ffffff\" x=\"0\">X</text>"), std::string::npos);
+  EXPECT_EQ(svg.substr(svg.size() - 12), "</g>\n</svg>\n");
+}
+
+TEST(PictureSvg, ReservedCharactersAreEscapedAndGlyphsAreUtf8) {
+  blank_screen screen;
+  screen.put(0, 0, "a<b&c>\xDB", 0x07);
+  std::string svg = svg_of(screen.cells);
+  EXPECT_NE(svg.find(">a&lt;b&amp;c&gt;\u2588</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("a<b"), std::string::npos);
+}
+
+TEST(PictureSvg, PaletteHasTheSixteenPcColours) {
+  EXPECT_STREQ(picture_colour(0), "#000000");
+  EXPECT_STREQ(picture_colour(6), "#aa5500");  // brown, not dark yellow
+  EXPECT_STREQ(picture_colour(7), "#aaaaaa");
+  EXPECT_STREQ(picture_colour(8), "#555555");
+  EXPECT_STREQ(picture_colour(14), "#ffff55");
+  EXPECT_STREQ(picture_colour(15), "#ffffff");
+}
+
+TEST(PictureForm, SvgByTheNamesEndInAnyCaseTextOtherwise) {
+  EXPECT_EQ(picture_form_of("menu.svg"), picture_form::SVG);
+  EXPECT_EQ(picture_form_of("dir/MENU.SVG"), picture_form::SVG);
+  EXPECT_EQ(picture_form_of(".svg"), picture_form::SVG);
+  EXPECT_EQ(picture_form_of("menu.txt"), picture_form::TEXT);
+  EXPECT_EQ(picture_form_of("svg"), picture_form::TEXT);
+  EXPECT_EQ(picture_form_of("menu.svg.txt"), picture_form::TEXT);
+}
+
+// The picture machine over the test's in-memory machine: the menu drawn on
+// it gives the same cells as on the in-memory machine itself, for the same
+// command line.
+class PictureMachineTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    std::ifstream example(std::string(EXAMPLES_DIR) + "/TALVERN.TXT", std::ios::binary);
+    std::stringstream source;
+    source << example.rdbuf();
+    ASSERT_EQ(compile_menu_source(source.str()), 0);
+  }
+
+  // Runs the menu on a picture machine over `mem`; its exit code.
+  int run_picture(const char* path, std::vector<std::string> words) {
+    machine* picture = new_picture_machine(mem, path, picture_form_of(path));
+    words.insert(words.begin(), "talvern");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int code = mem_run(mem, [&] { talvern::talvern_main(*picture, static_cast<int>(words.size()), argv.data()); });
+    free_picture_machine(picture);
+    return code;
+  }
+
+  static std::string file_of(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+};
+
+TEST_F(PictureMachineTest, ThePictureHoldsTheCellsTheScreenShowsForTheSameStart) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{}, std::vector<std::string>{"2"}, std::vector<std::string>{"4", "-b"}}) {
+    SCOPED_TRACE(words.empty() ? std::string("no number") : words[0]);
+    reset_menu_program();
+    ASSERT_EQ(run_talvern(words), MEM_RUN_STOPPED);
+    cell_grid shown;
+    std::memcpy(shown, mem.screen.cells, sizeof shown);
+    std::string text(picture_text(shown, nullptr, 0), '\0');
+    picture_text(shown, text.data(), text.size());
+    std::string svg(picture_svg(shown, nullptr, 0), '\0');
+    picture_svg(shown, svg.data(), svg.size());
+
+    reset_menu_program();
+    EXPECT_EQ(run_picture("menu.txt", words), 0);
+    EXPECT_EQ(file_of("menu.txt"), text);
+    EXPECT_EQ(run_picture("menu.svg", words), 0);
+    EXPECT_EQ(file_of("menu.svg"), svg);
+    // Nothing was drawn on the host's screen, nothing written to its console.
+    EXPECT_EQ(mem_row_utf8(mem, 0), std::string(80, ' '));
+    EXPECT_EQ(mem_console(mem), "");
+  }
+}
+
+TEST_F(PictureMachineTest, AFileThatCannotBeMadeEndsWithExitCodeOne) {
+  EXPECT_EQ(run_picture("no-such-directory/menu.svg", {}), 1);
+}
+
+#ifndef _WIN32
+TEST_F(PictureMachineTest, ALinkUnderTheNameIsReplacedNotWrittenThrough) {
+  { std::ofstream("victim") << "kept"; }
+  ASSERT_EQ(symlink("victim", "menu.txt"), 0);
+  EXPECT_EQ(run_picture("menu.txt", {}), 0);
+  EXPECT_EQ(file_of("victim"), "kept");
+  EXPECT_NE(file_of("menu.txt").find("\u2554"), std::string::npos);
+}
+#endif
+
+}  // namespace
