@@ -11,10 +11,17 @@
 #     sideways step of the opening animation, each beside the floor that the
 #     harness's floor.py computes from the program's own output;
 #   - system calls per bar move;
+#   - the submenu closed in expert mode (writes);
 #   - the submenu opened on a pseudo-terminal that reports 9600 baud and is
 #     read at 960 bytes a second: milliseconds from the key to the last byte,
 #     beside the floor bytes of the open over 960 B/s, and whether the final
 #     screen equals the one of a fast run;
+#   - five Down keys 30 ms apart on such lines of 9600 and 2400 baud:
+#     milliseconds from the first key to the last byte, beside a floor of
+#     the last key's time (120 ms) and the floor bytes of the whole change
+#     over the line's rate, and whether the final screen is a fast run's;
+#   - the first screen and a whole redraw (SIGWINCH) with TERM=vt100, beside
+#     the floor of a terminal without erase-characters (floor.py --no-ech);
 #   - first-screen time and peak memory beside dialog (compare.sh, N rounds
 #     in turn, medians), and wake-ups and CPU time over SECONDS idle.
 # Prints markdown tables. Needs /usr/bin/python3 with python3-pyte, strace,
@@ -78,8 +85,8 @@ median() { sort -n | awk '{ a[NR] = $1 } END { if (NR == 0) print "-"; else if (
 
 echo "## Bytes and writes (floor: floor.py on the program's own output)"
 echo
-echo "| build | first screen, 8 entries | bar move | submenu open | submenu close | one animation step | system calls per bar move |"
-echo "|---|---|---|---|---|---|---|"
+echo "| build | first screen, 8 entries | bar move | submenu open | submenu close | expert-mode close | one animation step | system calls per bar move |"
+echo "|---|---|---|---|---|---|---|---|"
 for label in "${labels[@]}"; do
   program=$(cat "$work/$label/program")
   out=$work/$label/eight.steps
@@ -89,10 +96,15 @@ for label in "${labels[@]}"; do
   bar="$(field "$out.txt" 2 bytes) B, $(field "$out.txt" 2 writes) writes (floor ${floors[1]})"
   calls=$(for n in 2 3 4 5; do field "$out.txt" $n syscalls; done | median)
   ex=$work/$label/example.steps
-  "$python" "$steps" --writes --cwd "$work/$label/example" --out "$ex" -- "$program" -- first right left >"$ex.txt"
+  # The idle step at the end takes the exit's own write.
+  "$python" "$steps" --writes --cwd "$work/$label/example" --out "$ex" -- "$program" -- first right left idle=0.3 >"$ex.txt"
   efloors=($(floor_of "$ex"/step0.raw "$ex"/step1.raw "$ex"/step2.raw))
   open="$(field "$ex.txt" 2 bytes) B, $(field "$ex.txt" 2 writes) writes (floor ${efloors[1]})"
-  close="$(field "$ex.txt" 3 bytes) B, $(field "$ex.txt" 3 writes) writes (floor ${efloors[2]})"
+  close_frames=$(ls "$ex"/step2.frame*.raw 2>/dev/null | grep -c . || true)
+  close="$(field "$ex.txt" 3 bytes) B, $(field "$ex.txt" 3 writes) writes for $close_frames frames (floor ${efloors[2]})"
+  xp=$work/$label/expert.steps
+  "$python" "$steps" --writes --cwd "$work/$label/example" --out "$xp" -- "$program" -x -- first right left idle=0.3 >"$xp.txt"
+  expert="$(field "$xp.txt" 3 bytes) B, $(field "$xp.txt" 3 writes) writes"
   # One sideways step of the animation: the frames of the open (writes
   # less than 2 ms apart) after its first, up to the last two, each beside
   # its own floor; the medians.
@@ -109,7 +121,7 @@ for label in "${labels[@]}"; do
   step_floor=$(cut -d' ' -f2 "$ex.frames" | median)
   per_frame=$(awk -v w="$(field "$ex.txt" 2 writes)" -v f="$nframes" 'BEGIN { printf "%.1f", w / f }')
   frames="$step_bytes B, $per_frame writes a frame (floor $step_floor)"
-  echo "| $label | $first | $bar | $open | $close | $frames | $calls |"
+  echo "| $label | $first | $bar | $open | $close | $expert | $frames | $calls |"
   echo "${efloors[1]}" >"$work/$label/open_floor"
 done
 echo
@@ -131,6 +143,50 @@ for label in "${labels[@]}"; do
   same=no
   [ "$(grep '^screen' "$slow.txt")" = "$(grep '^screen' "$slow.fast.txt")" ] && same=yes
   echo "| $label | $(field "$slow.txt" 2 bytes) | $ms | $floor_ms | $ratio | $same |"
+done
+echo
+
+echo "## Five Down keys 30 ms apart on a slow line, read at its rate"
+echo
+echo "| build | baud | bytes | ms from the first key to the last byte | floor ms | ratio | final screen as on a fast line |"
+echo "|---|---|---|---|---|---|---|"
+for label in "${labels[@]}"; do
+  program=$(cat "$work/$label/program")
+  "$python" "$steps" --cwd "$work/$label/eight" --out "$work/$label/keys.fast" -- "$program" -- first 'down*5@30' >"$work/$label/keys.fast.txt"
+  for baud in 9600 2400; do
+    keys=$work/$label/keys$baud
+    rate=$((baud / 10))
+    "$python" "$steps" --baud "$baud" --rate "$rate" --settle 400 --cwd "$work/$label/eight" --out "$keys" \
+      -- "$program" -- first 'down*5@30' >"$keys.txt"
+    change=$(floor_of "$keys"/step0.raw "$keys"/step1.raw | sed -n 2p)
+    ms=$(field "$keys.txt" 2 ms)
+    floor_ms=$(awk -v b="$change" -v r="$rate" 'BEGIN { printf "%.0f", 120 + b / r * 1000 }')
+    ratio=$(awk -v a="$ms" -v b="$floor_ms" 'BEGIN { printf "%.2f", a / b }')
+    same=no
+    [ "$(grep '^screen' "$keys.txt")" = "$(grep '^screen' "$work/$label/keys.fast.txt")" ] && same=yes
+    echo "| $label | $baud | $(field "$keys.txt" 2 bytes) | $ms | $floor_ms | $ratio | $same |"
+  done
+done
+echo
+
+echo "## TERM=vt100: bytes beside the floor without erase-characters"
+echo
+echo "| build | menu | first screen | floor | ratio | whole redraw | floor | ratio |"
+echo "|---|---|---|---|---|---|---|---|"
+for label in "${labels[@]}"; do
+  program=$(cat "$work/$label/program")
+  for menu in eight example; do
+    vt=$work/$label/vt100.$menu
+    "$python" "$steps" --term vt100 --cwd "$work/$label/$menu" --out "$vt" -- "$program" -- first redraw >"$vt.txt"
+    row="| $label | $menu"
+    for n in 0 1; do
+      bytes=$(stat -c %s "$vt/step$n.raw")
+      # Each is a screen from a clear: its floor as a first screen.
+      f=$(floor_of --no-ech "$vt/step$n.raw")
+      row="$row | $bytes | $f | $(awk -v a="$bytes" -v b="$f" 'BEGIN { printf "%.2f", a / b }')"
+    done
+    echo "$row |"
+  done
 done
 echo
 

@@ -2,12 +2,15 @@
 """Bytes, writes and times of the menu's screen changes, step by step.
 
     terminal_steps.py [--baud N] [--rate BYTES_PER_S] [--settle MS] [--out DIR]
-                      [--writes] [--cwd DIR] -- COMMAND ARGS... -- STEP...
+                      [--writes] [--cwd DIR] [--term NAME] -- COMMAND ARGS... -- STEP...
 
-Runs COMMAND in a pseudo-terminal of 80 x 25 (TERM=xterm-256color) and takes
-the steps in turn: "first" is the first screen, every other step a key
-(down, up, right, left, enter, or a literal). After each step the output is
-read until it has been quiet for --settle ms, and kept as DIR/stepN.raw.
+Runs COMMAND in a pseudo-terminal of 80 x 25 (TERM=xterm-256color, or
+--term) and takes the steps in turn: "first" is the first screen, "redraw"
+a SIGWINCH (the screen drawn anew, whole), "KEY*N@MS" the key N times, MS
+milliseconds apart (the step's time runs from the first of them), every
+other step a key (down, up, right, left, enter, or a literal). After each
+step the output is read until it has been quiet for --settle ms, and kept
+as DIR/stepN.raw.
 With --baud the pseudo-terminal reports that output speed (as a serial line
 would); with --rate it is read at that many bytes a second at most, as a
 slow line would carry it. With --writes the program runs under strace and
@@ -23,6 +26,7 @@ import hashlib
 import os
 import re
 import select
+import signal
 import struct
 import subprocess
 import sys
@@ -52,6 +56,7 @@ def main():
     ap.add_argument('--out', default='.')
     ap.add_argument('--cwd')
     ap.add_argument('--writes', action='store_true')
+    ap.add_argument('--term', default='xterm-256color')
     ap.add_argument('--syscalls', action='store_true',
                     help='trace every system call and count them per step')
     args = ap.parse_args(argv[:first])
@@ -71,7 +76,7 @@ def main():
         mode = termios.tcgetattr(slave)
         mode[4] = mode[5] = SPEEDS[args.baud]
         termios.tcsetattr(slave, termios.TCSANOW, mode)
-    env = dict(os.environ, TERM='xterm-256color', LANG='C.UTF-8', LC_ALL='C.UTF-8')
+    env = dict(os.environ, TERM=args.term, LANG='C.UTF-8', LC_ALL='C.UTF-8')
     env.pop('LINES', None)
     env.pop('COLUMNS', None)
     child = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=slave, cwd=args.cwd,
@@ -93,28 +98,36 @@ def main():
     stream = Stream(screen)
     stream.use_utf8 = False
 
-    def read_step(started):
-        """Reads until quiet; returns (bytes, ms to the last byte)."""
+    def read_step(started, typing=()):
+        """Reads until quiet; returns (bytes, ms to the last byte). `typing`
+        holds (time, bytes) of keys still to be written meanwhile."""
+        typing = list(typing)
         data = bytearray()
         last = None
         budget = 0.0
         tick = time.monotonic()
         while True:
             now = time.monotonic()
+            while typing and now >= typing[0][0]:
+                os.write(master, typing.pop(0)[1])
+                last = None  # the quiet counts from the last key's answer
+            if typing:
+                time.sleep(min(0.001, max(0.0, typing[0][0] - now)))
             quiet_from = last if last is not None else started
             wait = (args.settle / 1000.0) if last is not None else 10.0
-            if now - quiet_from > wait:
+            if now - quiet_from > wait and not typing:
                 break
             if args.rate:
-                budget += (now - tick) * args.rate
+                # An idle line keeps no credit: at most 10 ms of bytes at once.
+                budget = min(budget + (now - tick) * args.rate, max(1.0, args.rate * 0.01))
                 tick = now
                 want = int(budget)
                 if want <= 0:
-                    time.sleep(0.005)
+                    time.sleep(0.001 if typing else 0.005)
                     continue
             else:
                 want = 65536
-            ready, _, _ = select.select([master], [], [], 0.01)
+            ready, _, _ = select.select([master], [], [], 0.001 if typing else 0.01)
             if not ready:
                 continue
             chunk = os.read(master, want)
@@ -157,9 +170,17 @@ def main():
                 seconds, switches1 - switches0, (ns1 - ns0) / 1e6, len(data)))
             results.append([step, len(data), None])
             continue
-        if step != 'first':
+        typing = []
+        burst = re.match(r'^(\w+)\*(\d+)@(\d+(?:\.\d+)?)$', step)
+        if burst:
+            key = KEYS.get(burst.group(1), burst.group(1).encode())
+            typing = [(started + k * float(burst.group(3)) / 1000.0, key)
+                      for k in range(int(burst.group(2)))]
+        elif step == 'redraw':
+            os.killpg(child.pid, signal.SIGWINCH)
+        elif step != 'first':
             os.write(master, KEYS.get(step, step.encode()))
-        data, ms = read_step(started)
+        data, ms = read_step(started, typing)
         with open(os.path.join(args.out, 'step%d.raw' % i), 'wb') as f:
             f.write(data)
         stream.feed(data)

@@ -140,7 +140,13 @@ class PictureMachineTest : public MenuTest {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    int code = mem_run(mem, [&] { talvern::talvern_main(*picture, static_cast<int>(words.size()), argv.data()); });
+    // The fixture's run record on the picture machine, so that what the run
+    // held is freed (through the picture machine) before it goes.
+    talvern::reset_program(&prog);
+    talvern::init_program(&prog, picture);
+    int code = mem_run(mem, [&] { talvern::run_program(&prog, static_cast<int>(words.size()), argv.data()); });
+    talvern::reset_program(&prog);
+    talvern::init_program(&prog, &mem);
     free_picture_machine(picture);
     return code;
   }

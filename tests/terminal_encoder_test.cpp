@@ -503,6 +503,9 @@ const terminal_case TERMINALS[] = {
     {"screen-256color", true, true},  // no background colour erase, no erase-characters
     {"linux", false, true},           // shift out to the line-drawing set
     {"vt100", false, false},          // no colours, padding in its strings
+    {"vt100", true, false},           // the same with UTF-8 glyphs
+    {"vt102", false, false},          // no erase-characters, padding, shift out
+    {"vt220", true, false},           // padding in the line-drawing strings
     {"ansi", true, true},             // wraps at once at the right margin
 };
 
@@ -735,3 +738,139 @@ TEST(EncoderProperty, RandomPairsOfScreensReplayCellForCellOnEveryTerminal) {
     }
   }
 }
+
+// ---- A frame in pieces ----------------------------------------------------------------
+
+// On a slow line the backend sends a frame a few rows at a time: the pieces
+// of an unchanged frame are the whole frame's bytes, and a frame whose cells
+// change between its pieces ends in the newest cells.
+TEST(EncoderPieces, PiecesMakeTheWholeFrameAndEndInTheNewestCells) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  for (const terminal_case& t : TERMINALS) {
+    SCOPED_TRACE(::testing::Message() << t.term << (t.utf8 ? " UTF-8" : " line drawing")
+                                      << (t.colours ? "" : " monochrome"));
+    std::mt19937 random(7);
+    static cells_t first, cells;
+    random_screen(random, first);
+    std::copy(&first[0][0], &first[0][0] + SCREEN_ROWS * SCREEN_COLUMNS, &cells[0][0]);
+    random_screen(random, cells);
+    rig pieces(t.term, t.utf8, 25, 80, t.colours);
+    emulator emu(25, 80, pieces.caps);
+    emu.feed(pieces.clear_and_draw(first));
+    // The whole frame's bytes, from a copy of the encoder's state.
+    static term_encoder before;
+    before = pieces.encoder;
+    std::string expected = pieces.draw(cells);
+    pieces.encoder = before;
+    encoder_touch_all(&pieces.encoder);
+    std::string sent;
+    int count = 0;
+    bool done = false;
+    while (!done && count < 100) {
+      buffer_text.clear();
+      done = encode_some_changes(&pieces.encoder, cells, &pieces.out, 8);
+      spill_to_text(&pieces.out);
+      sent += buffer_text;
+      ++count;
+    }
+    EXPECT_EQ(sent, expected);
+    EXPECT_GT(count, 5) << "in pieces";
+    emu.feed(sent);
+    // Now the cells change while the pieces go out.
+    encoder_touch_all(&pieces.encoder);
+    random_change(random, cells);
+    done = false;
+    for (count = 0; !done && count < 100; ++count) {
+      buffer_text.clear();
+      done = encode_some_changes(&pieces.encoder, cells, &pieces.out, 8);
+      spill_to_text(&pieces.out);
+      emu.feed(buffer_text);
+      if (count % 3 == 1) {
+        int row = static_cast<int>(random() % SCREEN_ROWS);
+        run(cells, row, 10, 30, 'q', 0x4E);
+        encoder_touch(&pieces.encoder, row);
+        done = false;
+      }
+    }
+    bool corner = pieces.caps.am && !pieces.caps.xenl;
+    expect_screen(pieces, emu, cells, "after the pieces", corner);
+    if (HasFailure()) return;
+  }
+}
+
+// ---- Terminals without erase-characters -------------------------------------------
+
+// The bytes on terminals without erase-characters: blanks that the
+// terminal already shows as erased cells are not written again, a short
+// blank tail is erased to the end of the line, and attributes change in one
+// sequence (the plain SGR forms once the padding is left out, else the
+// terminal's attribute string) rather than all off and then each one.
+namespace {
+
+struct bytes_case {
+  const char* name;
+  const char* term;
+  bool colours;
+  void (*before)(cells_t&);  // drawn from a clear
+  void (*after)(cells_t&);   // the change that follows (null: none)
+  const char* unwanted;      // bytes that the output of the last step has not
+};
+
+void bold_blanks(cells_t& c) {
+  fill(c, ' ', 0x0F);
+  text(c, 3, 5, "Main Menu", 0x70);
+  text(c, 4, 5, "Letters", 0x0F);
+  text(c, 5, 5, "Games", 0x07);
+}
+
+const bytes_case BYTES_CASES[] = {
+    {"blanks as the clear left them", "vt100", false, bold_blanks, nullptr, "  "},
+    {"blanks as the clear left them, shift out", "vt102", false, bold_blanks, nullptr, "  "},
+    {"attributes in one sequence", "vt100", false, bold_blanks, nullptr, "\x0f\x1b["},
+    {"attributes through the attribute string", "ansi", true,
+     [](cells_t& c) {
+       fill(c, ' ', 0x17);
+       for (int r = 2; r < 20; ++r) text(c, r, 3, "word", static_cast<uint8_t>(r & 1 ? 0x1E : 0x4F));
+     },
+     nullptr, "\x1b[0;10m\x1b[1m"},
+    {"a short blank tail erased to the end of the line", "vt100", false,
+     [](cells_t& c) {
+       fill(c, ' ', 0x07);
+       text(c, 6, 60, "twenty characters ok", 0x0F);
+     },
+     [](cells_t& c) {
+       fill(c, ' ', 0x07);
+       text(c, 6, 60, "sixteen chars ok", 0x0F);
+     },
+     "    "},
+};
+
+void PrintTo(const bytes_case& c, std::ostream* os) { *os << c.name; }
+
+class EncoderBytes : public ::testing::TestWithParam<bytes_case> {
+ protected:
+  void SetUp() override { std::setlocale(LC_ALL, "C.UTF-8"); }
+};
+
+TEST_P(EncoderBytes, SendsTheScreenWithoutWhatTheTerminalDoesNotNeed) {
+  const bytes_case& c = GetParam();
+  static cells_t first, second;
+  c.before(first);
+  rig r(c.term, true, 25, 80, c.colours);
+  emulator emu(25, 80, r.caps);
+  bool corner = r.caps.am && !r.caps.xenl;  // that cell cannot be written there
+  std::string sent = r.clear_and_draw(first);
+  emu.feed(sent);
+  expect_screen(r, emu, first, "first screen", corner);
+  if (c.after) {
+    c.after(second);
+    sent = r.draw(second);
+    emu.feed(sent);
+    expect_screen(r, emu, second, "after the change", corner);
+  }
+  EXPECT_EQ(sent.find(c.unwanted), std::string::npos) << ::testing::PrintToString(sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithoutEraseCharacters, EncoderBytes, ::testing::ValuesIn(BYTES_CASES));
+
+}  // namespace

@@ -198,6 +198,47 @@ TEST(FramePace, AFastLineSendsEveryFrameThatIsOnTime) {
   EXPECT_TRUE(pace_should_skip(&pace, now + 7.0));
 }
 
+// A frame presented while the line still carries the last one waits: as
+// long as the bytes sent take at the line's speed, or as the output queue
+// says, whichever is longer; then it goes.
+TEST(FramePace, AFrameIsHeldWhileTheLineIsBusyAndGoesOnceItIsFree) {
+  struct hold_case {
+    const char* what;
+    double now;
+    long queued;  // the output queue, -1 not known
+    bool held;
+  };
+  const hold_case CASES[] = {
+      {"just after the write", 1.0, -1, true},
+      {"near its end", 90.0, -1, true},
+      {"once the line has carried it", 100.0, -1, false},
+      {"the queue empty, the time not over", 50.0, 0, true},
+      {"the time over, the queue not empty", 150.0, 48, true},
+      {"the time over and the queue empty", 150.0, 0, false},
+      {"long after", 5000.0, -1, false},
+  };
+  frame_pace pace{};
+  pace_set_baud(&pace, 9600);
+  ASSERT_TRUE(pace_holds_frames(&pace));
+  pace_sent(&pace, 96, 0.0);  // 100 ms on the line
+  for (const hold_case& c : CASES)
+    EXPECT_EQ(pace_hold_ms(&pace, c.now, c.queued) > 0, c.held) << c.what;
+  EXPECT_NEAR(pace_hold_ms(&pace, 40.0, -1), 60.0, 1.5) << "held until the line is free";
+  EXPECT_NEAR(pace_hold_ms(&pace, 150.0, 48), 50.0, 1.5) << "until the queue has gone out";
+  EXPECT_GE(pace_piece_bytes(&pace), 1u);
+  EXPECT_LT(pace_piece_bytes(&pace), 96u) << "a piece is a moment of the line";
+}
+
+TEST(FramePace, ALineThatKeepsUpNeverHoldsAFrame) {
+  for (long baud : {0L, FAST_LINE_BAUD, 115200L}) {
+    frame_pace pace{};
+    pace_set_baud(&pace, baud);
+    EXPECT_FALSE(pace_holds_frames(&pace)) << baud;
+    pace_sent(&pace, 100000, 0.0);
+    EXPECT_EQ(pace_hold_ms(&pace, 0.0, 5000), 0.0) << baud;
+  }
+}
+
 TEST(FramePace, APauseLongAfterTheLastFrameStartsANewSchedule) {
   frame_pace pace{};
   pace_set_baud(&pace, 0);

@@ -92,6 +92,8 @@ struct terminal_machine : machine {
   int empty_wakeups;  // waits in a row that found input ready but got nothing
   long long next_key_check_ms;
   frame_pace pace;
+  bool frame_held;    // a slow line still owes the terminal part of the frame
+  bool show_pending;  // the output buffer holds a frame that goes out with the next write
   char output[OUTPUT_SIZE];
   term_buffer out;
   // What the signal handlers read and set: the terminal modes found and
@@ -141,6 +143,7 @@ void reset_fields(terminal_machine& t) {
   t.empty_wakeups = 0;
   t.next_key_check_ms = 0;
   t.pace = frame_pace{};
+  t.frame_held = t.show_pending = false;
   t.out = term_buffer{t.output, sizeof t.output, 0, spill_output};
 }
 
@@ -194,6 +197,7 @@ void spill_output(term_buffer* buffer) {
 
 // Sends what the buffer holds in one write.
 void send_output(terminal_machine& t) {
+  t.show_pending = false;
   if (t.out.length == 0) return;
   size_t length = t.out.length;
   write_all(STDOUT_FILENO, t.out.data, length);
@@ -489,8 +493,6 @@ void take_size(terminal_machine& t) {
 
 // ---- Output ----
 
-void flush_output(terminal_machine& t);
-
 // Signals noted by the handlers, acted on outside them.
 // The program's terminal mode set again, and the screen sent whole with the
 // next flush: the mode strings, a clear and the cursor's state.
@@ -517,6 +519,9 @@ void take_signals(terminal_machine& t) {
     t.continue_seen = 0;
     t.resize_seen = 0;
     drain_wake_pipe(t);
+    // A frame kept for the next write was meant for the screen as it was.
+    t.out.length = 0;
+    t.show_pending = false;
     // Whoever had the terminal meanwhile may have changed its modes and
     // its screen: both are set up anew.
     set_up_anew(t);
@@ -546,10 +551,14 @@ void take_signals(terminal_machine& t) {
   }
 }
 
-void flush_output(terminal_machine& t) {
-  if (t.mode != SCREEN_ON) return;
+// Sends the frame; with a budget only the touched rows up to about that
+// many bytes, the rest staying touched. Returns true when nothing of the
+// frame is left to send. With `keep` the frame stays in the output buffer,
+// to go out with the next write.
+bool flush_output(terminal_machine& t, size_t budget = static_cast<size_t>(-1), bool keep = false) {
+  if (t.mode != SCREEN_ON) return true;
   take_signals(t);
-  if (t.too_small) return;
+  if (t.too_small) return true;
   term_encoder& e = t.encoder;
   t.in_output = 1;
   if (t.need_enter) {
@@ -575,8 +584,8 @@ void flush_output(terminal_machine& t) {
     t.need_clear = false;
     encode_clear(&e, t.screen.cells, &t.out);
   }
-  encode_changes(&e, t.screen.cells, &t.out);
-  if (!hide) {
+  bool whole = encode_some_changes(&e, t.screen.cells, &t.out, budget);
+  if (whole && !hide) {
     int y = e.origin_row + t.screen.cursor_row, x = e.origin_column + t.screen.cursor_column;
     if (t.screen.cursor_row >= 0 && t.screen.cursor_row < SCREEN_ROWS &&
         t.screen.cursor_column >= 0 && t.screen.cursor_column < SCREEN_COLUMNS && y < e.lines &&
@@ -587,9 +596,45 @@ void flush_output(terminal_machine& t) {
       t.cursor_shown = 1;
     }
   }
-  send_output(t);
+  if (keep)
+    t.show_pending = t.out.length > 0;
+  else
+    send_output(t);
   t.in_output = 0;
   if (t.stop_pending) take_signals(t);
+  return whole;
+}
+
+// The bytes still queued for the terminal (-1: not known).
+long queued_output() {
+  int queued = 0;
+  if (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) != 0) return -1;
+  return queued;
+}
+
+// Sends what the line takes now. A line that keeps up gets the whole frame
+// at once. On a slow line the frame waits while the line still carries
+// earlier output, and then goes out a piece at a time, each piece from the
+// newest cells. Returns how long to wait before the rest may follow
+// (0: nothing left).
+double send_paced(terminal_machine& t) {
+  if (t.mode != SCREEN_ON) return 0;
+  if (!pace_holds_frames(&t.pace)) {
+    flush_output(t);
+    t.frame_held = false;
+    return 0;
+  }
+  for (;;) {
+    double hold = pace_hold_ms(&t.pace, now_ms_fine(), queued_output());
+    if (hold > 0) {
+      t.frame_held = true;
+      return hold;
+    }
+    if (flush_output(t, pace_piece_bytes(&t.pace))) {
+      t.frame_held = false;
+      return 0;
+    }
+  }
 }
 
 void apply_break_state(terminal_machine& t) {
@@ -762,7 +807,7 @@ void present(machine& m) {
   terminal_machine& t = terminal_of(m);
   start_full_screen(t);
   pace_end_animation(&t.pace);
-  flush_output(t);
+  send_paced(t);
 }
 
 void wait(machine& m, int timeout_ms) {
@@ -770,7 +815,7 @@ void wait(machine& m, int timeout_ms) {
   // Presented already when the program did so; then nothing is sent here.
   start_full_screen(t);
   pace_end_animation(&t.pace);
-  flush_output(t);
+  double hold = send_paced(t);
   t.next_key_check_ms = 0;
   if (!t.too_small && t.keys.key_count > 0) {
     t.empty_wakeups = 0;
@@ -780,15 +825,33 @@ void wait(machine& m, int timeout_ms) {
   // large enough again; only a hang-up is looked for.
   struct pollfd watched[2] = {{STDIN_FILENO, static_cast<short>(t.too_small ? 0 : POLLIN), 0},
                               {t.wake_pipe[0], POLLIN, 0}};
-  int ready = poll(watched, t.wake_pipe[0] >= 0 ? 2 : 1, timeout_ms < 0 ? -1 : timeout_ms);
+  int ready;
+  double end = now_ms_fine() + timeout_ms;
+  for (;;) {
+    // A frame held back for a slow line goes on when the line is free; the
+    // wait itself lasts as long as asked.
+    int wait_ms = timeout_ms;
+    if (hold > 0) {
+      int until_free = static_cast<int>(hold) + 1;
+      double left = end - now_ms_fine();
+      if (timeout_ms < 0 || left >= until_free)
+        wait_ms = until_free;
+      else
+        wait_ms = left > 0 ? static_cast<int>(left) + 1 : 0;
+    }
+    ready = poll(watched, t.wake_pipe[0] >= 0 ? 2 : 1, wait_ms);
+    if (ready != 0 || hold <= 0) break;  // input, a signal, or the time is over
+    hold = send_paced(t);
+    if (timeout_ms >= 0 && now_ms_fine() >= end) break;  // what is left goes with the next wait
+  }
   if (ready <= 0) {  // timeout, or a signal
     t.empty_wakeups = 0;
-    if (t.resize_seen || t.continue_seen) flush_output(t);
+    if (t.resize_seen || t.continue_seen) send_paced(t);
     return;
   }
   if (watched[1].revents & POLLIN) {
     drain_wake_pipe(t);
-    flush_output(t);
+    send_paced(t);
   }
   short input = watched[0].revents;
   if ((input & (POLLHUP | POLLERR | POLLNVAL)) && !(input & POLLIN)) input_gone(t);
@@ -810,11 +873,14 @@ void show(machine& m) {
   // Behind the schedule of an animation: this frame is left out, and the
   // next one that goes out brings the screen up to date.
   if (pace_should_skip(&t.pace, now_ms_fine())) return;
-  flush_output(t);
+  // The frame goes out at the pause that shows it; one that no pause
+  // follows goes with the next frame, in the same write.
+  flush_output(t, static_cast<size_t>(-1), true);
 }
 
 void pause(machine& m, int ms) {
   terminal_machine& t = terminal_of(m);
+  if (t.show_pending) send_output(t);
   if (ms <= 0) return;
   double due = pace_pause(&t.pace, ms, now_ms_fine());
   struct timespec until;

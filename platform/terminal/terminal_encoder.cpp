@@ -33,6 +33,19 @@ size_t cap_length(const char* cap) {
   return n;
 }
 
+// Whether a capability is `plain` once its padding is left out.
+bool cap_is(const char* cap, const char* plain) {
+  if (!cap) return false;
+  for (const char* p = cap; *p; ++p) {
+    if (const char* end = padding_end(p)) {
+      p = end;
+      continue;
+    }
+    if (*plain++ != *p) return false;
+  }
+  return *plain == 0;
+}
+
 // "ESC [ params m" with params of digits and ';' only: the params, else null.
 bool sgr_params_of(const char* sequence, char* params, size_t size) {
   if (!sequence || sequence[0] != 27 || sequence[1] != '[') return false;
@@ -52,6 +65,10 @@ bool sgr_params_of(const char* sequence, char* params, size_t size) {
 bool is_blank(const term_look& look) {
   return look.glyph == ' ' && !(look.flags & (LOOK_REVERSE | LOOK_UNDERLINE));
 }
+
+// A blank in the terminal's default background: whatever its foreground
+// and boldness, it shows as an erased cell.
+bool looks_erased(const term_look& look) { return is_blank(look) && look.background < 0; }
 
 // A small buffer on the stack for working out what an option costs.
 struct scratch {
@@ -130,36 +147,81 @@ void set_pen_ansi(term_encoder* e, const term_pen& want, term_buffer* out) {
   pen.flags = want.flags;
 }
 
-// Changes the pen with the separate capabilities: all off, then each one.
-void set_pen_plain(term_encoder* e, const term_pen& want, term_buffer* out) {
-  const term_caps& caps = *e->caps;
-  term_pen& pen = e->pen;
-  if (caps.sgr0) buffer_put_cap(out, caps.sgr0);
-  pen.known = true;
-  pen.foreground = pen.background = -1;
-  pen.flags = 0;
-  // All attributes off may leave the line-drawing set too.
-  if (caps.rmacs && caps.sgr0 && std::strstr(caps.sgr0, caps.rmacs)) pen.line_drawing = 0;
-  if ((want.flags & LOOK_BOLD) && caps.bold) buffer_put_cap(out, caps.bold);
-  if ((want.flags & LOOK_UNDERLINE) && caps.smul) buffer_put_cap(out, caps.smul);
-  if ((want.flags & LOOK_REVERSE) && caps.rev) buffer_put_cap(out, caps.rev);
+// The colours of `want` with the separate capabilities.
+void put_colours(const term_caps& caps, const term_pen& want, term_buffer* out) {
   if (want.foreground >= 0 && caps.setaf) put_param(out, caps.setaf, want.foreground);
   if (want.background >= 0 && caps.setab) put_param(out, caps.setab, want.background);
+}
+
+// Changes the pen with the separate capabilities: all off, then each one;
+// or, where it is shorter, all attributes at once through the attribute
+// string (which also sets the character set: `line_drawing` is the one
+// wanted, -1 to keep the current one).
+void set_pen_plain(term_encoder* e, const term_pen& want, int line_drawing, term_buffer* out) {
+  const term_caps& caps = *e->caps;
+  term_pen& pen = e->pen;
+  scratch separate;
+  if (caps.sgr0) buffer_put_cap(&separate.buffer, caps.sgr0);
+  if ((want.flags & LOOK_BOLD) && caps.bold) buffer_put_cap(&separate.buffer, caps.bold);
+  if ((want.flags & LOOK_UNDERLINE) && caps.smul) buffer_put_cap(&separate.buffer, caps.smul);
+  if ((want.flags & LOOK_REVERSE) && caps.rev) buffer_put_cap(&separate.buffer, caps.rev);
+  put_colours(caps, want, &separate.buffer);
+  // The attribute string, where it says which character set it leaves
+  // (its ninth parameter) or the terminal has no other.
+  bool sets_charset = caps.sgr && std::strstr(caps.sgr, "%p9");
+  scratch combined;
+  int charset = line_drawing >= 0 ? line_drawing : pen.line_drawing > 0 ? 1 : 0;
+  if (caps.sgr && (sets_charset || !caps.smacs)) {
+    const int params[9] = {0, (want.flags & LOOK_UNDERLINE) ? 1 : 0, (want.flags & LOOK_REVERSE) ? 1 : 0,
+                           0, 0, (want.flags & LOOK_BOLD) ? 1 : 0, 0, 0, caps.smacs ? charset : 0};
+    buffer_put_cap(&combined.buffer, terminal_param9(caps.sgr, params));
+    put_colours(caps, want, &combined.buffer);
+  }
+  // Only what changes, where nothing is to be switched off: the attributes
+  // that come on and the colours that differ.
+  scratch added;
+  bool incremental = pen.known && !(pen.flags & ~want.flags) &&
+                     (want.foreground >= 0 || pen.foreground < 0) &&
+                     (want.background >= 0 || pen.background < 0);
+  if (incremental) {
+    uint8_t on = static_cast<uint8_t>(want.flags & ~pen.flags);
+    if ((on & LOOK_BOLD) && caps.bold) buffer_put_cap(&added.buffer, caps.bold);
+    if ((on & LOOK_UNDERLINE) && caps.smul) buffer_put_cap(&added.buffer, caps.smul);
+    if ((on & LOOK_REVERSE) && caps.rev) buffer_put_cap(&added.buffer, caps.rev);
+    if (want.foreground != pen.foreground && caps.setaf) put_param(&added.buffer, caps.setaf, want.foreground);
+    if (want.background != pen.background && caps.setab) put_param(&added.buffer, caps.setab, want.background);
+  }
+  // The attribute string also says which character set is in use: on a
+  // tie it is the better one.
+  bool use_combined = combined.buffer.length > 0 && combined.buffer.length <= separate.buffer.length;
+  const term_buffer& full = use_combined ? combined.buffer : separate.buffer;
+  if (incremental && added.buffer.length <= full.length) {
+    buffer_put(out, added.data, added.buffer.length);  // the character set stays
+  } else {
+    buffer_put(out, full.data, full.length);
+    if (use_combined) {
+      if (caps.smacs) pen.line_drawing = static_cast<int8_t>(charset);
+    } else if (caps.rmacs && caps.sgr0 && std::strstr(caps.sgr0, caps.rmacs)) {
+      pen.line_drawing = 0;  // all attributes off leaves the line-drawing set too
+    }
+  }
+  pen.known = true;
   pen.foreground = want.foreground;
   pen.background = want.background;
   pen.flags = want.flags;
 }
 
-void change_pen(term_encoder* e, const term_pen& want, term_buffer* out) {
+void change_pen(term_encoder* e, const term_pen& want, int line_drawing, term_buffer* out) {
   if (e->caps->ansi_sgr)
     set_pen_ansi(e, want, out);
   else
-    set_pen_plain(e, want, out);
+    set_pen_plain(e, want, line_drawing, out);
 }
 
 void set_pen(term_encoder* e, const term_look& look, term_buffer* out) {
   if (pen_fits(e->pen, look)) return;
-  change_pen(e, term_pen{true, look.foreground, look.background, look.flags, e->pen.line_drawing}, out);
+  change_pen(e, term_pen{true, look.foreground, look.background, look.flags, e->pen.line_drawing},
+             (look.glyph & ACS_GLYPH) ? 1 : 0, out);
 }
 
 void set_erase_pen(term_encoder* e, short background, term_buffer* out) {
@@ -169,7 +231,7 @@ void set_erase_pen(term_encoder* e, short background, term_buffer* out) {
     want.foreground = e->pen.foreground;
     want.flags = static_cast<uint8_t>(e->pen.flags & LOOK_BOLD);
   }
-  change_pen(e, want, out);
+  change_pen(e, want, -1, out);
 }
 
 void set_line_drawing(term_encoder* e, bool on, term_buffer* out) {
@@ -279,18 +341,22 @@ void finish_caps(term_caps* caps) {
   size_t length = without_padding.length;
   off[length] = 0;
   if (caps->rmacs) {
-    size_t n = std::strlen(caps->rmacs);
-    if (length >= n && std::strncmp(off, caps->rmacs, n) == 0) {
+    char out_of_set[32];
+    term_buffer plain{out_of_set, sizeof out_of_set - 1, 0, nullptr};
+    buffer_put_cap(&plain, caps->rmacs);
+    size_t n = plain.length;
+    out_of_set[n] = 0;
+    if (n > 0 && length >= n && std::strncmp(off, out_of_set, n) == 0) {
       std::memmove(off, off + n, length - n + 1);
       length -= n;
-    } else if (length >= n && std::strcmp(off + length - n, caps->rmacs) == 0) {
+    } else if (n > 0 && length >= n && std::strcmp(off + length - n, out_of_set) == 0) {
       off[length - n] = 0;
     }
   }
   if (std::strcmp(off, "\x1b[m") != 0 && std::strcmp(off, "\x1b[0m") != 0) return;
-  if (caps->bold && std::strcmp(caps->bold, "\x1b[1m") != 0) return;
-  if (caps->rev && std::strcmp(caps->rev, "\x1b[7m") != 0) return;
-  if (caps->smul && std::strcmp(caps->smul, "\x1b[4m") != 0) return;
+  if (caps->bold && !cap_is(caps->bold, "\x1b[1m")) return;
+  if (caps->rev && !cap_is(caps->rev, "\x1b[7m")) return;
+  if (caps->smul && !cap_is(caps->smul, "\x1b[4m")) return;
   if (caps->setaf && caps->setab) {
     for (int colour = 0; colour < 16; ++colour) {
       if (!sgr_params_of(terminal_param(caps->setaf, colour, 0), caps->fg_param[colour],
@@ -498,7 +564,10 @@ void plan_row(const term_encoder& e, const screen_cell (&cells)[ROWS][COLUMNS], 
     while (end < COLUMNS && is_blank(plan->target[end]) && plan->target[end].background == background)
       ++end;
     bool at_edge = e.origin_column + end == e.columns;
-    if (end - c >= ERASE_RUN && (caps.ech || (caps.el && at_edge))) {
+    // Without erase-characters a blank tail is erased to the end of the
+    // line as soon as that is shorter than the blanks.
+    int least = !caps.ech && caps.el && at_edge ? static_cast<int>(cap_length(caps.el)) + 1 : ERASE_RUN;
+    if (end - c >= least && (caps.ech || (caps.el && at_edge))) {
       for (int k = c; k < end; ++k) {
         plan->target[k] = term_look{' ', -1, background, 0};
         plan->erased[k] = true;
@@ -583,6 +652,12 @@ void encode_row(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], int 
   int last = -1;
   for (int c = 0; c < limit; ++c) {
     want[c] = !e->known[r][c] || !same_look(e->shown[r][c], plan.target[c]);
+    // Without erase-characters blanks are written out: one that looks as
+    // an erased cell looks (the default background, no reverse or
+    // underline) needs nothing where the terminal shows such a blank.
+    if (want[c] && !caps.ech && e->known[r][c] && looks_erased(e->shown[r][c]) &&
+        looks_erased(plan.target[c]))
+      want[c] = false;
     if (want[c]) last = c;
   }
   int c = 0;
@@ -641,12 +716,22 @@ void encode_row(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], int 
 }  // namespace
 
 void encode_changes(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], term_buffer* out) {
+  encode_some_changes(e, cells, out, static_cast<size_t>(-1));
+}
+
+bool encode_some_changes(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS],
+                         term_buffer* out, size_t budget) {
   int rows = visible_rows(*e);
+  size_t start = out->length;
   for (int r = 0; r < rows; ++r) {
     if (!e->dirty[r]) continue;
+    // A spill empties the buffer: then far more than a piece went out.
+    bool spilled = out->length < start;
+    if (budget != static_cast<size_t>(-1) && (spilled || out->length - start >= budget)) return false;
     e->dirty[r] = false;
     encode_row(e, cells, r, out);
   }
+  return true;
 }
 
 void encode_clear(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], term_buffer* out) {
@@ -699,6 +784,7 @@ void read_terminal_caps(term_caps* caps) {
   caps->el = terminal_string("el");
   caps->clear = terminal_string("clear");
   caps->sgr0 = terminal_string("sgr0");
+  caps->sgr = terminal_string("sgr");
   caps->bold = terminal_string("bold");
   caps->rev = terminal_string("rev");
   caps->smul = terminal_string("smul");

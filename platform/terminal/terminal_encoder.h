@@ -35,6 +35,7 @@ struct term_caps {
   const char* el;     // erase to the end of the line
   const char* clear;  // clear the screen and home the cursor
   const char* sgr0;   // all attributes off
+  const char* sgr;    // the attributes at once (standout, underline, reverse, ... line drawing)
   const char* bold;
   const char* rev;
   const char* smul;
@@ -46,7 +47,8 @@ struct term_caps {
   bool am;    // the cursor wraps at the right margin
   bool xenl;  // ... only at the next character (the last column can be written)
   // Filled by finish_caps: whether SGR parameters can be combined into one
-  // ESC [ ... m sequence, and the parameters of colours 0 to 15.
+  // ESC [ ... m sequence (the strings' padding aside), and the parameters
+  // of colours 0 to 15.
   bool ansi_sgr;
   char fg_param[16][8];
   char bg_param[16][8];
@@ -146,6 +148,12 @@ void encode_clear(term_encoder* encoder, const screen_cell (&cells)[SCREEN_ROWS]
 // shows.
 void encode_changes(term_encoder* encoder,
                     const screen_cell (&cells)[SCREEN_ROWS][SCREEN_COLUMNS], term_buffer* out);
+// The same for the touched rows in order until this call has put at least
+// `budget` bytes into `out` (the row that reaches it is sent whole); the
+// rows after it stay touched. Returns true when no touched row is left.
+bool encode_some_changes(term_encoder* encoder,
+                         const screen_cell (&cells)[SCREEN_ROWS][SCREEN_COLUMNS], term_buffer* out,
+                         size_t budget);
 
 // Moves the terminal's cursor to a terminal position, the cheapest way.
 void encode_move(term_encoder* encoder, int row, int column, term_buffer* out);

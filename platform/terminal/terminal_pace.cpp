@@ -6,6 +6,12 @@ namespace {
 // A pause that starts this long after the last frame was due begins a new
 // animation rather than going on with the old schedule.
 constexpr double NEW_ANIMATION_MS = 50.0;
+// Output that the line carries within this time counts as gone: the next
+// piece is written a moment before the line runs dry, so that it never
+// stands idle between two pieces.
+constexpr double LINE_SLACK_MS = 1.0;
+// A piece of a held frame is about this much of the line's time.
+constexpr double PIECE_MS = 8.0;
 
 long baud_of(speed_t speed) {
   switch (speed) {
@@ -68,3 +74,20 @@ double pace_pause(frame_pace* pace, int ms, double now_ms) {
 }
 
 void pace_end_animation(frame_pace* pace) { pace->animating = false; }
+
+bool pace_holds_frames(const frame_pace* pace) { return pace->bytes_per_ms > 0; }
+
+double pace_hold_ms(const frame_pace* pace, double now_ms, long queued) {
+  if (pace->bytes_per_ms <= 0) return 0;
+  double busy = pace->line_free_at - now_ms;
+  if (queued > 0) {
+    double queue_ms = static_cast<double>(queued) / pace->bytes_per_ms;
+    if (queue_ms > busy) busy = queue_ms;
+  }
+  return busy > LINE_SLACK_MS ? busy - LINE_SLACK_MS : 0;
+}
+
+size_t pace_piece_bytes(const frame_pace* pace) {
+  double bytes = pace->bytes_per_ms * PIECE_MS;
+  return bytes < 1 ? 1 : static_cast<size_t>(bytes);
+}

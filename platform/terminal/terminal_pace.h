@@ -1,4 +1,12 @@
-// Keeping animations in time on a slow line. An animation is a schedule of
+// Keeping the screen in time with a slow line.
+//
+// Keys on a slow line: while the line still carries earlier output (the
+// time the bytes sent so far take at the line's speed, or what the output
+// queue still holds), the next frame is held back; once the line is free,
+// the newest state goes out, a piece of the touched rows at a time, so that
+// what a key changed while the line was busy is sent once, as it stands.
+//
+// Animations on a slow line. An animation is a schedule of
 // frames (each shown, then a pause); the terminal's output speed gives the
 // time the bytes sent so far take on the line. A frame that is due while
 // the line is still busy, or once its time has passed, is left out: the next
@@ -34,3 +42,14 @@ bool pace_should_skip(const frame_pace* pace, double now_ms);
 double pace_pause(frame_pace* pace, int ms, double now_ms);
 // The animation is over (the program waits for a key).
 void pace_end_animation(frame_pace* pace);
+
+// Whether frames are held back and sent in pieces (a slow line).
+bool pace_holds_frames(const frame_pace* pace);
+// How long the next frame is held back at `now` (ms; 0: it may go): until
+// the bytes sent so far have gone out at the line's speed and the output
+// queue's `queued` bytes (-1: not known) with them. Always 0 on a line
+// that keeps up.
+double pace_hold_ms(const frame_pace* pace, double now_ms, long queued);
+// The bytes of one piece of a held frame: what the line carries in a few
+// milliseconds (at least one row is always sent).
+size_t pace_piece_bytes(const frame_pace* pace);

@@ -47,6 +47,11 @@ const char* terminal_param(const char* cap, int first, int second) {
   return tiparm(cap, first, second);
 }
 
+const char* terminal_param9(const char* cap, const int (&p)[9]) {
+  if (!cap) return nullptr;
+  return tiparm(cap, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+}
+
 int read_terminal_keys(terminal_key* keys, int limit) {
   static const struct {
     const char* name;

@@ -18,6 +18,8 @@ int terminal_number(const char* name);
 // A capability with its parameters filled in (a static buffer, valid up to
 // the next call).
 const char* terminal_param(const char* cap, int first, int second);
+// The same with nine parameters (the attribute string, sgr).
+const char* terminal_param9(const char* cap, const int (&params)[9]);
 
 // The strings the keys of the loaded description send, each with the curses
 // key code it stands for. Keys of one byte are left out (they arrive as
