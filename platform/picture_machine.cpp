@@ -108,12 +108,11 @@ void exit_program(machine& m, int code) {
   host.operations->exit(host, code);
 }
 
-// A picture has no mouse, always shows the screen (whatever the terminal
-// could do) and reads no lines.
+// A picture has no mouse and always shows the screen (whatever the terminal
+// could do, and whatever the menu as lines was asked for); it reads no lines.
 void no_mouse(machine&, bool) {}
 bool no_mouse_report(machine&, mouse_report*) { return false; }
 bool screen_always(machine&) { return true; }
-int no_line(machine&, char*, int) { return -1; }
 
 const machine_operations PICTURE_OPERATIONS = {
     .begin_drawing = nothing,
@@ -145,7 +144,7 @@ const machine_operations PICTURE_OPERATIONS = {
     .set_mouse = no_mouse,
     .key_mouse = no_mouse_report,
     .screen_possible = screen_always,
-    .read_line = no_line,
+    .read_line = nullptr,
 };
 
 }  // namespace

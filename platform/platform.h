@@ -229,6 +229,9 @@ inline bool platform_screen_possible(machine& m) { return m.operations->screen_p
 inline int dos_read_line(machine& m, char* buffer, int size) {
   return m.operations->read_line(m, buffer, size);
 }
+// Whether the console reads lines at all. A machine without (null
+// read_line: the picture machine) is never given the menu as lines.
+inline bool platform_lines_possible(machine& m) { return m.operations->read_line != nullptr; }
 
 // ---- Environment and exit -------------------------------------------------------
 

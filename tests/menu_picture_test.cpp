@@ -183,6 +183,16 @@ TEST_F(PictureMachineTest, ThePictureHoldsTheCellsTheScreenShowsForTheSameStart)
   }
 }
 
+TEST_F(PictureMachineTest, AskingForTheMenuAsLinesStillGivesThePictureOfTheScreen) {
+  ASSERT_EQ(run_talvern({}), MEM_RUN_STOPPED);
+  std::string shown = mem_row_utf8(mem, 0);
+  reset_menu_program();
+  mem_set_env(mem, "TALVERN_LINES", "1");
+  EXPECT_EQ(run_picture("menu.txt", {"--lines"}), 0);
+  EXPECT_EQ(file_of("menu.txt").substr(0, shown.size()), shown);
+  EXPECT_EQ(mem_console(mem), "");
+}
+
 TEST_F(PictureMachineTest, AFileThatCannotBeMadeEndsWithExitCodeOne) {
   EXPECT_EQ(run_picture("no-such-directory/menu.svg", {}), 1);
 }

@@ -168,9 +168,11 @@ void start_up(program* prog, int argc, char** argv) {
 int run_program(program* prog, int argc, char** argv) {
   start_up(prog, argc, argv);
   // The menu as lines, when asked for or when the console cannot show the
-  // screen; they do not return either.
+  // screen, on a console that reads lines; they do not return either.
   const menu_settings* settings = &prog->settings;
-  if (settings->lines || (!settings->lines_refused && !platform_screen_possible(machine_of(prog))))
+  machine& m = machine_of(prog);
+  if (platform_lines_possible(m) &&
+      (settings->lines || (!settings->lines_refused && !platform_screen_possible(m))))
     start_menu_lines(&prog->submit);
   // The first screen and the navigation loop; they do not return.
   start_menu_screen(prog);
