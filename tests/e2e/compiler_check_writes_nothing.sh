@@ -9,12 +9,8 @@ set -u
 build=$(cd "${1:?build directory}" && pwd)
 source_dir=$(cd "${2:?source directory}" && pwd)
 [ -x "$build/dreskal" ] || { echo "FAIL: $build/dreskal has not been built"; exit 1; }
-if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1; then
-  echo "needs root, setpriv and the user nobody: skipped"
-  exit 77
-fi
-group=nogroup
-getent group nogroup >/dev/null || group=$(id -g nobody)
+. "$(dirname "$0")/lib/users.bash"
+require_other_user
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/compiler_check_writes_nothing.XXXXXX")
 trap 'rm -rf "$work"' EXIT

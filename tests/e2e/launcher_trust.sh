@@ -23,12 +23,8 @@ set -u
 
 build=$(cd "${1:?build directory}" && pwd)
 [ -x "$build/talvern-run" ] || { echo "FAIL: $build/talvern-run has not been built"; exit 1; }
-if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1; then
-  echo "needs root, setpriv and the user nobody: skipped"
-  exit 77
-fi
-group=nogroup
-getent group nogroup >/dev/null || group=$(id -g nobody)
+. "$(dirname "$0")/lib/users.bash"
+require_other_user
 # The team's group: a number that names no group here.
 team=4242
 while getent group "$team" >/dev/null; do team=$((team + 1)); done
