@@ -15,7 +15,8 @@ namespace {
 // --help and --version are answered before the menu starts; every other
 // word goes to the menu's own command line.
 const char USAGE[] =
-    "Usage: talvern [number] [-1|-2] [-x|-s] [-b] [--lines] [--cursor-on-bar] [--no-mouse]\n"
+    "Usage: talvern [number] [-1|-2] [-x|-s] [-b] [--lines] [--cursor-on-bar]\n"
+    "               [--no-mouse] [--picture=FILE]\n"
     "Shows the menu of the TALVERN.DAT in the current directory or, without\n"
     "one there, in the first directory of PATH that holds one.\n"
     "\n"
@@ -23,10 +24,8 @@ const char USAGE[] =
     "  -1, -2   write the chosen commands into MENUSUB1.BAT (default) or MENUSUB2.BAT\n"
     "  -x, -s   expert mode (submenus close without animation) on or off\n"
     "  -b       monochrome colours\n"
-    "  --picture=FILE\n"
-    "           draws the menu's first screen (with a number, that entry's submenu\n"
-    "           open) into FILE without a terminal: an SVG picture when FILE ends\n"
-    "           in .svg, else UTF-8 text of 25 lines of 80 characters\n"
+    "  --picture=FILE   draws the screen into FILE, not on the terminal (SVG for\n"
+    "                   a name ending in .svg, else UTF-8 text)\n"
     "  --lines  the menu as numbered lines and plain questions (TALVERN_LINES=1)\n"
     "  --cursor-on-bar  the cursor on the highlighted entry (TALVERN_CURSOR_ON_BAR=1)\n"
     "  --no-mouse       no mouse reports (TALVERN_NO_MOUSE=1)\n"
