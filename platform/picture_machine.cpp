@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/visible_text.h"
 #include "platform/files.h"
 #include "platform/picture.h"
 
@@ -36,19 +37,6 @@ bool write_picture(picture_machine& p) {
   return written;
 }
 
-// The name as a message shows it: control bytes as ^X, bytes of 127 and
-// beyond as \xNN.
-void put_visible_name(const char* name) {
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
-    if (*c < 0x20)
-      std::fprintf(stderr, "^%c", *c + 0x40);
-    else if (*c >= 0x7F)
-      std::fprintf(stderr, "\\x%02X", *c);
-    else
-      std::fputc(*c, stderr);
-  }
-}
-
 void nothing(machine&) {}
 void no_cell(machine&, int, int) {}
 uint8_t colour_mode(machine&) { return VIDEO_MODE_COLOUR; }
@@ -61,9 +49,9 @@ void no_pause(machine&, int) {}
 void wait(machine& m, int) {
   picture_machine& p = picture_of(m);
   if (!write_picture(p)) {
-    std::fputs("talvern: cannot write the picture ", stderr);
-    put_visible_name(p.path);
-    std::fputc('\n', stderr);
+    char shown[FILE_PATH_SIZE];
+    visible::form(p.path, std::strlen(p.path), shown, sizeof shown);
+    std::fprintf(stderr, "talvern: cannot write the picture %s\n", shown);
     p.host->operations->exit(*p.host, 1);
   }
   p.host->operations->exit(*p.host, 0);

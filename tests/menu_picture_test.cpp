@@ -193,8 +193,11 @@ TEST_F(PictureMachineTest, AskingForTheMenuAsLinesStillGivesThePictureOfTheScree
   EXPECT_EQ(mem_console(mem), "");
 }
 
-TEST_F(PictureMachineTest, AFileThatCannotBeMadeEndsWithExitCodeOne) {
-  EXPECT_EQ(run_picture("no-such-directory/menu.svg", {}), 1);
+TEST_F(PictureMachineTest, AFileThatCannotBeMadeEndsWithExitCodeOneAndItsNameShownVisibly) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_picture("no-such-directory/\x1b[2Jmenu.svg", {}), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "talvern: cannot write the picture no-such-directory/^[[2Jmenu.svg\n");
 }
 
 #ifndef _WIN32
