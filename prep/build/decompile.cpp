@@ -49,23 +49,26 @@ void out_bytes(text_out& out, const char* bytes, size_t length) {
 
 void out_text(text_out& out, const char* text) { out_bytes(out, text, std::strlen(text)); }
 
-void out_printf(text_out& out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+void out_vprintf(text_out& out, const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   int length = std::vsnprintf(nullptr, 0, format, copy);
   va_end(copy);
-  if (length > 0) {
-    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (text == nullptr) {
-      out.failed = true;
-    } else {
-      std::vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
-      out_bytes(out, text, static_cast<size_t>(length));
-      std::free(text);
-    }
+  if (length <= 0) return;
+  char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+  if (text == nullptr) {
+    out.failed = true;
+    return;
   }
+  std::vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
+  out_bytes(out, text, static_cast<size_t>(length));
+  std::free(text);
+}
+
+void out_printf(text_out& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  out_vprintf(out, format, args);
   va_end(args);
 }
 
@@ -114,27 +117,18 @@ struct decompiler {
   decoded_file* file;
 };
 
-void message(decompiler& d, const char* kind, const char* format, va_list args) {
-  out_printf(d.result->messages, "%s: %s: ", d.name, kind);
-  va_list copy;
-  va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (length > 0) {
-    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (text != nullptr) {
-      std::vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
-      out_text(d.result->messages, text);
-      std::free(text);
-    }
-  }
+// "NAME: KIND: HEAD" and the formatted text, on a line of its own.
+void message(decompiler& d, const char* kind, const char* head, const char* format,
+             va_list args) {
+  out_printf(d.result->messages, "%s: %s: %s", d.name, kind, head);
+  out_vprintf(d.result->messages, format, args);
   out_text(d.result->messages, "\n");
 }
 
 __attribute__((format(printf, 2, 3))) void warn(decompiler& d, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  message(d, "warning", format, args);
+  message(d, "warning", "", format, args);
   va_end(args);
   ++d.result->warnings;
 }
@@ -145,20 +139,8 @@ __attribute__((format(printf, 3, 4))) bool damaged(decompiler& d, uint32_t offse
   std::snprintf(head, sizeof head, "offset %lu: ", static_cast<unsigned long>(offset));
   va_list args;
   va_start(args, format);
-  out_printf(d.result->messages, "%s: error: %s", d.name, head);
-  int length = std::vsnprintf(nullptr, 0, format, args);
+  message(d, "error", head, format, args);
   va_end(args);
-  if (length > 0) {
-    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (text != nullptr) {
-      va_start(args, format);
-      std::vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
-      va_end(args);
-      out_text(d.result->messages, text);
-      std::free(text);
-    }
-  }
-  out_text(d.result->messages, "\n");
   ++d.result->errors;
   return false;
 }
@@ -308,6 +290,14 @@ char stand_in(unsigned char b) {
   return '?';
 }
 
+// `b` as a string holds it: the byte itself, or its stand-in, counted in
+// `bad`.
+char string_form(unsigned char b, int& bad) {
+  if (string_byte(b)) return static_cast<char>(b);
+  ++bad;
+  return stand_in(b);
+}
+
 // Packed text back to the string it came from, in `out` (TEXT_BUFFER_SIZE
 // bytes): a blank run or a line break stood for one blank. Returns the
 // number of bytes that no string can hold (each replaced by a stand-in).
@@ -320,20 +310,10 @@ int unpack(text_span packed, char* out) {
         packed.bytes[i + 1] < 0x80) {
       out[length++] = static_cast<char>(b);
       unsigned char next = packed.bytes[++i];
-      if (length < TEXT_BUFFER_SIZE - 1) {
-        if (!string_byte(next)) ++bad;
-        out[length++] = string_byte(next) ? static_cast<char>(next) : stand_in(next);
-      }
+      if (length < TEXT_BUFFER_SIZE - 1) out[length++] = string_form(next, bad);
       continue;
     }
-    if (b >= 0x80 || b == LINE_END) {
-      out[length++] = ' ';
-    } else if (string_byte(b)) {
-      out[length++] = static_cast<char>(b);
-    } else {
-      ++bad;
-      out[length++] = stand_in(b);
-    }
+    out[length++] = b >= 0x80 || b == LINE_END ? ' ' : string_form(b, bad);
   }
   out[length] = 0;
   return bad;
@@ -345,9 +325,7 @@ int plain(text_span text, char* out) {
   int bad = 0;
   uint32_t length = 0;
   for (uint32_t i = 0; i < text.length && length < TEXT_BUFFER_SIZE - 1; ++i) {
-    unsigned char b = text.bytes[i];
-    if (!string_byte(b)) ++bad;
-    out[length++] = string_byte(b) ? static_cast<char>(b) : stand_in(b);
+    out[length++] = string_form(text.bytes[i], bad);
   }
   out[length] = 0;
   return bad;
@@ -374,6 +352,7 @@ bool formats_to(const char* text, text_span packed, int width, int lines, bool n
 // it has no "$" form (the closest block is still made).
 bool unconvert(text_span converted, char* out, size_t room) {
   bool exact = true;
+  int bad = 0;  // bytes of a prompt that no string can hold
   size_t length = 0;
   auto put = [&](char c) {
     if (length + 1 < room) out[length++] = c;
@@ -398,9 +377,7 @@ bool unconvert(text_span converted, char* out, size_t room) {
       put('"');
       i += 2;
       while (i < converted.length && converted.bytes[i] != PROMPT_END) {
-        unsigned char c = converted.bytes[i++];
-        if (!string_byte(c)) exact = false;
-        put(string_byte(c) ? static_cast<char>(c) : stand_in(c));
+        put(string_form(converted.bytes[i++], bad));
       }
       if (i >= converted.length) exact = false;
       put('"');
@@ -412,7 +389,7 @@ bool unconvert(text_span converted, char* out, size_t room) {
     }
   }
   out[length] = 0;
-  return exact;
+  return exact && bad == 0;
 }
 
 // What keeps a block from reaching the lexer as it stands, or null.

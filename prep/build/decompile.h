@@ -16,6 +16,7 @@
 // Plain records and malloc'd buffers; no state beyond the result record.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,8 @@ struct text_out {
 void out_bytes(text_out& out, const char* bytes, size_t length);
 void out_text(text_out& out, const char* text);
 void out_printf(text_out& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void out_vprintf(text_out& out, const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
 void free_text_out(text_out& out);
 
 struct decompile_result {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/visible_text.h"
 #include "prep/build/decompile.h"
+#include "prep/core/run_state.h"
 #include "prep/driver/driver.h"
 
 namespace dreskal {
@@ -20,15 +20,6 @@ constexpr size_t READ_LIMIT = 1u << 20;
 void write_messages(const char* bytes, size_t length, std::FILE* to) {
   if (length > 0) std::fwrite(bytes, 1, length, to);
   std::fflush(to);
-}
-
-// `text` in its visible form, malloc'd (null when memory ran out).
-char* visible_copy(const char* text) {
-  size_t length = std::strlen(text);
-  size_t size = visible::form(text, length, nullptr, 0) + 1;
-  char* shown = static_cast<char*>(std::malloc(size));
-  if (shown != nullptr) visible::form(text, length, shown, size);
-  return shown;
 }
 
 __attribute__((format(printf, 1, 2))) int refuse(const char* format, ...) {
@@ -73,16 +64,24 @@ bool read_whole(const char* name, unsigned char*& bytes, size_t& size) {
   return ok;
 }
 
+// Whether `word` is the decompile word, alone (`value` is then null: the
+// value is the next word) or with "=VALUE" (`value` points past the "=").
+bool decompile_word(const char* word, const char*& value) {
+  constexpr size_t prefix = sizeof DECOMPILE_WORD - 1;
+  value = nullptr;
+  if (word == nullptr) return false;
+  if (std::strcmp(word, DECOMPILE_WORD) == 0) return true;
+  if (std::strncmp(word, DECOMPILE_WORD, prefix) != 0 || word[prefix] != '=') return false;
+  value = word + prefix + 1;
+  return true;
+}
+
 }  // namespace
 
 bool is_decompile_command(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i] == nullptr) continue;
-    if (std::strcmp(argv[i], DECOMPILE_WORD) == 0) return true;
-    if (std::strncmp(argv[i], DECOMPILE_WORD, sizeof DECOMPILE_WORD - 1) == 0 &&
-        argv[i][sizeof DECOMPILE_WORD - 1] == '=')
-      return true;
-  }
+  const char* value = nullptr;
+  for (int i = 1; i < argc; ++i)
+    if (decompile_word(argv[i], value)) return true;
   return false;
 }
 
@@ -92,23 +91,21 @@ int run_decompile(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     if (word == nullptr) continue;
-    size_t prefix = sizeof DECOMPILE_WORD - 1;
     const char* value = nullptr;
-    if (std::strcmp(word, DECOMPILE_WORD) == 0) {
-      if (i + 1 >= argc) return refuse("%s needs the name of a data file", DECOMPILE_WORD);
-      value = argv[++i];
-    } else if (std::strncmp(word, DECOMPILE_WORD, prefix) == 0 && word[prefix] == '=') {
-      value = word + prefix + 1;
+    if (decompile_word(word, value)) {
+      if (value == nullptr) {
+        if (i + 1 >= argc) return refuse("%s needs the name of a data file", DECOMPILE_WORD);
+        value = argv[++i];
+      }
     } else if (std::strcmp(word, "-o") == 0) {
       if (i + 1 >= argc) return refuse("-o needs the name of the source to write");
       if (output_name != nullptr) return refuse("only one -o allowed");
       output_name = argv[++i];
       continue;
     } else {
-      char* shown = visible_copy(word);
-      int code = refuse("%s does not go with %s (only -o FILE does)", shown ? shown : "?",
-                        DECOMPILE_WORD);
-      std::free(shown);
+      shown_text shown = shown_form(word);
+      int code = refuse("%s does not go with %s (only -o FILE does)", shown.text, DECOMPILE_WORD);
+      free_shown(shown);
       return code;
     }
     if (data_name != nullptr) return refuse("only one data file allowed");
@@ -116,17 +113,17 @@ int run_decompile(int argc, char** argv) {
   }
   if (data_name == nullptr) return refuse("%s needs the name of a data file", DECOMPILE_WORD);
 
-  char* shown_name = visible_copy(data_name);
-  if (shown_name == nullptr) return refuse("out of memory");
+  shown_text shown_name = shown_form(data_name);
+  if (shown_name.own == nullptr) return refuse("out of memory");
   unsigned char* bytes = nullptr;
   size_t size = 0;
   if (!read_whole(data_name, bytes, size)) {
-    int code = refuse("cannot read the data file %s", shown_name);
-    std::free(shown_name);
+    int code = refuse("cannot read the data file %s", shown_name.text);
+    free_shown(shown_name);
     return code;
   }
   decompile_result result;
-  bool made = decompile_image(bytes, static_cast<uint32_t>(size), shown_name, result);
+  bool made = decompile_image(bytes, static_cast<uint32_t>(size), shown_name.text, result);
   std::free(bytes);
   int code = made && !result.source.failed && !result.messages.failed ? 0 : 1;
   if (code == 0) {
@@ -141,16 +138,16 @@ int run_decompile(int argc, char** argv) {
       written = false;
     }
     if (!written) {
-      char* shown_output = visible_copy(output_name != nullptr ? output_name : "-");
-      refuse("cannot write the source %s", shown_output ? shown_output : "?");
-      std::free(shown_output);
+      shown_text shown_output = shown_form(output_name != nullptr ? output_name : "-");
+      refuse("cannot write the source %s", shown_output.text);
+      free_shown(shown_output);
       code = 1;
     }
   }
   if (result.messages.failed || result.source.failed) refuse("out of memory");
   write_messages(result.messages.bytes, result.messages.length, stderr);
   free_decompile_result(result);
-  std::free(shown_name);
+  free_shown(shown_name);
   return code;
 }
 
