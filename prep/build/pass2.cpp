@@ -62,15 +62,12 @@ void read_scratch_file(data_build& b) {
   FILE* scratch = b.run->scratch_file;
   free_scratch_copy(b);
   if (b.run->check_only) {
-    // A run that writes no files has its scratch texts in memory.
-    const scratch_memory& m = b.run->scratch_in_memory;
-    b.scratch = static_cast<uint8_t*>(std::malloc(m.length + 1));
-    if (b.scratch == nullptr) {
-      b.read_failed = true;
-      return;
-    }
-    if (m.length > 0) std::memcpy(b.scratch, m.bytes, m.length);
+    // A run that writes no files has its scratch texts in memory: the
+    // build takes that memory over (and free_scratch_copy gives it back).
+    scratch_memory& m = b.run->scratch_in_memory;
+    b.scratch = m.bytes;
     b.scratch_size = static_cast<uint32_t>(m.length);
+    m = scratch_memory{};
     return;
   }
   if (std::fseek(scratch, 0, SEEK_SET) != 0) {

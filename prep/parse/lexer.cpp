@@ -45,6 +45,12 @@ void remember_place(lex_state& ls, source_place place) {
   ls.recent[0] = place;
 }
 
+// The column after a byte that takes a column of its own at `column`: a tab
+// goes on to the next tab stop (every 8 columns), anything else one column.
+inline long next_column(long column, int byte) {
+  return byte == '\t' ? (column / 8 + 1) * 8 : column + 1;
+}
+
 // Counts one byte taken from the file into its reading position and gives
 // the byte's place. A byte that continues a character in UTF-8 takes no
 // column of its own.
@@ -55,12 +61,10 @@ source_place count_file_byte(lex_state& ls, int byte) {
     ls.file_after_break = false;
   }
   source_place place{ls.file_line, ls.file_column + 1};
-  if (byte == '\t') {
-    ls.file_column = (ls.file_column / 8 + 1) * 8;
-  } else if ((byte & 0xC0) != 0x80 || !ls.utf8_source) {
-    ++ls.file_column;
-  } else {
+  if ((byte & 0xC0) == 0x80 && ls.utf8_source) {
     place.column = ls.file_column;
+  } else {
+    ls.file_column = next_column(ls.file_column, byte);
   }
   if ((byte & 0x7F) == LINE_BREAK && (byte < 0x80 || !ls.utf8_source)) ls.file_after_break = true;
   return place;
@@ -189,7 +193,7 @@ void pass_over_comment(lex_state& ls) {
     const unsigned char* end = ls.block + ls.block_end;
     while (p < end && plain_byte(*p)) {
       // Each byte keeps its column, as `read_char` counts it.
-      ls.file_column = *p == '\t' ? (ls.file_column / 8 + 1) * 8 : ls.file_column + 1;
+      ls.file_column = next_column(ls.file_column, *p);
       ++p;
     }
     ls.block_next = static_cast<int>(p - ls.block);
