@@ -92,7 +92,6 @@ struct terminal_machine : machine {
   int empty_wakeups;  // waits in a row that found input ready but got nothing
   long long next_key_check_ms;
   frame_pace pace;
-  bool frame_held;    // a slow line still owes the terminal part of the frame
   bool show_pending;  // the output buffer holds a frame that goes out with the next write
   char output[OUTPUT_SIZE];
   term_buffer out;
@@ -143,7 +142,7 @@ void reset_fields(terminal_machine& t) {
   t.empty_wakeups = 0;
   t.next_key_check_ms = 0;
   t.pace = frame_pace{};
-  t.frame_held = t.show_pending = false;
+  t.show_pending = false;
   t.out = term_buffer{t.output, sizeof t.output, 0, spill_output};
 }
 
@@ -621,19 +620,12 @@ double send_paced(terminal_machine& t) {
   if (t.mode != SCREEN_ON) return 0;
   if (!pace_holds_frames(&t.pace)) {
     flush_output(t);
-    t.frame_held = false;
     return 0;
   }
   for (;;) {
     double hold = pace_hold_ms(&t.pace, now_ms_fine(), queued_output());
-    if (hold > 0) {
-      t.frame_held = true;
-      return hold;
-    }
-    if (flush_output(t, pace_piece_bytes(&t.pace))) {
-      t.frame_held = false;
-      return 0;
-    }
+    if (hold > 0) return hold;
+    if (flush_output(t, pace_piece_bytes(&t.pace))) return 0;
   }
 }
 
