@@ -754,13 +754,8 @@ menu_key read_key(machine& m) {
   key_reader_take(&t.keys, &key);
   t.last_typed = key.typed;
   // A mouse report: its cell on the screen, where it falls on it.
-  mouse_report report = key.mouse;
-  report.row -= t.encoder.origin_row;
-  report.column -= t.encoder.origin_column;
-  t.last_mouse = report;
-  t.last_mouse_valid = key.scan == SCAN_MOUSE && report.action != mouse_action::none &&
-                       report.row >= 0 && report.row < SCREEN_ROWS && report.column >= 0 &&
-                       report.column < SCREEN_COLUMNS;
+  t.last_mouse_valid =
+      mouse_on_screen(key, t.encoder.origin_row, t.encoder.origin_column, &t.last_mouse);
   return key_of_typed_keystroke(key.scan, key.character, key.typed);
 }
 
@@ -795,19 +790,20 @@ void exit_program(machine& m, int code);
   std::abort();
 }
 
-void present(machine& m) {
-  terminal_machine& t = terminal_of(m);
+// The frame drawn so far goes out (an animation ends with it); the time a
+// slow line still holds part of it back.
+double present_frame(terminal_machine& t) {
   start_full_screen(t);
   pace_end_animation(&t.pace);
-  send_paced(t);
+  return send_paced(t);
 }
+
+void present(machine& m) { present_frame(terminal_of(m)); }
 
 void wait(machine& m, int timeout_ms) {
   terminal_machine& t = terminal_of(m);
   // Presented already when the program did so; then nothing is sent here.
-  start_full_screen(t);
-  pace_end_animation(&t.pace);
-  double hold = send_paced(t);
+  double hold = present_frame(t);
   t.next_key_check_ms = 0;
   if (!t.too_small && t.keys.key_count > 0) {
     t.empty_wakeups = 0;
