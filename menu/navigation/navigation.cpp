@@ -161,7 +161,7 @@ void show_menu_cursor(menu_state* menus) {
     set_cursor_shape(menus->screen, 'h');
     return;
   }
-  set_cursor_shape(menus->screen, menus->settings->monochrome ? 'l' : 'r');
+  show_text_cursor(menus->screen, menus->settings->monochrome);
 }
 
 void navigate_once(menu_state* menus) {
