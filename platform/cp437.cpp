@@ -65,3 +65,10 @@ int utf8_encode(char32_t c, char* out) {
   out[3] = static_cast<char>(0x80 | (c & 0x3F));
   return 4;
 }
+
+int cp437_byte_of(char32_t code_point) {
+  if (code_point < 0x80) return static_cast<int>(code_point);
+  for (int byte = 0x80; byte <= 0xFF; ++byte)
+    if (GLYPHS[byte] == code_point) return byte;
+  return -1;
+}

@@ -8,6 +8,11 @@
 // The Unicode code point of the glyph of a screen byte. Byte 0 is a blank.
 char32_t cp437_glyph(uint8_t byte);
 
+// The screen byte whose glyph is the code point: the code point itself for
+// ASCII, the code page byte above it, or -1 when the code page has no such
+// glyph.
+int cp437_byte_of(char32_t code_point);
+
 // Writes the UTF-8 bytes of one code point into `out` (room for 4) and
 // returns how many there are.
 int utf8_encode(char32_t code_point, char* out);

@@ -59,12 +59,11 @@ menu_key read_key(machine& base) {
   if (m.keys.empty()) return MENU_KEY_NONE;
   bios_key key = m.keys.front();
   m.keys.pop_front();
-  m.last_typed = key.typed;
   m.last_key = key;
   return key_of_typed_keystroke(key.scan, key.character, key.typed);
 }
 
-char32_t key_typed(machine& base) { return memory_of(base).last_typed; }
+char32_t key_typed(machine& base) { return memory_of(base).last_key.typed; }
 
 bool key_mouse(machine& base, mouse_report* report) {
   const bios_key& key = memory_of(base).last_key;
@@ -225,7 +224,6 @@ void mem_reset(memory_machine& m) {
   m.video_mode = VIDEO_MODE_COLOUR;
   m.active_page = 0;
   m.keys.clear();
-  m.last_typed = 0;
   m.last_key = {0, 0};
   m.mouse_wanted = false;
   m.lines.clear();
@@ -340,10 +338,9 @@ std::vector<bios_key> mem_keys_of_utf8(const char* text) {
       continue;
     }
     p += length;
-    bios_key key{SCAN_OTHER, 0, code_point};
-    for (int byte = 0x80; byte <= 0xFF; ++byte)
-      if (cp437_glyph(static_cast<uint8_t>(byte)) == code_point) key = {0, static_cast<uint8_t>(byte), code_point};
-    keys.push_back(key);
+    int byte = cp437_byte_of(code_point);
+    keys.push_back(byte >= 0 ? bios_key{0, static_cast<uint8_t>(byte), code_point}
+                             : bios_key{SCAN_OTHER, 0, code_point});
   }
   return keys;
 }

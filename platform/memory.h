@@ -27,7 +27,6 @@ struct memory_machine : machine {
   long video_calls;
   uint8_t video_mode, active_page;
   std::deque<bios_key> keys;
-  char32_t last_typed;
   std::deque<std::vector<bios_key>> batches;
   long key_polls;
   int flushes;

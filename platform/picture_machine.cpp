@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/ascii.h"
 #include "common/visible_text.h"
 #include "platform/files.h"
 #include "platform/picture.h"
@@ -52,49 +53,24 @@ void wait(machine& m, int) {
     char shown[FILE_PATH_SIZE];
     visible::form(p.path, std::strlen(p.path), shown, sizeof shown);
     std::fprintf(stderr, "talvern: cannot write the picture %s\n", shown);
-    p.host->operations->exit(*p.host, 1);
+    dos_exit(*p.host, 1);
   }
-  p.host->operations->exit(*p.host, 0);
+  dos_exit(*p.host, 0);
 }
 
-void put_char(machine& m, uint8_t character) {
-  machine& host = *picture_of(m).host;
-  host.operations->put_char(host, character);
-}
-void put_text(machine& m, const char* text) {
-  machine& host = *picture_of(m).host;
-  host.operations->put_text(host, text);
-}
-dos_date get_date(machine& m) {
-  machine& host = *picture_of(m).host;
-  return host.operations->get_date(host);
-}
-dos_time get_time(machine& m) {
-  machine& host = *picture_of(m).host;
-  return host.operations->get_time(host);
-}
+// The rest is the host's, but for Ctrl-Break checking, which stays here.
+machine& host_of(machine& m) { return *picture_of(m).host; }
+void put_char(machine& m, uint8_t character) { dos_put_char(host_of(m), character); }
+void put_text(machine& m, const char* text) { dos_put_text(host_of(m), text); }
+dos_date get_date(machine& m) { return dos_get_date(host_of(m)); }
+dos_time get_time(machine& m) { return dos_get_time(host_of(m)); }
 uint8_t get_break(machine& m) { return picture_of(m).break_state; }
 void set_break(machine& m, uint8_t state) { picture_of(m).break_state = state ? 1 : 0; }
-bool country_info(machine& m, uint8_t* block) {
-  machine& host = *picture_of(m).host;
-  return host.operations->country_info(host, block);
-}
-void* alloc(machine& m, size_t size) {
-  machine& host = *picture_of(m).host;
-  return host.operations->alloc(host, size);
-}
-void free_block(machine& m, void* block) {
-  machine& host = *picture_of(m).host;
-  host.operations->free(host, block);
-}
-const char* get_env(machine& m, const char* name) {
-  machine& host = *picture_of(m).host;
-  return host.operations->getenv(host, name);
-}
-void exit_program(machine& m, int code) {
-  machine& host = *picture_of(m).host;
-  host.operations->exit(host, code);
-}
+bool country_info(machine& m, uint8_t* block) { return dos_country_info(host_of(m), block); }
+void* alloc(machine& m, size_t size) { return dos_alloc(host_of(m), size); }
+void free_block(machine& m, void* block) { dos_free(host_of(m), block); }
+const char* get_env(machine& m, const char* name) { return dos_getenv(host_of(m), name); }
+void exit_program(machine& m, int code) { dos_exit(host_of(m), code); }
 
 // A picture has no mouse and always shows the screen (whatever the terminal
 // could do, and whatever the menu as lines was asked for); it reads no lines.
@@ -139,9 +115,10 @@ const machine_operations PICTURE_OPERATIONS = {
 
 picture_form picture_form_of(const char* path) {
   size_t length = std::strlen(path);
-  const char* end = path + (length >= 4 ? length - 4 : 0);
-  bool svg = length >= 4 && end[0] == '.' && (end[1] | 0x20) == 's' && (end[2] | 0x20) == 'v' &&
-             (end[3] | 0x20) == 'g';
+  if (length < 4) return picture_form::TEXT;
+  const char* end = path + length - 4;
+  bool svg = end[0] == '.' && ascii::to_lower(end[1]) == 's' && ascii::to_lower(end[2]) == 'v' &&
+             ascii::to_lower(end[3]) == 'g';
   return svg ? picture_form::SVG : picture_form::TEXT;
 }
 

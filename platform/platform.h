@@ -41,6 +41,19 @@ struct bios_key {
   mouse_report mouse = {};  // scan SCAN_MOUSE: the report
 };
 
+// The mouse report of a key as a cell of the 80 x 25 screen, whose top
+// left cell stands at (origin_row, origin_column) of the terminal or
+// console: false when the key is no report, reports nothing or falls
+// outside the screen.
+inline bool mouse_on_screen(const bios_key& key, int origin_row, int origin_column,
+                            mouse_report* report) {
+  *report = key.mouse;
+  report->row -= origin_row;
+  report->column -= origin_column;
+  return key.scan == SCAN_MOUSE && report->action != mouse_action::none && report->row >= 0 &&
+         report->row < SCREEN_ROWS && report->column >= 0 && report->column < SCREEN_COLUMNS;
+}
+
 // The scan codes are named in keys.h.
 
 struct dos_date {

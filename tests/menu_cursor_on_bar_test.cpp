@@ -51,8 +51,8 @@ TEST_P(CursorOnBarTest, StandsWhereTheUserIs) {
   EXPECT_EQ(column, c.column);
 }
 
-const std::vector<bios_key> DOWN = {{SCAN_DOWN, 0}};
-const std::vector<bios_key> ESCAPE = {{SCAN_ESCAPE, 27}};
+using test_keys::DOWN;
+using test_keys::ESCAPE;
 
 INSTANTIATE_TEST_SUITE_P(
     Places, CursorOnBarTest,

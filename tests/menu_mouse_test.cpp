@@ -49,6 +49,13 @@ TEST_P(MouseTest, ActsOnTheMenu) {
   const mouse_case& c = GetParam();
   mem_add_batch(mem, c.keys);
   EXPECT_EQ(run_talvern(), c.exit_code);
+  if (c.exit_code == 0) {
+    // The main-menu entry at `index` was chosen: its command is written.
+    const char* const COMMANDS[] = {nullptr, "echo hello", "echo third"};
+    ASSERT_EQ(c.level, 1);
+    EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with(COMMANDS[c.index]));
+    return;
+  }
   if (c.exit_code != MEM_RUN_STOPPED) return;
   EXPECT_EQ(prog.menus.current_level, c.level);
   EXPECT_EQ(prog.menus.current_index, c.index);
@@ -78,12 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
         mouse_case{"WheelUp", {WHEEL_DOWN, WHEEL_DOWN, WHEEL_UP}, 1, 1, MEM_RUN_STOPPED},
         mouse_case{"KeysStillWork", {click(8, 10), {SCAN_UP, 0}}, 1, 1, MEM_RUN_STOPPED}),
     [](const ::testing::TestParamInfo<mouse_case>& info) { return info.param.name; });
-
-TEST_F(MouseTest, ASecondClickWritesTheBatchFileAsEnterDoes) {
-  mem_add_batch(mem, {click(7, 10), click(7, 10)});
-  EXPECT_EQ(run_talvern(), 0);
-  EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("echo hello"));
-}
 
 TEST_F(MouseTest, ReportsAskedForUnlessTheUserSaysNo) {
   struct want_case {

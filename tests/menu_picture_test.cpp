@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "menu/core/startup.h"
@@ -103,12 +102,11 @@ TEST(PictureSvg, ReservedCharactersAreEscapedAndGlyphsAreUtf8) {
 }
 
 TEST(PictureSvg, PaletteHasTheSixteenPcColours) {
-  EXPECT_STREQ(picture_colour(0), "#000000");
-  EXPECT_STREQ(picture_colour(6), "#aa5500");  // brown, not dark yellow
-  EXPECT_STREQ(picture_colour(7), "#aaaaaa");
-  EXPECT_STREQ(picture_colour(8), "#555555");
-  EXPECT_STREQ(picture_colour(14), "#ffff55");
-  EXPECT_STREQ(picture_colour(15), "#ffffff");
+  // Brown, not dark yellow, at 6; the bright eight at a third and full.
+  const char* const PC[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
+                              "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
+                              "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+  for (int colour = 0; colour < 16; ++colour) EXPECT_STREQ(picture_colour(colour), PC[colour]) << colour;
 }
 
 TEST(PictureForm, SvgByTheNamesEndInAnyCaseTextOtherwise) {
@@ -127,10 +125,7 @@ class PictureMachineTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    std::ifstream example(std::string(EXAMPLES_DIR) + "/TALVERN.TXT", std::ios::binary);
-    std::stringstream source;
-    source << example.rdbuf();
-    ASSERT_EQ(compile_menu_source(source.str()), 0);
+    ASSERT_EQ(compile_menu_source(read_file(std::string(EXAMPLES_DIR) + "/TALVERN.TXT")), 0);
   }
 
   // Runs the menu on a picture machine over `mem`; its exit code.
@@ -151,12 +146,6 @@ class PictureMachineTest : public MenuTest {
     return code;
   }
 
-  static std::string file_of(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
 };
 
 TEST_F(PictureMachineTest, ThePictureHoldsTheCellsTheScreenShowsForTheSameStart) {
@@ -174,9 +163,9 @@ TEST_F(PictureMachineTest, ThePictureHoldsTheCellsTheScreenShowsForTheSameStart)
 
     reset_menu_program();
     EXPECT_EQ(run_picture("menu.txt", words), 0);
-    EXPECT_EQ(file_of("menu.txt"), text);
+    EXPECT_EQ(read_file("menu.txt"), text);
     EXPECT_EQ(run_picture("menu.svg", words), 0);
-    EXPECT_EQ(file_of("menu.svg"), svg);
+    EXPECT_EQ(read_file("menu.svg"), svg);
     // Nothing was drawn on the host's screen, nothing written to its console.
     EXPECT_EQ(mem_row_utf8(mem, 0), std::string(80, ' '));
     EXPECT_EQ(mem_console(mem), "");
@@ -189,7 +178,7 @@ TEST_F(PictureMachineTest, AskingForTheMenuAsLinesStillGivesThePictureOfTheScree
   reset_menu_program();
   mem_set_env(mem, "TALVERN_LINES", "1");
   EXPECT_EQ(run_picture("menu.txt", {"--lines"}), 0);
-  EXPECT_EQ(file_of("menu.txt").substr(0, shown.size()), shown);
+  EXPECT_EQ(read_file("menu.txt").substr(0, shown.size()), shown);
   EXPECT_EQ(mem_console(mem), "");
 }
 
@@ -205,8 +194,8 @@ TEST_F(PictureMachineTest, ALinkUnderTheNameIsReplacedNotWrittenThrough) {
   { std::ofstream("victim") << "kept"; }
   ASSERT_EQ(symlink("victim", "menu.txt"), 0);
   EXPECT_EQ(run_picture("menu.txt", {}), 0);
-  EXPECT_EQ(file_of("victim"), "kept");
-  EXPECT_NE(file_of("menu.txt").find("\u2554"), std::string::npos);
+  EXPECT_EQ(read_file("victim"), "kept");
+  EXPECT_NE(read_file("menu.txt").find("\u2554"), std::string::npos);
 }
 #endif
 

@@ -17,13 +17,7 @@ namespace {
 
 using batches = std::vector<std::vector<bios_key>>;
 
-const std::vector<bios_key> ENTER = {{SCAN_ENTER, '\r'}};
-const std::vector<bios_key> ESCAPE = {{SCAN_ESCAPE, 27}};
-const std::vector<bios_key> BACKSPACE = {{SCAN_BACKSPACE, 8}};
-const std::vector<bios_key> UP = {{SCAN_UP, 0}};
-const std::vector<bios_key> DOWN = {{SCAN_DOWN, 0}};
-const std::vector<bios_key> RIGHT = {{SCAN_RIGHT, 0}};
-const std::vector<bios_key> LEFT = {{SCAN_LEFT, 0}};
+using namespace test_keys;
 
 struct present_case {
   const char* name;

@@ -21,9 +21,9 @@ using test_keys::operator+;
 using test_keys::batch_with;
 using test_keys::ENTER;
 using test_keys::UP;
-const std::vector<bios_key> LEFT = {{SCAN_LEFT, 0}};
-const std::vector<bios_key> RIGHT = {{SCAN_RIGHT, 0}};
-const std::vector<bios_key> DOWN = {{SCAN_DOWN, 0}};
+using test_keys::LEFT;
+using test_keys::RIGHT;
+using test_keys::DOWN;
 
 class PromptTest : public MenuTest {
  protected:

@@ -36,6 +36,10 @@ class DecompileTest : public CompilerTest {
       for (const auto& s : switches) shown += " " + s;
       SCOPED_TRACE(shown);
       round_trip_outcome o = round_trip(source, switches);
+      // A clean menu compiles, under the switches alone at least.
+      if (clean && &switches == &SWITCHES[0]) {
+        EXPECT_EQ(o.first_code, 0) << o.messages;
+      }
       if (o.first_code != 0) continue;
       ++compiled_;
       EXPECT_EQ(round_trip_fault(o), "");
@@ -94,7 +98,7 @@ TEST_F(DecompileTest, MenusOfEveryFeature) {
       {"no entries", HEADER},
       {"the fixed-line header", "\"Keys\"\n\"Title\"\n\"V1\"\n\"Main\"\n24\n\".DMY\"\nBORDER (14,1)\n"
                                 "\"A\" \"a\" ** x **\n"},
-      {"hour, date and colours", HEADER + "HOUR_FLAG = 7\nDATE_FORMAT = \"m/dy x\"\n"
+      {"hour, date and colours", HEADER + "HOUR_FLAG = 7\nDATE_FORMAT = \".-dmy\"\n"
                                           "HIGHLIGHT (15, 4)\nHELP (0, 15)\n\"A\" \"a\" ** x **\n"},
       {"a date format with a letter beyond m d y", HEADER + "DATE_FORMAT = \"mdyx/\"\n\"A\" \"a\" ** x **\n"},
       {"justified descriptions", HEADER + "\"A\" " + justified + " ** x **\n\"B\", 15 " + justified +
@@ -233,6 +237,8 @@ TEST_F(DecompileTest, WhatNoSourceGivesIsWarnedOf) {
     if (c.warning[0] != 0) {
       EXPECT_NE(d.messages.find(c.warning), std::string::npos) << d.messages;
       EXPECT_EQ(d.warnings, 1) << d.messages;
+    } else {
+      EXPECT_EQ(d.warnings, 0) << d.messages;
     }
     // The closest source compiles.
     write_file("CLOSEST.TXT", d.source);

@@ -54,9 +54,12 @@ TEST(SlowLine, AFrameHeldWhileTheLineIsBusyGoesOutOnceTheLineIsFree) {
         setenv("TERM", "xterm-256color", 1);
         machine& m = *new_terminal_machine();
         bios_set_cursor_shape(m, 0x2000);  // the cursor hidden
-        bios_set_cursor(m, 3, 10);
-        bios_write_chars(m, 'A', 0x1E, 1);
-        platform_present(m);  // the first screen: about 40 ms on the line
+        // The first screen: ten rows of letters, nearly a second on the line,
+        // so that the next frame comes while it is still busy however slowly
+        // this process runs.
+        bios_set_cursor(m, 3, 0);
+        bios_write_chars(m, 'A', 0x1E, 10 * SCREEN_COLUMNS);
+        platform_present(m);
         if (take_output(master).find('A') == std::string::npos) std::_Exit(FIRST_FRAME_MISSING);
         bios_set_cursor(m, 5, 20);
         bios_write_chars(m, 'B', 0x1E, 1);
@@ -65,8 +68,12 @@ TEST(SlowLine, AFrameHeldWhileTheLineIsBusyGoesOutOnceTheLineIsFree) {
           std::_Exit(HELD_FRAME_SENT_AT_ONCE);
         // Nothing is typed: the wait sends the frame when the line is free
         // and sleeps on for the rest of its time.
-        platform_wait(m, 400);
-        if (take_output(master).find('B') == std::string::npos) std::_Exit(HELD_FRAME_NEVER_SENT);
+        bool sent = false;
+        for (int wait = 0; wait < 30 && !sent; ++wait) {
+          platform_wait(m, 200);
+          sent = take_output(master).find('B') != std::string::npos;
+        }
+        if (!sent) std::_Exit(HELD_FRAME_NEVER_SENT);
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");

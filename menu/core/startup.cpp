@@ -145,13 +145,15 @@ void start_up(program* prog, int argc, char** argv) {
   dos_country_info(machine_of(prog), settings->country_info);
   // The menu as lines, the cursor on the bar and the mouse, when the
   // environment asks.
-  const char* lines = dos_getenv(machine_of(prog), LINES_VARIABLE);
-  settings->lines = lines && std::strcmp(lines, "1") == 0;
-  settings->lines_refused = lines && std::strcmp(lines, "0") == 0;
-  const char* on_bar = dos_getenv(machine_of(prog), CURSOR_ON_BAR_VARIABLE);
-  settings->cursor_on_bar = on_bar && std::strcmp(on_bar, "1") == 0;
-  const char* no_mouse = dos_getenv(machine_of(prog), NO_MOUSE_VARIABLE);
-  settings->no_mouse = no_mouse && std::strcmp(no_mouse, "1") == 0;
+  machine& m = machine_of(prog);
+  auto set_to = [&m](const char* name, const char* value) {
+    const char* set = dos_getenv(m, name);
+    return set && std::strcmp(set, value) == 0;
+  };
+  settings->lines = set_to(LINES_VARIABLE, "1");
+  settings->lines_refused = set_to(LINES_VARIABLE, "0");
+  settings->cursor_on_bar = set_to(CURSOR_ON_BAR_VARIABLE, "1");
+  settings->no_mouse = set_to(NO_MOUSE_VARIABLE, "1");
   // The command line.
   read_command_line(settings, argc, argv);
   // The data file, in the current directory or along PATH.

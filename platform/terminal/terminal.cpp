@@ -92,7 +92,6 @@ struct terminal_machine : machine {
   int empty_wakeups;  // waits in a row that found input ready but got nothing
   long long next_key_check_ms;
   frame_pace pace;
-  bool frame_held;    // a slow line still owes the terminal part of the frame
   bool show_pending;  // the output buffer holds a frame that goes out with the next write
   char output[OUTPUT_SIZE];
   term_buffer out;
@@ -143,7 +142,7 @@ void reset_fields(terminal_machine& t) {
   t.empty_wakeups = 0;
   t.next_key_check_ms = 0;
   t.pace = frame_pace{};
-  t.frame_held = t.show_pending = false;
+  t.show_pending = false;
   t.out = term_buffer{t.output, sizeof t.output, 0, spill_output};
 }
 
@@ -621,19 +620,12 @@ double send_paced(terminal_machine& t) {
   if (t.mode != SCREEN_ON) return 0;
   if (!pace_holds_frames(&t.pace)) {
     flush_output(t);
-    t.frame_held = false;
     return 0;
   }
   for (;;) {
     double hold = pace_hold_ms(&t.pace, now_ms_fine(), queued_output());
-    if (hold > 0) {
-      t.frame_held = true;
-      return hold;
-    }
-    if (flush_output(t, pace_piece_bytes(&t.pace))) {
-      t.frame_held = false;
-      return 0;
-    }
+    if (hold > 0) return hold;
+    if (flush_output(t, pace_piece_bytes(&t.pace))) return 0;
   }
 }
 
@@ -762,13 +754,8 @@ menu_key read_key(machine& m) {
   key_reader_take(&t.keys, &key);
   t.last_typed = key.typed;
   // A mouse report: its cell on the screen, where it falls on it.
-  mouse_report report = key.mouse;
-  report.row -= t.encoder.origin_row;
-  report.column -= t.encoder.origin_column;
-  t.last_mouse = report;
-  t.last_mouse_valid = key.scan == SCAN_MOUSE && report.action != mouse_action::none &&
-                       report.row >= 0 && report.row < SCREEN_ROWS && report.column >= 0 &&
-                       report.column < SCREEN_COLUMNS;
+  t.last_mouse_valid =
+      mouse_on_screen(key, t.encoder.origin_row, t.encoder.origin_column, &t.last_mouse);
   return key_of_typed_keystroke(key.scan, key.character, key.typed);
 }
 
@@ -803,19 +790,20 @@ void exit_program(machine& m, int code);
   std::abort();
 }
 
-void present(machine& m) {
-  terminal_machine& t = terminal_of(m);
+// The frame drawn so far goes out (an animation ends with it); the time a
+// slow line still holds part of it back.
+double present_frame(terminal_machine& t) {
   start_full_screen(t);
   pace_end_animation(&t.pace);
-  send_paced(t);
+  return send_paced(t);
 }
+
+void present(machine& m) { present_frame(terminal_of(m)); }
 
 void wait(machine& m, int timeout_ms) {
   terminal_machine& t = terminal_of(m);
   // Presented already when the program did so; then nothing is sent here.
-  start_full_screen(t);
-  pace_end_animation(&t.pace);
-  double hold = send_paced(t);
+  double hold = present_frame(t);
   t.next_key_check_ms = 0;
   if (!t.too_small && t.keys.key_count > 0) {
     t.empty_wakeups = 0;

@@ -81,10 +81,8 @@ bios_key key_of_character(int32_t code) {
   if (code == 127 || code == 8) return key_of(SCAN_BACKSPACE, 8);
   if (code >= 0 && code < 0x80) return key_of(scan_of_code(code), static_cast<uint8_t>(code));
   // Above ASCII: the code page byte with that glyph, if there is one.
-  for (int byte = 0x80; byte <= 0xFF; ++byte)
-    if (static_cast<int32_t>(cp437_glyph(static_cast<uint8_t>(byte))) == code)
-      return key_of(0, static_cast<uint8_t>(byte));
-  return key_of(SCAN_OTHER, 0);
+  int byte = code > 0 ? cp437_byte_of(static_cast<char32_t>(code)) : -1;
+  return byte >= 0 ? key_of(0, static_cast<uint8_t>(byte)) : key_of(SCAN_OTHER, 0);
 }
 
 // The scan code of a function key number (curses counts F13 on as the

@@ -443,12 +443,7 @@ menu_key read_key(machine& m) {
   std::memmove(c.keys, c.keys + 1, sizeof(bios_key) * static_cast<size_t>(c.key_count - 1));
   --c.key_count;
   // A mouse event: its cell on the screen, where it falls on it.
-  mouse_report report = key.mouse;
-  report.row -= c.origin_row;
-  report.column -= c.origin_column;
-  c.last_mouse = report;
-  c.last_mouse_valid = key.scan == SCAN_MOUSE && report.row >= 0 && report.row < SCREEN_ROWS &&
-                       report.column >= 0 && report.column < SCREEN_COLUMNS;
+  c.last_mouse_valid = mouse_on_screen(key, c.origin_row, c.origin_column, &c.last_mouse);
   return key_of_keystroke(key.scan, key.character);
 }
 

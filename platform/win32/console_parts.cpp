@@ -143,13 +143,6 @@ mouse_report decode_console_mouse(const console_mouse_event& event) {
   return report;
 }
 
-int cp437_byte_of(uint16_t unit) {
-  if (unit < 0x80) return unit;
-  for (int byte = 0x80; byte <= 0xFF; ++byte)
-    if (cp437_glyph(static_cast<uint8_t>(byte)) == unit) return byte;
-  return -1;
-}
-
 int decode_console_key(const console_key_event& event, bios_key* key) {
   uint16_t character = event.character;
   int times = event.repeat_count > 0 ? event.repeat_count : 1;

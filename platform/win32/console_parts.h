@@ -72,9 +72,6 @@ constexpr uint32_t CONSOLE_MOUSE_HWHEELED = 0x0008;
 // wheel) is none.
 mouse_report decode_console_mouse(const console_mouse_event& event);
 
-// The code page byte of a UTF-16 unit, or -1 when the code page has none.
-int cp437_byte_of(uint16_t unit);
-
 // ---- Colours and the cursor ---------------------------------------------------
 
 // Console attribute bits beyond the PC's byte.

@@ -65,6 +65,10 @@ for y, fill, xs in re.findall(r'<text y="(\d+)" fill="(#\w+)" x="([\d ]+)">', sv
     for x in xs.split():
         fg[(int(y) - 12) // 16][int(x) // 9] = palette.index(fill)
 
+if sum(c is not None for row in fg for c in row) < 100 or any(c is None for row in bg for c in row):
+    ok = False
+    print("the SVG picture does not give every cell a background and the text its colours")
+
 # Colours of the terminal: SGR sequences of the pane, ANSI colour numbers
 # turned into PC ones.
 pc_of_ansi = [0, 4, 2, 6, 1, 5, 3, 7]

@@ -38,6 +38,11 @@ inline std::vector<bios_key> operator+(std::vector<bios_key> a, const std::vecto
 }
 inline const std::vector<bios_key> ENTER = {{0x1C, '\r'}};
 inline const std::vector<bios_key> UP = {{SCAN_UP, 0}};
+inline const std::vector<bios_key> DOWN = {{SCAN_DOWN, 0}};
+inline const std::vector<bios_key> LEFT = {{SCAN_LEFT, 0}};
+inline const std::vector<bios_key> RIGHT = {{SCAN_RIGHT, 0}};
+inline const std::vector<bios_key> ESCAPE = {{SCAN_ESCAPE, 27}};
+inline const std::vector<bios_key> BACKSPACE = {{SCAN_BACKSPACE, 8}};
 // The batch file of an entry whose one command line is `command`.
 inline std::string batch_with(const std::string& command) {
   return "Echo off\r\n" + command + "\r\ntalvern -s -2\r\nIF NOT ERRORLEVEL 1 MENUSUB2\r\n";
