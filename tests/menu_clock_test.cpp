@@ -185,13 +185,13 @@ TEST_F(ClockTest, TimeAndDateReaders) {
 
 TEST_F(ClockTest, NumberWriters) {
   set_cursor(&prog.screen, 10, 1);
-  put_number(&prog.screen, 0);
-  put_number(&prog.screen, 7);
-  put_number(&prog.screen, 10);
-  put_number(&prog.screen, 99);
-  put_two_digits(&prog.screen, 0);
-  put_two_digits(&prog.screen, 5);
-  put_two_digits(&prog.screen, 42);
+  put_number(&prog.screen, 0, prog.screen.current_attribute);
+  put_number(&prog.screen, 7, prog.screen.current_attribute);
+  put_number(&prog.screen, 10, prog.screen.current_attribute);
+  put_number(&prog.screen, 99, prog.screen.current_attribute);
+  put_two_digits(&prog.screen, 0, prog.screen.current_attribute);
+  put_two_digits(&prog.screen, 5, prog.screen.current_attribute);
+  put_two_digits(&prog.screen, 42, prog.screen.current_attribute);
   EXPECT_EQ(mem_row_bytes(mem, 9, 0, 14),
             "0710990005"
             "42"

@@ -280,15 +280,7 @@ void release_entry_texts(const data_reader* reader, menu_record* menu) {
 menu_record* load_menu(data_reader* reader, menu_record** place) {
   data_file* file = reader->file;
   menu_record* old = *place;
-  // The count, read as read_byte reads a byte: its block and that of the
-  // position after it are loaded first.
-  int n = END_MARKER;
-  uint32_t at = tell_data(file);
-  if (file && at < file->size) {
-    load_run(file, at, at + 1);
-    n = read_entry_count(image_of(file), at);
-    set_position(file, at + 1);
-  }
+  int n = read_byte(file);  // the entry count (END_MARKER at the file's end)
   // A count beyond the box (or the end of the file) is limited: at most
   // MAX_ENTRIES entries are read, so nothing is drawn outside the menu box.
   if (n < 0) n = 0;

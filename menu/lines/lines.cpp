@@ -52,8 +52,8 @@ void put_text_line(machine& m, const char* text, size_t length) {
     uint8_t byte = static_cast<uint8_t>(text[i]);
     if (byte == ESC) {
       ++i;  // the byte after it
-    } else if (byte >= 0x80 && byte != OMITTED_BYTE) {
-      for (int run = byte & 0x7F; run > 0 && kept < sizeof plain; --run) plain[kept++] = ' ';
+    } else if (is_run_byte(byte)) {
+      for (int run = run_length(byte); run > 0 && kept < sizeof plain; --run) plain[kept++] = ' ';
     } else {
       plain[kept++] = static_cast<char>(byte);
     }
@@ -215,13 +215,7 @@ char* ask_line(void* context, submission* submit, const char* text, int length, 
     char typed[READ_SIZE];
     if (dos_read_line(m, typed, sizeof typed) < 0) input_ended(run->menus);
     if (is_escape(typed)) return nullptr;
-    if (answer_allowed(submit, room, limit, typed)) {
-      size_t size = std::strlen(typed) + 1;
-      char* answer = static_cast<char*>(dos_alloc(m, size));
-      if (!answer) out_of_memory(run->menus->data);
-      std::memcpy(answer, typed, size);
-      return answer;
-    }
+    if (answer_allowed(submit, room, limit, typed)) return copy_text(run->menus->data, typed);
     put_line(m, ANSWER_REFUSED);
   }
 }

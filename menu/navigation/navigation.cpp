@@ -88,6 +88,13 @@ int entry_at(const menu_record* menu, int row, int column) {
   return index;
 }
 
+// Moves the bar to the entry clicked (unless it is there) and chooses the
+// entry when `choose`.
+void click_entry(menu_state* menus, menu_record* menu, int index, bool choose) {
+  if (index != menus->current_index) move_to(menus, menu, index);
+  if (choose) select_entry(menus, index);
+}
+
 // A click on an entry moves the bar there, a click on the highlighted
 // entry (or a double click) chooses it; a click on the main menu while a
 // submenu is open closes the submenu first; the wheel moves the bar. A
@@ -108,19 +115,13 @@ void act_on_mouse(menu_state* menus, const mouse_report& report) {
     int main_index = entry_at(menus->main_menu, row, column);
     if (main_index < 0) return;
     close_submenu(menus);
-    if (main_index != menus->current_index) move_to(menus, menus->main_menu, main_index);
-    if (twice) select_entry(menus, menus->current_index);
+    click_entry(menus, menus->main_menu, main_index, twice);
     return;
   }
   menu_record* menu = active_menu(menus);
   int index = entry_at(menu, row, column);
   if (index < 0) return;
-  if (index == menus->current_index || twice) {
-    if (index != menus->current_index) move_to(menus, menu, index);
-    select_entry(menus, index);
-    return;
-  }
-  move_to(menus, menu, index);
+  click_entry(menus, menu, index, twice || index == menus->current_index);
 }
 
 }  // namespace
@@ -161,7 +162,7 @@ void show_menu_cursor(menu_state* menus) {
     set_cursor_shape(menus->screen, 'h');
     return;
   }
-  set_cursor_shape(menus->screen, menus->settings->monochrome ? 'l' : 'r');
+  show_text_cursor(menus->screen, menus->settings->monochrome);
 }
 
 void navigate_once(menu_state* menus) {

@@ -43,18 +43,10 @@ void read_date(const screen_context* screen, int* month, int* day, int* year) {
   *year = today.year - 1900;
 }
 
-void put_number(const screen_context* screen, int value) {
-  put_number(screen, value, screen->current_attribute);
-}
-
 void put_number(const screen_context* screen, int value, uint8_t attribute) {
   if (value < 0) value = 0;
   if (value >= 10) put_char(screen, digit(value / 10), attribute);
   put_char(screen, digit(value), attribute);
-}
-
-void put_two_digits(const screen_context* screen, int value) {
-  put_two_digits(screen, value, screen->current_attribute);
 }
 
 void put_two_digits(const screen_context* screen, int value, uint8_t attribute) {

@@ -16,12 +16,10 @@ void refresh_clock(screen_context* screen);
 void read_time(const screen_context* screen, int* hour, int* minute);
 // The local date; the year as years since 1900.
 void read_date(const screen_context* screen, int* month, int* day, int* year);
-// A value below 10 as one digit, 10 to 99 as two (put_char; in the pen, or
-// in the attribute given).
-void put_number(const screen_context* screen, int value);
+// A value below 10 as one digit, 10 to 99 as two (put_char in the attribute
+// given).
 void put_number(const screen_context* screen, int value, uint8_t attribute);
 // A value 0 to 99 as exactly two digits.
-void put_two_digits(const screen_context* screen, int value);
 void put_two_digits(const screen_context* screen, int value, uint8_t attribute);
 // Milliseconds until the minute shown next changes (1 to 60000).
 int ms_to_next_minute(const screen_context* screen);

@@ -8,18 +8,29 @@
 
 namespace talvern {
 
+namespace {
+
+// Takes one key from the keyboard if one waits (true then), its code in `key`.
+bool take_waiting_key(const screen_context* screen, uint8_t* key) {
+  if (!bios_key_waiting(machine_of(screen))) return false;
+  *key = code_of_key(bios_read_key(machine_of(screen)));
+  return true;
+}
+
+}  // namespace
+
 uint8_t translate_key(const screen_context* screen) {
-  if (!bios_key_waiting(machine_of(screen))) return 0;
-  return code_of_key(bios_read_key(machine_of(screen)));
+  uint8_t key = 0;
+  take_waiting_key(screen, &key);
+  return key;
 }
 
 int poll_keyboard(screen_context* screen, int with_idle) {
   if (with_idle) refresh_clock(screen);
   uint8_t key = 0;
-  if (bios_key_waiting(machine_of(screen))) {
-    key = code_of_key(bios_read_key(machine_of(screen)));
-    // A mouse report is kept (the last one) for the menu's next look at
-    // its keys; one that comes while a question waits for its answer is
+  if (take_waiting_key(screen, &key)) {
+    // A mouse report is queued in mouse_waiting (up to MOUSE_QUEUE_SIZE;
+    // one beyond is dropped) for the menu's next look at its keys; one that comes while a question waits for its answer is
     // dropped then.
     mouse_report report;
     if (key == 0 && bios_key_mouse(machine_of(screen), &report) && screen->mouse_count < MOUSE_QUEUE_SIZE)

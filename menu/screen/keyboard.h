@@ -18,7 +18,7 @@ constexpr uint8_t BELL = 7;
 // buffer keeps it, 0 for none (no key, or a keystroke without a character).
 uint8_t translate_key(const screen_context* screen);
 // One poll (with_idle: refresh the clock and run the idle hook when no key
-// is waiting; and keep a mouse report, in `mouse`). Returns 1 when
+// is waiting; and queue a mouse report in mouse_waiting). Returns 1 when
 // type_ahead holds a key, or with_idle and a mouse report waits. With idle work
 // exhausted and no key, it presents the frame and lets the process sleep
 // until input or the clock's next minute, and nothing else wakes it.

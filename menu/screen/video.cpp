@@ -96,6 +96,10 @@ void set_cursor_shape(screen_context* screen, char code) {
   }
 }
 
+void show_text_cursor(screen_context* screen, bool monochrome) {
+  set_cursor_shape(screen, monochrome ? 'l' : 'r');
+}
+
 void put_string(const screen_context* screen, const char* text) {
   if (!text) return;
   for (const char* p = text; *p; ++p) put_char(screen, static_cast<uint8_t>(*p));
@@ -114,7 +118,7 @@ void restore_screen(screen_context* screen) {
   dos_flush_keyboard(machine_of(screen));
   clear_screen(screen);
   screen->current_attribute = 7;
-  set_cursor_shape(screen, screen->settings->monochrome ? 'l' : 'r');
+  show_text_cursor(screen, screen->settings->monochrome);
   set_cursor(screen, 1, 1);
 }
 

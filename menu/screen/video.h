@@ -36,6 +36,9 @@ void fill_cells(const screen_context* screen, int row, int column, uint8_t chara
 void clear_screen(const screen_context* screen);
 // 's' save, 'h' hide, 'l' line (by the video mode), 'r' restore the saved shape.
 void set_cursor_shape(screen_context* screen, char code);
+// The cursor shown where the user types or outside the menu: the line shape
+// ('l') when monochrome, else the shape saved at the start ('r').
+void show_text_cursor(screen_context* screen, bool monochrome);
 // put_char for each byte up to the zero byte (null writes nothing).
 void put_string(const screen_context* screen, const char* text);
 // put_string, then blanks up to the width.

@@ -126,7 +126,7 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
     set_pane_text(menus, prompt_pane, prompt_buffer);
     show_bottom_text(menus, prompt_pane);
     set_cursor(submit->menus->screen, prompt_pane->row + 1, prompt_pane->column + 1 + length);
-    set_cursor_shape(menus->screen, menus->settings->monochrome ? 'l' : 'r');
+    show_text_cursor(menus->screen, menus->settings->monochrome);
   }
 
   if (slot >= 0 && slots[slot]) {

@@ -20,14 +20,15 @@ using namespace datafile;
 
 namespace {
 
-// Shown in the bottom pane when a command would not fit a batch line.
-constexpr const char TOO_LONG_TEXT[] =
-    "\nA command line is too long for the batch file.\nPress any key.";
-// Shown when, with safe answers, an answer lands where the shell would take
-// part of it as its own syntax whatever is written: after a backslash or a
-// bare $, inside $(...), `...` or ${...}.
-constexpr const char UNSAFE_PLACE_TEXT[] =
-    "\nAn answer stands where it cannot be quoted safely.\nPress any key.";
+// Why a command is refused. The bottom pane shows the reason between an
+// empty line and the key asked for; the line mode tells the reason alone.
+// A command that would not fit a batch line:
+constexpr const char TOO_LONG_REASON[] = "A command line is too long for the batch file.";
+// With safe answers, an answer that lands where the shell would take part of
+// it as its own syntax whatever is written: after a backslash or a bare $,
+// inside $(...), `...` or ${...}:
+constexpr const char UNSAFE_PLACE_REASON[] = "An answer stands where it cannot be quoted safely.";
+constexpr const char REFUSAL_KEY_TEXT[] = "Press any key.";
 
 constexpr const char CREATE_FAILED_ONE[] = "\nCan't create MENUSUB1.BAT\n\r\7$";
 constexpr const char CREATE_FAILED_TWO[] = "\nCan't create MENUSUB2.BAT\n\r\7$";
@@ -76,21 +77,14 @@ void end_command_line(submission* submit) {
 
 // Tells the user in the bottom pane that the command cannot be written and
 // waits for a key; the menu then comes back as it was.
-void refuse_command(submission* submit, const char* message) {
+void refuse_command(submission* submit, const char* reason) {
   const submit_dialogue& dialogue = submit->dialogue;
   if (dialogue.tell) {
-    // The reason alone, without the empty line before it and the key
-    // asked for after it.
-    char reason[LINE_BUFFER_SIZE];
-    const char* start = message + 1;
-    const char* end = std::strchr(start, '\n');
-    size_t length = end ? static_cast<size_t>(end - start) : std::strlen(start);
-    if (length > sizeof reason - 1) length = sizeof reason - 1;
-    std::memcpy(reason, start, length);
-    reason[length] = 0;
     dialogue.tell(dialogue.context, reason);
     return;
   }
+  char message[LINE_BUFFER_SIZE];
+  std::snprintf(message, sizeof message, "\n%s\n%s", reason, REFUSAL_KEY_TEXT);
   menu_state* menus = submit->menus;
   set_pane_text(menus, &menus->prompt_pane, message);
   show_bottom_text(menus, &menus->prompt_pane);
@@ -107,7 +101,7 @@ void give_back(submission* submit) {
     restore_screen(submit->menus->screen);
 }
 
-void refuse_long_command(submission* submit) { refuse_command(submit, TOO_LONG_TEXT); }
+void refuse_long_command(submission* submit) { refuse_command(submit, TOO_LONG_REASON); }
 
 [[noreturn]] void fail_on_console(submission* submit, const char* message) {
   give_back(submit);
@@ -199,7 +193,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
   // leaves the quoting state as it found it.
   line_check check = check_lines(submit, submit_text, 0, true, false, -1, nullptr);
   if (!check.safe || !check.fits) {
-    refuse_command(submit, check.safe ? TOO_LONG_TEXT : UNSAFE_PLACE_TEXT);
+    refuse_command(submit, check.safe ? TOO_LONG_REASON : UNSAFE_PLACE_REASON);
     return;
   }
 
