@@ -176,7 +176,7 @@ namespace {
 // Names longer than this are never suggested.
 constexpr size_t NAME_ROOM = 64;
 
-// The number of single-character edits that turn `a` into `b`.
+// The number of single-character edits that turn `a` into `b`, case aside.
 size_t edit_distance(const char* a, const char* b) {
   size_t lb = std::strlen(b);
   if (lb > NAME_ROOM) return SIZE_MAX;
@@ -187,7 +187,9 @@ size_t edit_distance(const char* a, const char* b) {
     row[0] = i;
     for (size_t j = 1; j <= lb; ++j) {
       size_t above = row[j];
-      size_t best = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+      bool same = ascii::to_lower(static_cast<unsigned char>(a[i - 1])) ==
+                  ascii::to_lower(static_cast<unsigned char>(b[j - 1]));
+      size_t best = diagonal + (same ? 0 : 1);
       if (above + 1 < best) best = above + 1;
       if (row[j - 1] + 1 < best) best = row[j - 1] + 1;
       row[j] = best;

@@ -48,7 +48,7 @@ constexpr const char BLOCK_BEGAN_NOTE[] = "the block began here";
 constexpr const char STRING_BEGAN_NOTE[] = "the string began here";
 
 // The name of `names` nearest to `word` (the fewest characters to change,
-// put in or take out), or null when even that one would change more than a
+// put in or take out; case counts for nothing), or null when even that one would change more than a
 // third of its characters: what a message about a mistyped name suggests.
 const char* closest_name(const char* word, const char* const* names, size_t count);
 
