@@ -94,6 +94,10 @@ struct run_state {
   // no scratch file (its texts stay in `scratch_in_memory`), no data file.
   bool check_only = false;
   scratch_memory scratch_in_memory;
+  // The warnings beyond the classic ones (an answer that no question gives,
+  // a question that leaves no room for its answer, a submit block that the
+  // end of the file closes): set by --diagnostics=gnu.
+  bool extra_warnings = false;
 
   // The menu source file, open for reading from the end of the command line
   // to the end of the run (read only by the lexer).

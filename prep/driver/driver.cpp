@@ -79,6 +79,20 @@ void parse_command_line(run_state& run, int count, char** words) {
   for (int i = 0; i < count; ++i) {
     const char* word = words[i];
     if (word == nullptr) continue;
+    if (word[0] == '-' && word[1] == '-' && word[2] != 0) {
+      // A long option: the ones this run takes were taken out before.
+      shown_text shown = shown_form(word);
+      const char* closest = closest_name(word, LONG_OPTIONS, std::size(LONG_OPTIONS));
+      if (closest != nullptr)
+        report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nunknown option %s; did you mean %s?",
+               shown.text, closest);
+      else
+        report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nunknown option %s", shown.text);
+      free_shown(shown);
+      print_usage(run);
+      console_text(run, LONG_OPTIONS_LINE);
+      abort_run(run, 1);
+    }
     if (word[0] == '-') {
       // Only the second character is looked at.
       char letter = word[1];
@@ -213,6 +227,7 @@ int dreskal_main(compile_run& record, int argc, char** argv) {
       // The editors read standard error; the progress is left out.
       record.run.console.gnu = true;
       record.run.console.quiet = true;
+      record.run.extra_warnings = true;
     } else {
       kept[count++] = argv[i];
     }
@@ -228,6 +243,9 @@ int dreskal_main(compile_run& record, int argc, char** argv) {
   });
   if (kept != room) std::free(kept);
   if (code < 0) code = 0;  // the normal end after pass 2
+  // A check for scripts: a source with counted errors is not a clean one,
+  // although a build would have written its data file.
+  if (code == 0 && record.run.check_only && record.run.error_count > 0) code = CHECK_ERRORS_EXIT;
   // Quiet output is read by programs and people alike: its last line is
   // always ended.
   if (record.run.console.quiet && record.run.console.line_open) console_write(record.run, "\n", 1);

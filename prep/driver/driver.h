@@ -37,6 +37,19 @@ constexpr const char GNU_DIAGNOSTICS_WORD[] = "--diagnostics=gnu";
 // otherwise.
 constexpr const char DECOMPILE_WORD[] = "--decompile";
 
+// The long options of the command line, for the message about one that is
+// unknown: the nearest of them is named, and they are listed after the
+// usage text.
+constexpr const char* LONG_OPTIONS[] = {QUIET_WORD, CHECK_WORD,  GNU_DIAGNOSTICS_WORD,
+                                        DECOMPILE_WORD, "--help", "--version"};
+// The line that lists them.
+constexpr const char LONG_OPTIONS_LINE[] =
+    "\n\nLong options: --quiet, --check, --diagnostics=gnu, --decompile DATA, --help, --version";
+
+// The exit code of a --check run whose source had counted errors although a
+// build would still have written the data file (a stop gives 1, as always).
+constexpr int CHECK_ERRORS_EXIT = 2;
+
 // Everything one compiler run works on: the shared run state (options,
 // files, counters, console, error exit), the lexer state, the header values,
 // the menu tree and the state of pass 2. Its parts point at `run`, so a
@@ -61,7 +74,8 @@ void end_compile_run(compile_run& record);
 // name and is skipped) with the console on standard output; the word
 // --quiet, wherever it stands, makes the console quiet; --check and
 // --diagnostics=gnu are taken out the same way. Returns the exit
-// code: 0 when the menu data file was written, 1 otherwise. The current
+// code: 0 when the menu data file was written, 1 otherwise; with --check,
+// 2 (CHECK_ERRORS_EXIT) instead of 0 when counted errors were reported. The current
 // directory receives the scratch file. Nothing of one run is seen by the next.
 int dreskal_main(int argc, char** argv);
 

@@ -21,7 +21,8 @@ const char USAGE[] =
     "  --quiet     show only the warnings, the errors and the final size line\n"
     "  --check     every message and the exit code of a build, but no file written\n"
     "  --diagnostics=gnu\n"
-    "              messages on standard error as FILE:LINE:COLUMN: error: TEXT\n"
+    "              messages on standard error as FILE:LINE:COLUMN: error: TEXT,\n"
+    "              with notes and the extra warnings\n"
     "\n"
     "Usage: dreskal --decompile DATA [-o SOURCE]\n"
     "Writes a source that compiles into DATA again, byte for byte, to SOURCE or\n"
@@ -29,7 +30,8 @@ const char USAGE[] =
     "\n"
     "  --help, --version\n"
     "\n"
-    "Exit code 0 when the data file was written, 1 otherwise.\n"
+    "Exit code 0 when the data file was written, 1 otherwise; --check gives 2\n"
+    "for a source with counted errors that a build would still write.\n"
     "See dreskal(1) and talvern(5).\n";
 
 }  // namespace
