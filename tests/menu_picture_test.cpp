@@ -204,12 +204,13 @@ TEST_F(PictureMachineTest, ACommandEntryAsStartNumberWritesNoBatchFile) {
     std::memcpy(shown, mem.screen.cells, sizeof shown);
     std::string text(picture_text(shown, nullptr, 0), '\0');
     picture_text(shown, text.data(), text.size());
-    // The screen's run made the file that waits for the answers.
+    // The screen's run made the file that waits for the answers; it is
+    // closed with the run.
+    reset_menu_program();
     std::filesystem::remove("MENUSUB1.BAT");
     std::filesystem::remove("MENUSUB2.BAT");
 
     // No batch file before: none after.
-    reset_menu_program();
     EXPECT_EQ(run_picture("menu.txt", c.words), 0);
     EXPECT_TRUE(read_file("menu.txt") == text) << "the picture differs from the screen";
     EXPECT_FALSE(file_exists("MENUSUB1.BAT"));
