@@ -77,6 +77,8 @@ void exit_program(machine& m, int code) { dos_exit(host_of(m), code); }
 void no_mouse(machine&, bool) {}
 bool no_mouse_report(machine&, mouse_report*) { return false; }
 bool screen_always(machine&) { return true; }
+// What the menu would run is never run for a picture.
+bool picture_always(machine&) { return true; }
 
 const machine_operations PICTURE_OPERATIONS = {
     .begin_drawing = nothing,
@@ -109,6 +111,7 @@ const machine_operations PICTURE_OPERATIONS = {
     .key_mouse = no_mouse_report,
     .screen_possible = screen_always,
     .read_line = nullptr,
+    .picture_only = picture_always,
 };
 
 }  // namespace

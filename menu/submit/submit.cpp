@@ -197,7 +197,10 @@ void submit_entry(submission* submit, const entry_record* entry) {
     return;
   }
 
-  if (!create_submit_file(submit, batch_one ? SUBMIT_FILE_ONE : SUBMIT_FILE_TWO)) {
+  // A picture of the screen runs nothing: its questions are shown as the
+  // screen shows them, but no batch file is made, changed or removed.
+  bool picture = platform_picture_only(machine_of(submit));
+  if (!picture && !create_submit_file(submit, batch_one ? SUBMIT_FILE_ONE : SUBMIT_FILE_TWO)) {
     fail_on_console(submit, batch_one ? CREATE_FAILED_ONE : CREATE_FAILED_TWO);
   }
   write_line(submit, "Echo off");
@@ -232,6 +235,12 @@ void submit_entry(submission* submit, const entry_record* entry) {
     release_answers(submit);
     clear_line(submit);
     refuse_long_command(submit);
+    return;
+  }
+  if (picture) {
+    // Nothing is written: the menu stays as it stands, the bar on the entry.
+    release_answers(submit);
+    clear_line(submit);
     return;
   }
   end_command_line(submit);

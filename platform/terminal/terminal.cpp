@@ -1064,6 +1064,7 @@ const machine_operations TERMINAL_OPERATIONS = {
     .key_mouse = key_mouse,
     .screen_possible = screen_possible,
     .read_line = read_line,
+    .picture_only = nullptr,
 };
 
 }  // namespace
