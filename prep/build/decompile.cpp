@@ -544,7 +544,8 @@ bool settle_line_breaks(char* text, const uint32_t* breaks, int count, text_span
 // a word too long for its line. A text that filled all its lines may have
 // had more, cut off after the last line, which was then justified like any
 // full line: a last word that fits no line brings that about again, after
-// a blank, or as the rest of a word cut there.
+// a blank, or as the rest of a word cut there (a word cut by bytes before
+// its columns were full, which as it stands would fit the line before).
 bool try_packed(text_span packed, int width, int lines, bool no_justify, char* unpacked) {
   unpack(packed, unpacked);
   size_t length = std::strlen(unpacked);
