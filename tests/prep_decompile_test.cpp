@@ -139,10 +139,12 @@ TEST_F(DecompileTest, MenusOfEveryFeature) {
 
 // Texts that one form of the source alone gives: a block that the end of the
 // file ends after a single "*", the character 0x1A (which a source holds as
-// the byte 0x9A, since a byte 0x1A ends it), and a word too long for its line
+// the byte 0x9A, since a byte 0x1A ends it), a word too long for its line
 // that holds ESC pairs, cut by bytes before its columns are full, so that a
-// blank in place of the byte lost at the cut would end the word there. Each
-// decompiles into that form, which compiles into the same bytes.
+// blank in place of the byte lost at the cut would end the word there, and
+// a block that fits its 1023 characters only with its questions of digit 0
+// written without the digit. Each decompiles into that form, which compiles
+// into the same bytes.
 TEST_F(DecompileTest, TextsThatOneSourceFormAloneGives) {
   const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   const struct {
@@ -180,6 +182,9 @@ TEST_F(DecompileTest, TextsThatOneSourceFormAloneGives) {
          return s;
        }() + "ab \x1b[1m\x1b[4m" + letters + "\" ** x **\n",
        "ab \x1b[1m\x1b[4mabcdefghijklmn_", false},
+      {"a block at its limit, with questions of digit 0 written without it",
+       HEADER + "\"A\" \"a\" **\n" + std::string(1005, 'x') + "$\"Q\"$\"Q\"$\"Q\"$\"Q\"\n**\n",
+       "x$\"Q\"$\"Q\"$\"Q\"$\"Q\"\n", false},
   };
   for (const auto& menu : menus) {
     SCOPED_TRACE(menu.name);
@@ -191,7 +196,7 @@ TEST_F(DecompileTest, TextsThatOneSourceFormAloneGives) {
       EXPECT_EQ(at + menu.holds.size(), o.source.size()) << o.source;
     }
   }
-  EXPECT_GE(compiled_, 32);
+  EXPECT_GE(compiled_, 36);
 }
 
 // Whether justification is seen in the file: the source names -j when the

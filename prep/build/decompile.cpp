@@ -390,8 +390,10 @@ bool formats_to(const char* text, text_span packed, int width, int lines, bool n
 
 // A converted submit text back to the block that the source held, in `out`
 // (room for 2 * TEXT_BUFFER_SIZE bytes). Returns false when some code in
-// it has no "$" form (the closest block is still made).
-bool unconvert(text_span converted, char* out, size_t room) {
+// it has no "$" form (the closest block is still made). A question with the
+// digit 0 is written "$0" and its text, or with `short_questions` "$" and
+// its text, as the source may have written it: one character less.
+bool unconvert(text_span converted, char* out, size_t room, bool short_questions) {
   bool exact = true;
   int bad = 0;  // bytes of a prompt that no string can hold
   size_t length = 0;
@@ -414,7 +416,7 @@ bool unconvert(text_span converted, char* out, size_t room) {
         continue;
       }
       put('$');
-      put(static_cast<char>(digit));
+      if (digit != '0' || !short_questions) put(static_cast<char>(digit));
       put('"');
       i += 2;
       while (i < converted.length && converted.bytes[i] != PROMPT_END) {
@@ -700,7 +702,10 @@ void put_entry(decompiler& d, const decoded_entry& e, int menu, int index, const
 
   if (e.fields.kind == KIND_COMMAND) {
     char block[2 * TEXT_BUFFER_SIZE + 1];
-    bool exact = unconvert(e.submit, block, sizeof block);
+    bool exact = unconvert(e.submit, block, sizeof block, false);
+    // A block near its limit of 1023 characters may have had its questions
+    // of digit 0 without the digit.
+    if (std::strlen(block) >= TEXT_BUFFER_SIZE) exact = unconvert(e.submit, block, sizeof block, true);
     // Only the end of the file ends a block right after a single "*": the
     // block of the entry that the source ends with may end so.
     size_t length = std::strlen(block);
