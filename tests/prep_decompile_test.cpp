@@ -163,8 +163,8 @@ TEST_F(DecompileTest, TextsThatOneSourceFormAloneGives) {
       {"the character 0x1A in every text",
        "CURSOR_TXT = \"keys \x9A here\"\nTHE_TITLE = \"T\x9A\"\nVERSION = \"V\x9A\"\n"
        "MENU_TITLE = \"\x9A" "M\"\nDATE_FORMAT = \"\x9A/dmy\"\n\"e\x9A\", 3 \"\x9A d \x9A "
-       "the description\" **\n\x9A" "echo \x9A $1\"q\x9A\" $\x9A\n**\n\"S\" \"s\" { \"\x9A\" \"\x9A\" "
-       "** \x9A **\n}\n",
+       "the description\" **\n\x9A" "echo \x9A $1\"q\x9A\" $\x9A\n**\n"
+       "\"S\" \"s\" { \"\x9A\" \"\x9A\" ** \x9A **\n}\n",
        "  echo \x9A $1\"q\x9A\" $\x9A\n", false},
       {"a word with ESC pairs cut before its columns are full",
        HEADER + "\"A\" \"ab \x1b[1m\x1b[4m" + letters + " end\" ** x **\n", "mn_pq", false},

@@ -705,7 +705,8 @@ void put_entry(decompiler& d, const decoded_entry& e, int menu, int index, const
     bool exact = unconvert(e.submit, block, sizeof block, false);
     // A block near its limit of 1023 characters may have had its questions
     // of digit 0 without the digit.
-    if (std::strlen(block) >= TEXT_BUFFER_SIZE) exact = unconvert(e.submit, block, sizeof block, true);
+    if (std::strlen(block) >= TEXT_BUFFER_SIZE)
+      exact = unconvert(e.submit, block, sizeof block, true);
     // Only the end of the file ends a block right after a single "*": the
     // block of the entry that the source ends with may end so.
     size_t length = std::strlen(block);
