@@ -14,7 +14,8 @@
 # The number may stand anywhere among the switches (it goes to talvern
 # first); a second number, or any other word, ends the cycle before any
 # menu. The source is looked at again at every return to the menu (see
-# Compiling below); dreskal runs with --quiet, and when it reported a warning
+# Compiling below); dreskal runs with --quiet (and with safe answers
+# --extra-warnings=posix), and when it reported a warning
 # or an error and the input is a terminal, the cycle waits for Enter before
 # the menu covers its messages.
 #
@@ -585,7 +586,12 @@ check_source() {  # "start" or "return"; fails when no menu can be shown
       fi
       # Only the warnings, the errors and the final size line; anything
       # besides the size line is worth reading before the menu covers it.
-      (cd -- "$menu_dir" && exec "$dreskal" --quiet) >"$work/compiled" 2>&1
+      # With safe answers also the warnings of answers that the menu would
+      # refuse, as the POSIX shell that runs the batch files quotes them.
+      extra_warnings=''
+      [ "$safe_answers" -eq 1 ] && extra_warnings=--extra-warnings=posix
+      # shellcheck disable=SC2086
+      (cd -- "$menu_dir" && exec "$dreskal" --quiet $extra_warnings) >"$work/compiled" 2>&1
       built=$?
       cat -- "$work/compiled"
       reported=0

@@ -210,7 +210,8 @@ TEST_F(GnuMistakesTest, AnswersNeverAskedAndQuestionsWithoutRoom) {
 // follows with the long options; a lone "--" is still the unknown switch "-".
 TEST_F(GnuMistakesTest, AnUnknownLongOption) {
   const std::string LONG_OPTIONS =
-      "\n\nLong options: --quiet, --check, --diagnostics=gnu, --decompile DATA, --help, --version";
+      "\n\nLong options: --quiet, --check, --diagnostics=gnu, --extra-warnings, --decompile DATA,"
+      " --help, --version";
   struct Case {
     std::string word;
     std::string message;

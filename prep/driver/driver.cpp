@@ -62,6 +62,25 @@ void run_body(compile_run& record, int count, char** words) {
   build_data_file(record.build, record.header, record.tree.menu_root);
 }
 
+// Whether `word` is --extra-warnings, alone or with the interpreter whose
+// quoting is checked; sets the run's switch and interpreter.
+bool take_extra_warnings(run_state& run, const char* word) {
+  size_t length = std::strlen(EXTRA_WARNINGS_WORD);
+  if (std::strncmp(word, EXTRA_WARNINGS_WORD, length) != 0) return false;
+  const char* rest = word + length;
+  if (*rest == 0) {
+    run.answer_dialect = quoting::HOST_DIALECT;
+  } else if (std::strcmp(rest, "=posix") == 0) {
+    run.answer_dialect = quoting::shell_dialect::posix_sh;
+  } else if (std::strcmp(rest, "=cmd") == 0) {
+    run.answer_dialect = quoting::shell_dialect::windows_cmd;
+  } else {
+    return false;  // an unknown switch of the command line
+  }
+  run.extra_warnings = true;
+  return true;
+}
+
 }  // namespace
 
 void print_usage(run_state& run) {
@@ -228,6 +247,7 @@ int dreskal_main(compile_run& record, int argc, char** argv) {
       record.run.console.gnu = true;
       record.run.console.quiet = true;
       record.run.extra_warnings = true;
+    } else if (argv[i] != nullptr && take_extra_warnings(record.run, argv[i])) {
     } else {
       kept[count++] = argv[i];
     }

@@ -159,9 +159,10 @@ void place_answer(lex_state& ls, answer_places& places, const char* block,
   places.at_line_start = false;
   quoting::answer_context context = quoting::context_of(places.scan);
   char empty[3];
-  if (quoting::encode_answer(quoting::HOST_DIALECT, context, "", empty, 2) < 0) {
-    report(*ls.run, DIAGNOSTIC_WARNING, place_in_block(ls, block, at),
-           "\nAn answer cannot be quoted safely, line %ld", line_in_block(ls, at));
+  if (quoting::encode_answer(ls.run->answer_dialect, context, "", empty, 2) < 0) {
+    if (ls.run->extra_warnings)
+      report(*ls.run, DIAGNOSTIC_WARNING, place_in_block(ls, block, at),
+             "\nAn answer cannot be quoted safely, line %ld", line_in_block(ls, at));
     return;
   }
   quoting::scan_text(&places.scan, empty, std::strlen(empty));
@@ -249,7 +250,7 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
   // dropped up to the first character that is emitted (a parameter code
   // ends the dropping too, so the blank after a leading parameter stays).
   bool dropping = true;
-  answer_places places = {quoting::start_scanner(quoting::HOST_DIALECT), true, false, {}};
+  answer_places places = {quoting::start_scanner(ls.run->answer_dialect), true, false, {}};
   while (*s != 0) {
     unsigned char digit = 0;
     const unsigned char* mark = s;
@@ -382,8 +383,10 @@ void warn_of_unasked_answers(lex_state& ls, const char* block) {
 }  // namespace
 
 uint32_t convert_submit_text(lex_state& ls) {
-  warn_of_empty_questions(ls, ls.text_buffer);
-  if (ls.run->extra_warnings) warn_of_unasked_answers(ls, ls.text_buffer);
+  if (ls.run->extra_warnings) {
+    warn_of_empty_questions(ls, ls.text_buffer);
+    warn_of_unasked_answers(ls, ls.text_buffer);
+  }
   // The converted text: at most 1.5 times the block plus its NUL.
   char converted[2 * TEXT_BUFFER_SIZE + 1];
   convert_submit_into(ls, ls.text_buffer, converted);
