@@ -46,8 +46,16 @@ struct ExtraCase {
   std::string cmd;     // and with cmd.exe's
 };
 
+// Answer codes that no question of the block gives.
+const std::string NEVER_ASKED =
+    "Answer 1 is used before any question gives it (write $ 1 or ${1} for the command's own $1),"
+    " line 9\n"
+    "Answer 2 is used before any question gives it (write $ 2 or ${2} for the command's own $2),"
+    " line 9\n";
+
 const ExtraCase CASES[] = {
-    {"answers that were never asked", "echo $1 to $2 done, $12 and $$1\n", "", ""},
+    {"answers that were never asked", "echo $1 to $2 done, $12 and $$1\n", NEVER_ASKED,
+     NEVER_ASKED},
     {"a question after a bare dollar", "echo $$1\"Name? \"\n",
      "An answer cannot be quoted safely, line 9\n", ""},
     {"a here-document before an answer", "cat <<E\n$1\"Name? \"\nE\n",
@@ -114,11 +122,14 @@ TEST_F(ExtraWarningsTest, GnuDiagnosticsImplyTheSwitch) {
       << output_;
 }
 
-// A value the switch does not know is an unknown switch, as any other.
-TEST_F(ExtraWarningsTest, AnUnknownInterpreterIsAnUnknownSwitch) {
+// A value the switch does not know is an unknown option, as any other, named
+// with the switch it is nearest to.
+TEST_F(ExtraWarningsTest, AnUnknownInterpreterIsAnUnknownOption) {
   write_file("TALVERN.TXT", HEADER);
   EXPECT_EQ(run({"--quiet", "--extra-warnings=csh"}), 1);
-  EXPECT_EQ(output_.rfind("Unknown switch --\n", 0), 0u) << output_;
+  EXPECT_EQ(output_.rfind("unknown option --extra-warnings=csh; did you mean --extra-warnings?\n", 0),
+            0u)
+      << output_;
 }
 
 }  // namespace

@@ -81,7 +81,13 @@ struct QuestionCase {
 TEST_F(QuietTest, AQuestionWithoutTextIsWarnedOf) {
   const QuestionCase cases[] = {
       {"a text", "wp $\"Name: \" $2\"Which?\"\n", "", 0},
-      {"answers only", "copy $1 $2\n", "", 0},
+      // Answer codes that no question gives have a warning of their own.
+      {"answers only", "copy $1 $2\n",
+       "Answer 1 is used before any question gives it (write $ 1 or ${1} for the command's own"
+       " $1), line 9\n"
+       "Answer 2 is used before any question gives it (write $ 2 or ${2} for the command's own"
+       " $2), line 9\n",
+       0},
       {"no text", "dir $\"\"\n", "A question without text, line 9\n", 0},
       {"blanks only", "dir\nformat $2\"  \t\"\n", "A question without text, line 10\n", 0},
       {"two of them", "a $1\"\"\nb\nc $3\" \"\n",
