@@ -301,3 +301,37 @@ void write_output(const char* bytes, size_t length) {
   }
   if (wide != room) std::free(wide);
 }
+
+// ---- Outputs made anew ----
+// A new file beside the name, put in its place when complete.
+
+output_kind output_open(const char* path, output_file& out) {
+  out = no_output();
+  char joined[FILE_PATH_SIZE];
+  path = host_name(path, joined);
+  if (!path || std::strlen(path) >= sizeof out.name) return output_kind::failed;
+  out.handle = file_create_beside(path, ".talvern-", 0666, out.temporary);
+  if (out.handle < 0) return output_kind::failed;
+  std::strcpy(out.name, path);
+  return output_kind::opened;
+}
+
+bool output_commit(output_file& out) {
+  if (out.handle < 0) return false;
+  bool written = file_close(out.handle);
+  out.handle = -1;
+  written = written && file_replace(out.temporary, out.name);
+  if (!written) file_remove(out.temporary);
+  out = no_output();
+  return written;
+}
+
+void output_abandon(output_file& out) {
+  if (out.handle >= 0) {
+    file_close(out.handle);
+    file_remove(out.temporary);
+  }
+  out = no_output();
+}
+
+int file_inherited(const char*, bool) { return -1; }
