@@ -134,6 +134,13 @@ void user_name(unsigned uid, char* out, size_t size);
 // a host without inherited descriptors).
 int file_inherited(const char* text, bool regular_only);
 
+// ---- Standard files ------------------------------------------------------------
+
+// Opens each of the standard input, output and error that the program was
+// started without on the null device, so that no file opened later takes
+// its number (and is read as keys or written over with messages).
+void open_missing_standard_files();
+
 // ---- The data file search ----------------------------------------------------
 
 // The candidate of one PATH entry (`entry_length` bytes at `entry`) for the

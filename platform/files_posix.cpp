@@ -691,3 +691,14 @@ int file_inherited(const char* text, bool regular_only) {
   fcntl(handle, F_SETFD, FD_CLOEXEC);
   return handle;
 }
+
+void open_missing_standard_files() {
+  for (int handle = 0; handle <= 2; ++handle) {
+    if (fcntl(handle, F_GETFD) >= 0) continue;
+    int opened = open("/dev/null", O_RDWR | O_NOCTTY);
+    if (opened >= 0 && opened != handle) {
+      dup2(opened, handle);
+      close(opened);
+    }
+  }
+}

@@ -335,3 +335,5 @@ void output_abandon(output_file& out) {
 }
 
 int file_inherited(const char*, bool) { return -1; }
+
+void open_missing_standard_files() {}
