@@ -388,7 +388,10 @@ void install_handlers(terminal_machine& t) {
   std::memset(&action, 0, sizeof action);
   sigemptyset(&action.sa_mask);
   action.sa_handler = on_exit_signal;
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  // Every signal that ends a process by default and can be caught gives
+  // the terminal back first.
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGSTKFLT, SIGPWR}) {
     struct sigaction old;
     sigaction(signal_number, nullptr, &old);
     if (old.sa_handler != SIG_IGN) sigaction(signal_number, &action, nullptr);
@@ -650,6 +653,15 @@ void start_full_screen(terminal_machine& t) {
   if (size_known && !big_enough(rows, columns)) too_small(rows, columns);
   if (!ensure_description(t)) unusable_terminal("");
   if (!terminal_addresses_cursor()) unusable_terminal(": it cannot place the cursor");
+  // The keys come from the terminal: a file, a pipe or a device in its
+  // place would be read as keys (the bytes of a file, or zeros for ever).
+  if (!isatty(STDIN_FILENO)) {
+    std::fflush(stdout);
+    std::fputs("talvern: the standard input is not a terminal; the menu reads its keys from one "
+               "(--lines reads the menu's answers as lines)\n",
+               stderr);
+    std::exit(1);
+  }
   if (!size_known) {
     // A terminal that cannot tell its size: the environment's LINES and
     // COLUMNS, else the description's.
