@@ -590,6 +590,21 @@ int run_menu(cycle& c, const std::vector<std::string>& arguments, bool& escaped)
     setenv("TALVERN_ESCAPE_NOTE", (c.work + "/escaped").c_str(), 1);
     // The answers given in this cycle, for Up at a question.
     setenv("TALVERN_ANSWER_HISTORY", (c.work + "/answers").c_str(), 1);
+    // PATH for talvern, which runs in the private directory: relative
+    // entries are made to name what they name from the start directory.
+    if (const char* path = std::getenv("PATH")) {
+      std::string entries = path, rebased;
+      size_t at = 0;
+      for (bool first = true; at <= entries.size(); first = false) {
+        size_t end = entries.find(':', at);
+        if (end == std::string::npos) end = entries.size();
+        std::string entry = entries.substr(at, end - at);
+        if (!entry.empty() && entry[0] != '/') entry = c.start_dir + "/" + entry;
+        rebased += (first ? "" : ":") + entry;
+        at = end + 1;
+      }
+      setenv("PATH", rebased.c_str(), 1);
+    }
     keep_open_in_child(data);
     setenv("TALVERN_DATA_FD", data >= 0 ? std::to_string(data).c_str() : "", 1);
     std::vector<const char*> words = {c.talvern.c_str()};

@@ -653,15 +653,6 @@ void start_full_screen(terminal_machine& t) {
   if (size_known && !big_enough(rows, columns)) too_small(rows, columns);
   if (!ensure_description(t)) unusable_terminal("");
   if (!terminal_addresses_cursor()) unusable_terminal(": it cannot place the cursor");
-  // The keys come from the terminal: a file, a pipe or a device in its
-  // place would be read as keys (the bytes of a file, or zeros for ever).
-  if (!isatty(STDIN_FILENO)) {
-    std::fflush(stdout);
-    std::fputs("talvern: the standard input is not a terminal; the menu reads its keys from one "
-               "(--lines reads the menu's answers as lines)\n",
-               stderr);
-    std::exit(1);
-  }
   if (!size_known) {
     // A terminal that cannot tell its size: the environment's LINES and
     // COLUMNS, else the description's.
