@@ -303,34 +303,27 @@ void write_output(const char* bytes, size_t length) {
 }
 
 // ---- Outputs made anew ----
-// A new file beside the name, put in its place when complete.
+// On Windows the name itself is created or emptied, as before: cmd.exe may
+// still hold a batch file of the cycle open, which a replacement in one
+// step would be refused for.
 
 output_kind output_open(const char* path, output_file& out) {
   out = no_output();
-  char joined[FILE_PATH_SIZE];
-  path = host_name(path, joined);
-  if (!path || std::strlen(path) >= sizeof out.name) return output_kind::failed;
-  out.handle = file_create_beside(path, ".talvern-", 0666, out.temporary);
+  out.handle = file_create_new(path);
   if (out.handle < 0) return output_kind::failed;
-  std::strcpy(out.name, path);
+  out.in_place = true;
   return output_kind::opened;
 }
 
 bool output_commit(output_file& out) {
   if (out.handle < 0) return false;
   bool written = file_close(out.handle);
-  out.handle = -1;
-  written = written && file_replace(out.temporary, out.name);
-  if (!written) file_remove(out.temporary);
   out = no_output();
   return written;
 }
 
 void output_abandon(output_file& out) {
-  if (out.handle >= 0) {
-    file_close(out.handle);
-    file_remove(out.temporary);
-  }
+  if (out.handle >= 0) file_close(out.handle);
   out = no_output();
 }
 
