@@ -19,6 +19,7 @@ namespace {
 // A program that starts the menu and must tell the two apart (talvern-run)
 // names a file in this variable: the menu makes it, empty, on Escape.
 constexpr const char ESCAPE_NOTE_VARIABLE[] = "TALVERN_ESCAPE_NOTE";
+constexpr const char ESCAPE_HANDLE_VARIABLE[] = "TALVERN_ESCAPE_FD";
 
 // The bar on current_index, its description scheduled, the cursor on the bar.
 void show_highlight(menu_state* menus, menu_record* menu) {
@@ -127,10 +128,21 @@ void act_on_mouse(menu_state* menus, const mouse_report& report) {
 }  // namespace
 
 void note_escape(const menu_state* menus) {
+  // The launcher's descriptor, when it hands one over: one byte, and no
+  // file is named.
+  const char* handed = dos_getenv(machine_of(menus), ESCAPE_HANDLE_VARIABLE);
+  if (handed != nullptr) {
+    int handle = file_inherited(handed, false);
+    if (handle >= 0) {
+      file_write(handle, "\n", 1);
+      file_close(handle);
+    }
+    return;
+  }
   const char* name = dos_getenv(machine_of(menus), ESCAPE_NOTE_VARIABLE);
   if (name == nullptr || name[0] == 0) return;
-  int handle = file_create_new(name);
-  if (handle >= 0) file_close(handle);
+  output_file out;
+  if (output_open(name, out) == output_kind::opened) output_commit(out);
 }
 
 bool opens_submenu(const menu_state* menus, int index) {

@@ -180,7 +180,19 @@ void parse_command_line(run_state& run, int count, char** words) {
     report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nCan't create temporary file");
     exit_run(run, 1);
   }
-  switch (open_source_file(run.source_name, run.source_file)) {
+  // The launcher hands over the source it checked (the default name
+  // stands for it); no name is then opened.
+  const char* handed = source_given ? nullptr : std::getenv(SOURCE_HANDLE_VARIABLE);
+  source_kind opened = source_kind::missing;
+  if (handed != nullptr) {
+    int handle = file_inherited(handed, true);
+    run.source_file = handle >= 0 ? fdopen(handle, "rb") : nullptr;
+    if (run.source_file == nullptr && handle >= 0) file_close(handle);
+    opened = run.source_file != nullptr ? source_kind::opened : source_kind::missing;
+  } else {
+    opened = open_source_file(run.source_name, run.source_file);
+  }
+  switch (opened) {
     case source_kind::opened: break;
     case source_kind::missing:
       {

@@ -26,6 +26,10 @@ constexpr const char BANNER[] = "TALVERN Preprocessor Version 6.31 12-04-86 ";
 // The word of the command line that makes the console quiet (only the
 // warnings, the errors and the final size line are written).
 constexpr const char QUIET_WORD[] = "--quiet";
+// The environment variable through which the launcher hands over the menu
+// source it checked: the number of a descriptor the compiler inherits, read
+// in place of the default source TALVERN.TXT.
+constexpr const char SOURCE_HANDLE_VARIABLE[] = "TALVERN_SOURCE_FD";
 // The word that makes a run write no file at all: every message and the exit
 // code of a normal run, without the scratch file and the data file.
 constexpr const char CHECK_WORD[] = "--check";

@@ -38,6 +38,8 @@ const char USAGE[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No file opened later takes the number of a closed standard file.
+  open_missing_standard_files();
   if (datafile::answer_help_or_version(argc, argv, "dreskal", USAGE)) return 0;
   if (dreskal::is_decompile_command(argc, argv)) return dreskal::run_decompile(argc, argv);
   int code = dreskal::dreskal_main(argc, argv);
