@@ -216,8 +216,19 @@ bool scan_here_word(quoting_scanner* s, uint8_t b) {
       return true;
     }
   }
+  if (s->here_open_quote) {
+    // Inside quotes every byte belongs to the word.
+    if (b == s->here_open_quote)
+      s->here_open_quote = 0;
+    else if (b == '\n' || s->here_word_length >= SCAN_WORD)
+      s->lost = true;
+    else
+      s->here_word[s->here_word_length++] = static_cast<char>(b);
+    return true;
+  }
   if (b == '\'' || b == '"' || b == '\\') {
-    s->here_quoted = true;  // (quotes around spaces are not followed)
+    s->here_quoted = true;
+    if (b != '\\') s->here_open_quote = b;
     return true;
   }
   if (is_separator(b)) {
@@ -314,6 +325,7 @@ void scan_separator(quoting_scanner* s, uint8_t b, uint8_t frame) {
         }
         s->here_document = HERE_WORD;
         s->here_quoted = false;
+        s->here_open_quote = 0;
         s->here_strip = false;
         s->here_word_length = 0;
       }

@@ -89,6 +89,7 @@ struct quoting_scanner {
   uint8_t here_document;
   bool here_quoted;
   bool here_strip;
+  uint8_t here_open_quote;     // the quote open in the end word, or 0
   char here_word[SCAN_WORD];
   uint8_t here_word_length;
   char here_line[SCAN_WORD];
