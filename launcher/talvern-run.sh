@@ -63,7 +63,7 @@
 # Settings of a menu: a file talvern-run.conf in the menu directory may hold
 # the lines "safe-answers", "no-compile" and "allow-command" (each like the
 # option of that name; "#" starts a comment; a CR before the line end is
-# allowed). Any other line, and a conf file that cannot be read or is not a
+# allowed) and "safe-answers off" (see Safe answers below). Any other line, and a conf file that cannot be read or is not a
 # regular file, end the cycle with exit code 1 before any menu. The
 # environment variables TALVERN_SAFE_ANSWERS and TALVERN_ALLOW_COMMAND set
 # to 1, yes, true or on (in any case) do the same; 0, no, false or off (or
@@ -74,9 +74,13 @@
 # a visible form (^[ for ESC, \x9b for the C1 character CSI).
 #
 # Safe answers: talvern is started with TALVERN_SAFE_ANSWERS=1 in its
-# environment and then writes every inserted answer as one single-quoted
-# shell word; without safe answers the variable is removed from talvern's
-# environment and the answers are written as typed.
+# environment and then gives every answer to a shell variable at the top of
+# the batch file, which the commands expand, so that no typed text is read
+# as shell syntax; without safe answers the variable is removed from
+# talvern's environment and the answers are written as typed. As a login
+# shell (started as -talvern-run, or the user's shell in the passwd entry),
+# the cycle has safe answers on unless talvern-run.conf holds the line
+# "safe-answers off".
 #
 # A login shell: called as "talvern-run -c COMMAND" (as ssh and scp call a
 # login shell), the cycle refuses with a message and exit code 1, unless
@@ -218,6 +222,17 @@ talvern=$launcher_dir/talvern
 safe_answers=0
 allow_command=0
 no_compile=0
+# Started as a login shell (its name given with a leading -, as login gives
+# it to a program), or the user's login shell in the passwd entry (login
+# starts a script through its interpreter, which drops that name): safe
+# answers are on unless talvern-run.conf says "safe-answers off".
+login_shell=0
+case "$0" in -*) login_shell=1 ;; esac
+passwd_shell=$(getent passwd "$(id -u)" 2>/dev/null | cut -d: -f7) || passwd_shell=''
+case "$passwd_shell" in
+  /*) [ "$(readlink -f -- "$passwd_shell" 2>/dev/null)" = "$self" ] && login_shell=1 ;;
+esac
+safe_answers_off=0
 
 menu_dir_option=''
 have_menu_dir_option=0
@@ -455,6 +470,7 @@ if [ -n "$menu_dir" ]; then
       case "$setting" in
         '') ;;
         safe-answers) safe_answers=1 ;;
+        'safe-answers off') safe_answers_off=1 ;;
         no-compile) no_compile=1 ;;
         allow-command) allow_command=1 ;;
         *)
@@ -467,6 +483,8 @@ $conf_text
 CONF
   fi
 fi
+
+[ "$login_shell" -eq 1 ] && [ "$safe_answers_off" -ne 1 ] && safe_answers=1
 
 # ---- Called as a login shell with a command ----------------------------------
 if [ "$#" -ge 1 ] && [ "$1" = "-c" ]; then

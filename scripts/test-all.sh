@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: the same tests under the address and
-# undefined-behaviour sanitizers, a short fuzzing run of the menu compiler and
-# one of the menu program, the Windows cross build with its tests under wine,
+# undefined-behaviour sanitizers, a short fuzzing run of the menu compiler,
+# one of the menu program, of the terminal encoder and of safe answers in
+# random command texts, the Windows cross build with its tests under wine,
 # then the normal build, whose test summary closes the output. Installs what
 # is missing first. The tests are built only here (-DTALVERN_TESTS=ON); a
 # plain build makes the programs alone.
@@ -35,6 +36,7 @@ fuzz() {
 fuzz tests/fuzz/run.sh "the menu compiler" build-logs/fuzz-compiler.log
 fuzz tests/fuzz_menu/run.sh "the menu program on bad data files" build-logs/fuzz-menu.log
 fuzz tests/fuzz_encoder/run.sh "the terminal encoder on random screens" build-logs/fuzz-encoder.log
+fuzz tests/fuzz_answers/run.sh "safe answers in random command texts" build-logs/fuzz-answers.log
 
 echo "== Windows cross build and its tests under wine =="
 scripts/build-windows.sh build/windows --test
