@@ -679,7 +679,9 @@ answer_context context_of(const quoting_scanner& s) {
         if (s.frames[i] == DOUBLE_QUOTES) return answer_context::double_quoted;
       }
       return answer_context::outside_quotes;
-    case shell_dialect::windows_cmd: return context_of_place(cmd_place_of(s.cmd));
+    case shell_dialect::windows_cmd:
+      if (cmd_runtime_differs(s.cmd)) return answer_context::unsafe;
+      return context_of_place(cmd_place_of(s.cmd));
   }
   return answer_context::unsafe;
 }

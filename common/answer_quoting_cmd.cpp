@@ -109,11 +109,12 @@ void cmd_scan_text(cmd_scanner* scanner, const char* text, size_t length) {
 
 cmd_place cmd_place_of(const cmd_scanner& scanner) {
   if (scanner.lost || scanner.reread || is_reread_word(scanner) || scanner.escaped ||
-      scanner.crt_differs ||
       scanner.bang_open || scanner.percent != cmd_percent::none)
     return cmd_place::unsafe;
   return scanner.quoted ? cmd_place::double_quoted : cmd_place::outside_quotes;
 }
+
+bool cmd_runtime_differs(const cmd_scanner& scanner) { return scanner.crt_differs; }
 
 bool cmd_answer_char_allowed(char c) {
   return c >= 32 && c <= 126 && c != '"' && c != '^' && c != '!';

@@ -84,6 +84,11 @@ void cmd_scan_answer(cmd_scanner* scanner);
 // The place where the next byte would land.
 cmd_place cmd_place_of(const cmd_scanner& scanner);
 
+// Whether a program's C runtime would split the line, from here on, by
+// other quotes than cmd.exe reads (a place cmd_place_of names is then
+// still cmd.exe's, but no answer is sound there for a program).
+bool cmd_runtime_differs(const cmd_scanner& scanner);
+
 // Whether a character can be in an answer at all: printable ASCII but
 // " ^ and !.
 bool cmd_answer_char_allowed(char c);
