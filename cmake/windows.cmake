@@ -69,7 +69,7 @@ else()
   file(GLOB unit_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/menu_*.cpp
     ${PROJECT_SOURCE_DIR}/tests/prep_*.cpp)
   list(FILTER unit_tests EXCLUDE REGEX
-    "/(menu_data_file|menu_submit|menu_shared_places|menu_safe_answers|menu_answer_places|prep_build|prep_driver|prep_run|prep_utf8|prep_visible_text|prep_scratch_file|prep_signals|prep_source_file|prep_data_file_replace)_test\\.cpp$")
+    "/(menu_data_file|menu_submit|menu_shared_places|menu_safe_answers|menu_answer_places|menu_answer_shells|menu_answer_generator|prep_build|prep_driver|prep_run|prep_utf8|prep_visible_text|prep_scratch_file|prep_signals|prep_source_file|prep_data_file_replace)_test\\.cpp$")
   file(GLOB unit_test_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
   if(unit_tests)
     add_executable(unit_tests ${unit_tests} ${unit_test_support})

@@ -9,14 +9,31 @@ namespace {
 // The frames of the POSIX shell's scanner.
 enum : uint8_t {
   SINGLE_QUOTES = 1,  // '...'
-  DOUBLE_QUOTES,      // "..."
-  COMMAND_SUB,        // $(...) and $((...))
+  DOUBLE_QUOTES,      // "..." (and $"...")
+  COMMAND_SUB,        // $(...)
   PARAMETER,          // ${...}
   BACKQUOTES,         // `...`
+  ARITHMETIC,         // $((...)) and the command ((...))
+  ARITHMETIC_BRACKET, // $[...]
+  DOLLAR_QUOTES,      // $'...'
+  CASE_COMMAND,       // case ... esac; its count is one of the parts below
 };
 
-// The four bytes "case" as the scanner's recent bytes hold them.
-constexpr uint32_t CASE_WORD = (uint32_t{'c'} << 24) | (uint32_t{'a'} << 16) | (uint32_t{'s'} << 8) | 'e';
+// The parts of a case command.
+enum : uint8_t {
+  CASE_SUBJECT,  // the word after case
+  CASE_IN,       // the word in
+  CASE_PATTERN,  // a pattern up to its )
+  CASE_BODY,     // the commands of a pattern, up to ;; or esac
+};
+
+// The states of a here-document.
+enum : uint8_t {
+  NO_HERE_DOCUMENT,
+  HERE_WORD,     // its end word being read
+  HERE_WAITING,  // the rest of the line that holds <<
+  HERE_LINES,    // its lines
+};
 
 bool is_name_start(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_'; }
 bool is_name_byte(uint8_t b) { return is_name_start(b) || (b >= '0' && b <= '9'); }
@@ -33,18 +50,26 @@ bool is_special_parameter(uint8_t b) {
 
 uint8_t top_frame(const quoting_scanner& s) { return s.depth ? s.frames[s.depth - 1] : 0; }
 
-void push(quoting_scanner* s, uint8_t frame) {
+void push(quoting_scanner* s, uint8_t frame, uint8_t count = 0) {
   if (s->depth >= SCAN_DEPTH) {
     s->lost = true;
     return;
   }
   s->frames[s->depth] = frame;
-  s->parens[s->depth] = 0;
+  s->counts[s->depth] = count;
+  s->indexes[s->depth] = s->word_index;
   ++s->depth;
+  // A substitution's text is a script of its own.
+  if (frame == COMMAND_SUB) {
+    s->word_index = 0;
+    s->in_word = false;
+  }
 }
 
+// Closes the innermost frame; what it held belongs to the word around it.
 void pop(quoting_scanner* s) {
   if (s->depth) --s->depth;
+  s->in_word = true;
 }
 
 bool inside_double_quotes(const quoting_scanner& s) {
@@ -53,126 +78,482 @@ bool inside_double_quotes(const quoting_scanner& s) {
   return false;
 }
 
-// A byte in the text of a script: at its top, inside $(...) or ${...}.
-void scan_script_byte(quoting_scanner* s, uint8_t b, uint8_t frame) {
-  bool was_in_word = s->in_word;
-  s->in_word = !is_separator(b);
-  // The keyword [[ of some shells takes the operands of -eq and the like as
-  // arithmetic, which runs what an array index holds.
-  uint8_t before = static_cast<uint8_t>(s->recent >> 16);
-  if (frame != PARAMETER && b == '[' && s->last == '[' && (before == 0 || is_separator(before)))
-    s->lost = true;
-  switch (b) {
-    case '\\': s->escaped = true; return;
-    case '\'':
-      // Shells differ on a single quote in ${...} inside double quotes.
-      if (frame == PARAMETER && inside_double_quotes(*s)) {
-        s->lost = true;
-        return;
-      }
-      push(s, SINGLE_QUOTES);
-      return;
-    case '"': push(s, DOUBLE_QUOTES); return;
-    case '`': push(s, BACKQUOTES); return;
-    case '$': s->dollar = true; return;
-    default: break;
+// The frames whose text is a script of its own: the top, $(...) and the
+// commands of a case.
+bool is_script_frame(uint8_t frame) {
+  return frame == 0 || frame == COMMAND_SUB || frame == CASE_COMMAND;
+}
+
+bool word_is(const quoting_scanner& s, const char* text) {
+  size_t length = std::strlen(text);
+  return s.word_length == length && std::memcmp(s.word, text, length) == 0;
+}
+
+void add_to_word(quoting_scanner* s, uint8_t b) {
+  if (s->word_length < SCAN_WORD)
+    s->word[s->word_length++] = static_cast<char>(b);
+  else
+    s->word_length = SCAN_WORD + 1;
+}
+
+void start_word(quoting_scanner* s) {
+  s->word_length = 0;
+  s->word_quoted = false;
+  s->word_expanded = false;
+}
+
+// The commands that run a text given to them as code: a shell's text, a
+// command line of another machine, of another user, of the found files.
+bool is_reevaluating_command(const quoting_scanner& s) {
+  static const char* const NAMES[] = {"eval", "sh",  "bash", "dash",    "ksh", "mksh",  "zsh", "yash",
+                                      "posh", "ash", "ssh",  "busybox", "su",  "xargs", "let"};
+  for (const char* name : NAMES)
+    if (word_is(s, name)) return true;
+  // find's -exec, -execdir, -ok and -okdir.
+  if (s.word_length > SCAN_WORD) return false;
+  return (s.word_length >= 5 && std::memcmp(s.word, "-exec", 5) == 0) ||
+         (s.word_length >= 3 && std::memcmp(s.word, "-ok", 3) == 0);
+}
+
+// The integer comparisons of test and [[, whose operands some shells
+// evaluate as arithmetic.
+bool is_integer_operator(const quoting_scanner& s) {
+  static const char* const OPERATORS[] = {"-eq", "-ne", "-lt", "-le", "-gt", "-ge"};
+  for (const char* op : OPERATORS)
+    if (word_is(s, op)) return true;
+  return false;
+}
+
+// The reserved words after which a command's name still comes.
+bool is_command_prefix(const quoting_scanner& s) {
+  static const char* const WORDS[] = {"if", "then", "else", "elif", "do", "while",
+                                      "until", "!", "{", "time", "fi", "done", "}"};
+  for (const char* w : WORDS)
+    if (word_is(s, w)) return true;
+  return false;
+}
+
+// NAME=...: an assignment before a command's name.
+bool is_assignment(const quoting_scanner& s) {
+  if (s.word_length == 0 || s.word_length > SCAN_WORD || !is_name_start(s.word[0])) return false;
+  for (int i = 1; i < s.word_length; ++i) {
+    if (s.word[i] == '=') return true;
+    if (!is_name_byte(static_cast<uint8_t>(s.word[i]))) return false;
   }
-  if (frame == PARAMETER) {
-    if (b == '}') pop(s);
+  return false;
+}
+
+// A word of a script frame has ended.
+void end_word(quoting_scanner* s) {
+  uint8_t frame = top_frame(*s);
+  bool plain = !s->word_quoted && !s->word_expanded;
+  if (s->arithmetic_word) {
+    if (is_integer_operator(*s)) s->reevaluates = true;
+    if (plain && word_is(*s, "]]")) s->arithmetic_word = false;
     return;
   }
-  // A here-document's lines are read by other rules; a comment inside a
-  // substitution, a case pattern's ")" and the arithmetic command "((" can
-  // end the scanner's idea of where a substitution ends.
-  if (b == '<' && s->last == '<') s->lost = true;
-  if (b == '#' && !was_in_word) {
-    if (frame == COMMAND_SUB)
+  if (frame == CASE_COMMAND) {
+    uint8_t& part = s->counts[s->depth - 1];
+    switch (part) {
+      case CASE_SUBJECT: part = CASE_IN; return;
+      case CASE_IN:
+        if (plain && word_is(*s, "in"))
+          part = CASE_PATTERN;
+        else
+          s->lost = true;
+        return;
+      case CASE_PATTERN:
+        if (plain && word_is(*s, "esac")) {
+          --s->depth;
+          s->word_index = 1;
+        }
+        return;
+      default:
+        if (plain && s->word_index == 0 && word_is(*s, "esac")) {
+          --s->depth;
+          s->word_index = 1;
+          return;
+        }
+        break;
+    }
+  }
+  if (s->word_index == 0 && plain) {
+    if (word_is(*s, "case")) {
+      push(s, CASE_COMMAND, CASE_SUBJECT);
+      return;
+    }
+    if (word_is(*s, "[[")) {
+      s->arithmetic_word = true;
+      s->word_index = 1;
+      return;
+    }
+    if (is_command_prefix(*s)) return;
+  }
+  if (s->word_index == 0 && !s->word_expanded && is_assignment(*s)) return;
+  if (word_is(*s, "let")) s->arithmetic_word = true;
+  if (is_reevaluating_command(*s) || is_integer_operator(*s)) s->reevaluates = true;
+  if (s->word_index < 255) ++s->word_index;
+}
+
+// The end of a command: the next word is a command's name.
+void end_command(quoting_scanner* s) {
+  // A [[ ends at its ]] or at the command's end; a let command at the end.
+  s->word_index = 0;
+  s->arithmetic_word = false;
+}
+
+// A byte of the end word of a here-document (after << and its -).
+bool scan_here_word(quoting_scanner* s, uint8_t b) {
+  if (b == '<' && s->here_word_length == 0 && !s->here_quoted && s->last == '<') {
+    s->here_document = NO_HERE_DOCUMENT;  // <<< a here-string: a word follows
+    return false;
+  }
+  if (s->here_word_length == 0 && !s->here_quoted) {
+    if (b == ' ' || b == '\t') return true;
+    if (b == '-' && !s->here_strip && s->last == '<') {
+      s->here_strip = true;
+      s->last = b;
+      return true;
+    }
+  }
+  if (s->here_open_quote) {
+    // Inside quotes every byte belongs to the word.
+    if (b == s->here_open_quote)
+      s->here_open_quote = 0;
+    else if (b == '\n' || s->here_word_length >= SCAN_WORD)
       s->lost = true;
     else
-      s->comment = true;
+      s->here_word[s->here_word_length++] = static_cast<char>(b);
+    return true;
   }
-  if (frame == COMMAND_SUB && s->recent == CASE_WORD) s->lost = true;
-  if (frame == 0 && b == '(' && s->last == '(') s->lost = true;
-  if (frame == COMMAND_SUB) {
-    uint8_t& open = s->parens[s->depth - 1];
-    if (b == '(') {
-      ++open;
-    } else if (b == ')') {
-      if (open == 0)
-        pop(s);
-      else
-        --open;
+  if (b == '\'' || b == '"' || b == '\\') {
+    s->here_quoted = true;
+    if (b != '\\') s->here_open_quote = b;
+    return true;
+  }
+  if (is_separator(b)) {
+    if (s->here_word_length == 0) {
+      s->lost = true;
+      return true;
     }
+    s->here_document = HERE_WAITING;
+    return false;  // read as the separator it is
+  }
+  if (b == '$' || b == '`' || s->here_word_length >= SCAN_WORD) {
+    s->lost = true;
+    return true;
+  }
+  s->here_word[s->here_word_length++] = static_cast<char>(b);
+  return true;
+}
+
+// A byte of a here-document's lines: the line that holds the end word
+// alone ends it, and the script goes on after it.
+void scan_here_line(quoting_scanner* s, uint8_t b) {
+  if (b == '\n') {
+    if (s->here_line_length == s->here_word_length &&
+        std::memcmp(s->here_line, s->here_word, s->here_word_length) == 0) {
+      s->here_document = NO_HERE_DOCUMENT;
+      s->in_word = false;
+      s->word_index = 0;
+    }
+    s->here_line_length = 0;
+    return;
+  }
+  if (b == '\t' && s->here_strip && s->here_line_length == 0) return;
+  if (s->here_line_length < SCAN_WORD)
+    s->here_line[s->here_line_length++] = static_cast<char>(b);
+  else
+    s->here_line_length = SCAN_WORD + 1;
+}
+
+// A separator byte of a script frame.
+void scan_separator(quoting_scanner* s, uint8_t b, uint8_t frame) {
+  uint8_t* count = s->depth ? &s->counts[s->depth - 1] : nullptr;
+  switch (b) {
+    case '\n':
+      end_command(s);
+      if (s->here_document == HERE_WAITING) {
+        s->here_document = HERE_LINES;
+        s->here_line_length = 0;
+      }
+      return;
+    case ';':
+      end_command(s);
+      if (frame == CASE_COMMAND && s->last == ';' && *count == CASE_BODY) *count = CASE_PATTERN;
+      return;
+    case '&':
+    case '|':
+      if (frame == CASE_COMMAND && *count == CASE_PATTERN) return;  // patterns' |
+      end_command(s);
+      return;
+    case '(':
+      if (frame == CASE_COMMAND && *count == CASE_PATTERN) return;
+      // The arithmetic command (( at a command's start.
+      if (s->last == '(' && s->word_index == 0 && !s->in_word) {
+        if (frame == COMMAND_SUB && *count > 0) --*count;
+        push(s, ARITHMETIC);
+        return;
+      }
+      if (frame == COMMAND_SUB) ++*count;
+      end_command(s);
+      return;
+    case ')':
+      if (frame == CASE_COMMAND && *count == CASE_PATTERN) {
+        *count = CASE_BODY;
+        end_command(s);
+        return;
+      }
+      if (frame == COMMAND_SUB) {
+        if (*count == 0) {
+          pop(s);
+          s->word_index = s->indexes[s->depth];
+          start_word(s);
+          s->word_expanded = true;
+          return;
+        }
+        --*count;
+      }
+      return;
+    case '<':
+      if (s->last == '<' && s->before_last == '<') {
+        s->here_document = NO_HERE_DOCUMENT;  // <<< a here-string: a word
+      } else if (s->last == '<') {
+        if (s->here_document != NO_HERE_DOCUMENT) {
+          s->lost = true;  // a second here-document on the line
+          return;
+        }
+        s->here_document = HERE_WORD;
+        s->here_quoted = false;
+        s->here_open_quote = 0;
+        s->here_strip = false;
+        s->here_word_length = 0;
+      }
+      return;
+    default: return;
   }
 }
 
-void scan_sh_byte(quoting_scanner* s, uint8_t b) {
-  if (s->comment) {
-    if (b == '\n') {
-      s->comment = false;
-      s->in_word = false;
+// A byte in the text of a script: at its top, inside $(...) or a case.
+void scan_script_byte(quoting_scanner* s, uint8_t b, uint8_t frame) {
+  bool was_in_word = s->in_word;
+  if (is_separator(b)) {
+    if (was_in_word) end_word(s);
+    s->in_word = false;
+    if (s->lost) return;
+    scan_separator(s, b, frame);
+    if (!s->in_word) start_word(s);
+    return;
+  }
+  if (!was_in_word) {
+    if (b == '#') {
+      s->comment = true;
+      return;
     }
-    return;
+    start_word(s);
   }
-  if (s->escaped) {
-    // A backslash and a line break join two lines; anything else stands
-    // for itself.
-    s->escaped = false;
-    if (b != '\n') s->in_word = true;
-    return;
+  s->in_word = true;
+  switch (b) {
+    case '\'': push(s, SINGLE_QUOTES); s->word_quoted = true; return;
+    case '"': push(s, DOUBLE_QUOTES); s->word_quoted = true; return;
+    case '`': push(s, BACKQUOTES); s->word_expanded = true; return;
+    case '$': s->dollar = true; s->word_expanded = true; return;
+    case '[':
+      // An array's subscript in an assignment is arithmetic.
+      if (s->word_index == 0 && s->word_length > 0 && is_name_start(s->word[0])) {
+        bool name = true;
+        for (int i = 0; i < s->word_length && i < SCAN_WORD; ++i)
+          name = name && is_name_byte(static_cast<uint8_t>(s->word[i]));
+        if (name) s->reevaluates = true;
+      }
+      add_to_word(s, b);
+      return;
+    default: add_to_word(s, b); return;
   }
+}
+
+// A byte after $ that may start an expansion.
+bool scan_after_dollar(quoting_scanner* s, uint8_t b, uint8_t frame) {
+  s->dollar = false;
+  switch (b) {
+    case '(': push(s, COMMAND_SUB); return true;
+    case '{': push(s, PARAMETER); return true;
+    case '[': push(s, ARITHMETIC_BRACKET); return true;
+    case '\'':
+      if (frame == DOUBLE_QUOTES) break;  // $' inside "..." is plain text
+      push(s, DOLLAR_QUOTES);
+      return true;
+    case '"':
+      if (frame == DOUBLE_QUOTES) break;
+      push(s, DOUBLE_QUOTES);
+      return true;
+    default:
+      if (is_special_parameter(b)) return true;
+      if (is_name_start(b)) {
+        s->name = frame == DOUBLE_QUOTES;
+        return true;
+      }
+      break;
+  }
+  return false;  // the $ stood for itself
+}
+
+// Whether a backslash read now quotes the next byte (or joins two lines).
+bool backslash_quotes(const quoting_scanner& s) {
+  if (s.here_document == HERE_LINES) return !s.here_quoted;
+  if (s.here_document == HERE_WORD) return false;
+  uint8_t frame = top_frame(s);
+  return frame != SINGLE_QUOTES && frame != DOLLAR_QUOTES;
+}
+
+// The byte after a backslash that quotes it: a plain character.
+void scan_quoted_byte(quoting_scanner* s, uint8_t b) {
+  s->dollar = false;  // $\x: the $ stood for itself
+  s->name = false;
   uint8_t frame = top_frame(*s);
-  if (s->dollar) {
-    s->dollar = false;
-    if (b == '(') {
-      push(s, COMMAND_SUB);
-      return;
-    }
-    if (b == '{') {
-      push(s, PARAMETER);
-      return;
-    }
-    // $'...' and $"..." are quotes of their own in some shells, and $[...]
-    // is arithmetic.
-    if (b == '\'' || b == '"' || b == '[') {
-      s->lost = true;
-      return;
-    }
-    if (is_special_parameter(b)) return;
-    if (is_name_start(b)) {
-      s->name = frame == DOUBLE_QUOTES;
-      return;
-    }
-    // Otherwise the $ stood for itself.
+  if (s->here_document == HERE_LINES) {
+    scan_here_line(s, '\\');
+    scan_here_line(s, b);
+  } else if (is_script_frame(frame)) {
+    if (!s->in_word) start_word(s);
+    s->in_word = true;
+    s->word_quoted = true;
+    add_to_word(s, b);
+  } else if (frame == ARITHMETIC || frame == ARITHMETIC_BRACKET) {
+    s->lost = true;
+  }
+  s->before_last = s->last;
+  s->last = 0;
+}
+
+void scan_sh_byte(quoting_scanner* s, uint8_t b) {
+  if (s->backslash) {
+    // A backslash and a line break are taken away before anything reads
+    // them; before any other byte the backslash quotes it.
+    s->backslash = false;
+    if (b != '\n') scan_quoted_byte(s, b);
+    return;
+  }
+  if (s->comment) {
+    if (b != '\n') return;
+    s->comment = false;
+  }
+  if (b == '\\' && backslash_quotes(*s)) {
+    s->backslash = true;
+    return;
+  }
+  if (s->here_document == HERE_LINES) {
+    scan_here_line(s, b);
+    s->before_last = s->last;
+    s->last = b;
+    return;
+  }
+  if (s->here_document == HERE_WORD && scan_here_word(s, b)) return;
+  uint8_t frame = top_frame(*s);
+  if (s->dollar && scan_after_dollar(s, b, frame)) {
+    s->before_last = s->last;
+    s->last = b;
+    return;
   }
   if (s->name) {
     if (is_name_byte(b)) return;
     s->name = false;
   }
+  // $(( is arithmetic, $( ( a subshell in a substitution.
+  if (frame == COMMAND_SUB && s->last == '(' && s->before_last == '$' && b == '(' &&
+      s->counts[s->depth - 1] == 0) {
+    s->frames[s->depth - 1] = ARITHMETIC;
+    s->before_last = s->last;
+    s->last = b;
+    return;
+  }
   switch (frame) {
     case SINGLE_QUOTES:
-      if (b == '\'') pop(s);
-      return;
-    case DOUBLE_QUOTES:
+      if (b == '\'')
+        pop(s);
+      else
+        add_to_word(s, b);
+      break;
+    case DOLLAR_QUOTES:
+      // Shells that do not know $'...' end it at the next quote.
       if (b == '\\')
-        s->escaped = true;
-      else if (b == '"')
+        s->lost = true;
+      else if (b == '\'')
+        pop(s);
+      break;
+    case DOUBLE_QUOTES:
+      if (b == '"')
         pop(s);
       else if (b == '$')
-        s->dollar = true;
+        s->dollar = true, s->word_expanded = true;
       else if (b == '`')
         push(s, BACKQUOTES);
-      return;
+      else
+        add_to_word(s, b);
+      break;
     case BACKQUOTES:
-      // Inside backquotes the quotes, backslashes and expansions follow
-      // rules that shells do not share.
-      if (b == '`')
-        pop(s);
-      else if (b == '\\' || b == '\'' || b == '"' || b == '$' || b == '#')
+      // A backquote ends them wherever it stands but after a backslash.
+      if (b == '`') pop(s);
+      break;
+    case PARAMETER:
+      if (s->parameter_colon) {
+        // ${name:offset} is arithmetic; ${name:-word} and the like are not.
+        s->parameter_colon = false;
+        if (b != '-' && b != '=' && b != '+' && b != '?') s->reevaluates = true;
+      }
+      switch (b) {
+        case '\'':
+          // Shells differ on a single quote in ${...} inside double quotes.
+          if (inside_double_quotes(*s))
+            s->lost = true;
+          else
+            push(s, SINGLE_QUOTES);
+          break;
+        case '"': push(s, DOUBLE_QUOTES); break;
+        case '`': push(s, BACKQUOTES); break;
+        case '$': s->dollar = true; break;
+        case '}': pop(s); break;
+        case '[': s->reevaluates = true; break;
+        case ':': s->parameter_colon = true; break;
+        default: break;
+      }
+      break;
+    case ARITHMETIC:
+    case ARITHMETIC_BRACKET:
+      // A name or an expansion in arithmetic is evaluated as arithmetic
+      // again: a value there can hold a subscript that runs a command.
+      if (is_name_start(b) || b == '$' || b == '`' || b == '[') s->reevaluates = true;
+      if (b == '\'' || b == '"' || b == '`') {
         s->lost = true;
-      return;
-    default: scan_script_byte(s, b, frame); return;
+        break;
+      }
+      if (b == '$') {
+        s->dollar = true;
+        break;
+      }
+      if (frame == ARITHMETIC_BRACKET) {
+        if (b == ']') pop(s);
+        break;
+      }
+      if (b == ')' && s->close_pending) {
+        s->close_pending = false;
+        pop(s);
+        break;
+      }
+      if (s->close_pending) s->lost = true;  // a single ) ends nothing
+      if (b == '(') {
+        ++s->counts[s->depth - 1];
+      } else if (b == ')') {
+        if (s->counts[s->depth - 1] == 0)
+          s->close_pending = true;
+        else
+          --s->counts[s->depth - 1];
+      }
+      break;
+    default: scan_script_byte(s, b, frame); break;
   }
+  s->before_last = s->last;
+  s->last = b;
 }
 
 int sh_char_bytes(answer_context context, char c) {
@@ -246,16 +627,37 @@ quoting_scanner start_scanner(shell_dialect dialect) {
 
 void scan_byte(quoting_scanner* scanner, uint8_t byte) {
   if (scanner->lost) return;
-  scanner->recent = (scanner->recent << 8) | byte;
   switch (scanner->dialect) {
     case shell_dialect::posix_sh: scan_sh_byte(scanner, byte); break;
     case shell_dialect::windows_cmd: cmd_scan_byte(&scanner->cmd, byte); break;
   }
-  scanner->last = byte;
 }
 
 void scan_text(quoting_scanner* scanner, const char* text, size_t length) {
   for (size_t i = 0; i < length; ++i) scan_byte(scanner, static_cast<uint8_t>(text[i]));
+}
+
+void scan_answer(quoting_scanner* scanner, const char* written) {
+  if (scanner->lost) return;
+  if (scanner->dialect == shell_dialect::windows_cmd) {
+    cmd_scan_text(&scanner->cmd, written, std::strlen(written));
+    cmd_scan_answer(&scanner->cmd);
+    return;
+  }
+  // In a word, quoted, whatever it holds.
+  if (is_script_frame(top_frame(*scanner))) {
+    if (!scanner->in_word) start_word(scanner);
+    scanner->in_word = true;
+    scanner->word_quoted = true;
+    scanner->word_expanded = true;
+  }
+  scanner->before_last = scanner->last;
+  scanner->last = 0;
+}
+
+bool text_reevaluates(const quoting_scanner& scanner) {
+  if (scanner.dialect == shell_dialect::windows_cmd) return scanner.cmd.refused;
+  return scanner.reevaluates;
 }
 
 answer_context context_of(const quoting_scanner& s) {
@@ -263,13 +665,23 @@ answer_context context_of(const quoting_scanner& s) {
   switch (s.dialect) {
     case shell_dialect::posix_sh:
       if (s.comment) return answer_context::outside_quotes;
-      if (s.escaped || s.dollar || s.name) return answer_context::unsafe;
-      for (int i = 0; i < s.depth; ++i)
-        if (s.frames[i] != SINGLE_QUOTES && s.frames[i] != DOUBLE_QUOTES) return answer_context::unsafe;
+      if (s.backslash || s.dollar || s.name || s.reevaluates || s.arithmetic_word ||
+          s.here_document == HERE_WORD || s.here_document == HERE_LINES)
+        return answer_context::unsafe;
+      for (int i = 0; i < s.depth; ++i) {
+        uint8_t frame = s.frames[i];
+        if (frame == CASE_COMMAND && s.counts[i] == CASE_BODY) continue;
+        if (frame != SINGLE_QUOTES && frame != DOUBLE_QUOTES) return answer_context::unsafe;
+      }
       // Quotes inside quotes only come with a substitution between them.
-      if (s.depth == 0) return answer_context::outside_quotes;
-      return s.frames[0] == SINGLE_QUOTES ? answer_context::single_quoted : answer_context::double_quoted;
-    case shell_dialect::windows_cmd: return context_of_place(cmd_place_of(s.cmd));
+      for (int i = 0; i < s.depth; ++i) {
+        if (s.frames[i] == SINGLE_QUOTES) return answer_context::single_quoted;
+        if (s.frames[i] == DOUBLE_QUOTES) return answer_context::double_quoted;
+      }
+      return answer_context::outside_quotes;
+    case shell_dialect::windows_cmd:
+      if (cmd_runtime_differs(s.cmd)) return answer_context::unsafe;
+      return context_of_place(cmd_place_of(s.cmd));
   }
   return answer_context::unsafe;
 }

@@ -38,29 +38,62 @@ enum class answer_context : uint8_t {
   outside_quotes,  // also in a comment, where nothing is run
   single_quoted,   // inside '...'
   double_quoted,   // inside "..."
-  unsafe,          // after a backslash or a bare $, inside $(...), `...` or
-                   // ${...}, or after text the scanner cannot follow
+  unsafe,          // after a backslash or a bare $, inside $(...), `...`,
+                   // ${...}, a here-document or a place where the shell
+                   // evaluates a value as code again, or after text the
+                   // scanner cannot follow
 };
 
 // The deepest nesting of quotes and substitutions followed; deeper text
 // makes the scanner lose its way (every later place is unsafe).
 constexpr int SCAN_DEPTH = 8;
+// The longest word (a command's name, a here-document's end word) looked at.
+constexpr int SCAN_WORD = 16;
 
-// The quoting state of the text read so far. All zero (or start_scanner)
-// is the start of a script of the POSIX shell.
+// The quoting state of the POSIX shell's reading of the text so far. A
+// backslash and a line break are joined away before anything else reads
+// them, as the shell does.
 struct quoting_scanner {
   shell_dialect dialect;
-  uint8_t frames[SCAN_DEPTH];  // the quotes and substitutions open, innermost last
-  uint8_t parens[SCAN_DEPTH];  // in a $( frame: the ( not yet closed in it
+  uint8_t frames[SCAN_DEPTH];  // the quotes, substitutions and case commands open, innermost last
+  uint8_t counts[SCAN_DEPTH];  // $( and arithmetic: the ( not yet closed; case: its part
+  uint8_t indexes[SCAN_DEPTH]; // the word_index (below) where each was opened
   uint8_t depth;               // frames in use; 0: at the top of the script
-  bool escaped;                // the last byte was a backslash that quotes the next
+  bool backslash;              // a backslash was read: it quotes the next byte or joins two lines
   bool dollar;                 // the last byte was a $ that may start an expansion
   bool name;                   // in double quotes after $name: a letter would lengthen it
   bool in_word;                // the last byte belongs to a word (a # there is no comment)
   bool comment;                // in a comment, up to the line's end
   bool lost;                   // text the scanner cannot follow was read
-  uint8_t last;                // the last byte read
-  uint32_t recent;             // the last four bytes read, the latest lowest
+  // A place where the shell evaluates text as code again was read (eval,
+  // sh -c, ssh, su, xargs, find -exec, arithmetic over a name, an array
+  // subscript, an integer comparison of test): a value stored in one
+  // command can be run in another, so no answer of the text is safe.
+  bool reevaluates;
+  bool arithmetic_word;        // in a [[ ... ]] or a let command, up to its end
+  bool close_pending;          // arithmetic: one ) of the closing )) read
+  bool parameter_colon;        // ${name: read; the next byte tells a default from an offset
+  uint8_t last;                // the last byte read (0 after a quoted one)
+  uint8_t before_last;
+  // The word being read: its bytes (quotes taken away), whether it was
+  // quoted or expanded, and its place in its command (0: the command's
+  // name; saturates).
+  char word[SCAN_WORD];
+  uint8_t word_length;  // SCAN_WORD + 1: longer than looked at
+  bool word_quoted;
+  bool word_expanded;
+  uint8_t word_index;
+  // A here-document: 1 its end word being read, 2 waiting for the line's
+  // end, 3 its lines being read; whether the end word was quoted or given
+  // with <<- (leading tabs stripped), the end word, the line being read.
+  uint8_t here_document;
+  bool here_quoted;
+  bool here_strip;
+  uint8_t here_open_quote;     // the quote open in the end word, or 0
+  char here_word[SCAN_WORD];
+  uint8_t here_word_length;
+  char here_line[SCAN_WORD];
+  uint8_t here_line_length;
   cmd_scanner cmd;             // windows_cmd: its own state (the fields above unused)
 };
 
@@ -68,8 +101,17 @@ quoting_scanner start_scanner(shell_dialect dialect);
 // Reads one byte of the command text (a line break between two lines).
 void scan_byte(quoting_scanner* scanner, uint8_t byte);
 void scan_text(quoting_scanner* scanner, const char* text, size_t length);
+// Reads an answer written for its place, `written` its written form (the
+// quoted answer that the line's length is counted with): for the POSIX
+// shell it stands for the expansion of the answer's variable, which leaves
+// the quoting state as it found it, in a word, whatever the answer holds.
+void scan_answer(quoting_scanner* scanner, const char* written);
 // The place where the next byte would land.
 answer_context context_of(const quoting_scanner& scanner);
+// Whether the text read so far makes every answer in it unsafe, wherever it
+// stands (a place that evaluates a value as code again, or text the
+// scanner lost its way in).
+bool text_reevaluates(const quoting_scanner& scanner);
 
 // The bytes that one character of an answer takes in that place, and the
 // bytes that the answer takes besides its characters (the quotes around

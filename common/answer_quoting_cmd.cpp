@@ -57,16 +57,34 @@ cmd_scanner start_cmd_scanner() {
   return scanner;
 }
 
+// Called after the answer's written form was read: outside quotes it ended
+// with a quote of its own.
+void cmd_scan_answer(cmd_scanner* scanner) { scanner->answer_closed = !scanner->quoted; }
+
 void cmd_scan_byte(cmd_scanner* scanner, uint8_t byte) {
   if (byte == '\n') {
     end_word(scanner);
     scanner->percent = cmd_percent::none;
     if (scanner->escaped) return;  // ^ and the line break: the line goes on
     bool lost = scanner->lost;
+    bool refused = scanner->refused;
     *scanner = start_cmd_scanner();
     scanner->lost = lost;
+    scanner->refused = refused;
     return;
   }
+  if (byte == '"') {
+    // "" in quotes, \" and ^" split otherwise in the C runtime.
+    // (A " that opens right after one that closed: cmd.exe opens a quoted
+    // part again, the C runtime takes a " inside the one still open.)
+    bool reopens = !scanner->quoted && !scanner->escaped && scanner->last == '"';
+    if (scanner->answer_closed && reopens) scanner->refused = true;
+    if (reopens || scanner->last == '\\' || (scanner->escaped && !scanner->quoted))
+      scanner->crt_differs = true;
+  }
+  if (byte == '|' && !scanner->quoted && !scanner->escaped) scanner->pipe = true;
+  scanner->answer_closed = false;
+  scanner->last = byte;
   scan_percent(scanner, byte);
   if (byte == '!') scanner->bang_open = !scanner->bang_open;
   if (is_letter(byte)) {
@@ -95,6 +113,8 @@ cmd_place cmd_place_of(const cmd_scanner& scanner) {
     return cmd_place::unsafe;
   return scanner.quoted ? cmd_place::double_quoted : cmd_place::outside_quotes;
 }
+
+bool cmd_runtime_differs(const cmd_scanner& scanner) { return scanner.crt_differs; }
 
 bool cmd_answer_char_allowed(char c) {
   return c >= 32 && c <= 126 && c != '"' && c != '^' && c != '!';

@@ -59,6 +59,17 @@ struct cmd_scanner {
   bool bang_open;      // an odd number of ! read on this line
   bool reread;         // the line holds CALL, CMD or FOR so far
   bool lost;           // text that no answer may follow was read (a bad %~)
+  // The C runtime of the program that gets the arguments splits them by
+  // rules of its own: a "" in quotes, \" and ^" make its idea of what is
+  // quoted differ from cmd.exe's, so no answer after them on the line is
+  // sound (`crt_differs`); an answer in quotes of its own that another "
+  // or answer follows at once would run into it (`refused`, for the whole
+  // text). A | on the line: each side runs in a cmd /c that expands % again.
+  bool crt_differs;
+  bool refused;
+  bool pipe;           // the line holds a | outside quotes so far
+  bool answer_closed;  // the last thing read was an answer in quotes of its own
+  uint8_t last;        // the last byte read on the line
   uint8_t word_length; // letters of the word being read, at most 5 (5: longer)
   char word[5];        // its letters, lower case
 };
@@ -68,8 +79,15 @@ cmd_scanner start_cmd_scanner();
 // by a ^ outside quotes goes on in the next, as cmd.exe reads it).
 void cmd_scan_byte(cmd_scanner* scanner, uint8_t byte);
 void cmd_scan_text(cmd_scanner* scanner, const char* text, size_t length);
+// Reads an answer written at the place where the next byte would land.
+void cmd_scan_answer(cmd_scanner* scanner);
 // The place where the next byte would land.
 cmd_place cmd_place_of(const cmd_scanner& scanner);
+
+// Whether a program's C runtime would split the line, from here on, by
+// other quotes than cmd.exe reads (a place cmd_place_of names is then
+// still cmd.exe's, but no answer is sound there for a program).
+bool cmd_runtime_differs(const cmd_scanner& scanner);
 
 // Whether a character can be in an answer at all: printable ASCII but
 // " ^ and !.

@@ -43,6 +43,10 @@ void say(const std::string& message) {
 struct cycle {
   options opts;
   bool safe_answers = false;
+  bool safe_answers_off = false;
+  // Started as a login shell: safe answers are on unless the settings say
+  // "safe-answers off".
+  bool login_shell = false;
   bool allow_command = false;
   bool no_compile = false;
   unsigned user = 0;
@@ -498,6 +502,7 @@ bool read_settings(cycle& c) {
     return false;
   }
   c.safe_answers |= settings.safe_answers;
+  c.safe_answers_off |= settings.safe_answers_off;
   c.no_compile |= settings.no_compile;
   c.allow_command |= settings.allow_command;
   return true;
@@ -755,6 +760,8 @@ int run_launcher(int argc, char** argv) {
   c.user = geteuid();
 
   if (!choose_place(c) || !read_settings(c)) return 1;
+  c.login_shell = started_as_login_shell(argc > 0 ? argv[0] : nullptr, c.self);
+  if (c.login_shell && !c.safe_answers_off) c.safe_answers = true;
 
   // ---- Called as a login shell with a command ----
   const std::vector<std::string>& words = c.opts.words;

@@ -1,6 +1,9 @@
 #include "launcher/decisions.h"
 
+#include <pwd.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <string.h>
 
 #include <cstring>
@@ -139,6 +142,8 @@ bool read_conf(const char* bytes, size_t length, conf_settings& settings, int& l
     }
     if (setting == "safe-answers")
       settings.safe_answers = true;
+    else if (setting == "safe-answers off")
+      settings.safe_answers_off = true;
     else if (setting == "no-compile")
       settings.no_compile = true;
     else if (setting == "allow-command")
@@ -273,5 +278,15 @@ std::string signal_name(int signal_number) {
 }
 
 std::string shown(const std::string& text) { return visible::text(text); }
+
+// A login shell: named with a leading "-" (as login starts a shell), or the
+// user's shell in the passwd entry is this program.
+bool started_as_login_shell(const char* name, const std::string& self) {
+  if (name != nullptr && name[0] == '-') return true;
+  const struct passwd* entry = getpwuid(getuid());
+  if (entry == nullptr || entry->pw_shell == nullptr || entry->pw_shell[0] != '/') return false;
+  char buffer[FILE_PATH_SIZE];
+  return realpath(entry->pw_shell, buffer) != nullptr && self == buffer;
+}
 
 }  // namespace launcher

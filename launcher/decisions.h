@@ -50,6 +50,7 @@ yes_no environment_setting(const char* name, const char* value, std::string& mes
 
 struct conf_settings {
   bool safe_answers = false;
+  bool safe_answers_off = false;  // "safe-answers off": not even as a login shell
   bool no_compile = false;
   bool allow_command = false;
 };
@@ -115,6 +116,12 @@ std::string no_compile_reason(const place_facts& facts, unsigned user, std::stri
 // Whether the compiler's messages hold anything besides its size line
 // ("Final file size, Nk"), line by line.
 bool compiler_reported(const std::string& output);
+
+// Started as a login shell: `name` (argv[0]) begins with "-", as login
+// starts a shell, or the user's shell in the passwd entry is `self`, this
+// program's own file. A login shell has safe answers on unless its settings
+// say "safe-answers off".
+bool started_as_login_shell(const char* name, const std::string& self);
 
 // The name of a signal as the shell's kill -l gives it ("KILL"), or its
 // number.

@@ -10,6 +10,9 @@ if [ "${1:-}" = "--tests" ]; then
   # library dependencies, lintian to check the package, and faketime to run
   # the tests that read the clock on set dates.
   packages="$packages libgtest-dev tmux clang libclang-rt-dev mandoc groff-base dpkg-dev lintian faketime"
+  # The shells that run the batch files in the safe answers' tests, and the
+  # locales for a BIG5 one (made below).
+  packages="$packages dash bash busybox mksh posh yash locales"
   # The Windows build and its tests: mingw-w64, GoogleTest's sources for it,
   # and wine to run its programs (without wine's many recommended packages).
   windows_packages="g++-mingw-w64-x86-64-posix googletest wine64 wine"
@@ -20,9 +23,20 @@ missing_of() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || printf ' %s' "$p"
   done
 }
+# A BIG5 locale for the safe answers' tests (bash reads a multi-byte
+# character there whose last byte is a backslash).
+big5_locale() {
+  [ "${1:-}" = "--tests" ] || return 0
+  locale -a 2>/dev/null | grep -qi '^zh_TW\.big5$' && return 0
+  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+  $sudo localedef -f BIG5 -i zh_TW zh_TW.BIG5
+}
 missing=$(missing_of $packages)
 missing_windows=$(missing_of ${windows_packages:-})
-[ -z "$missing" ] && [ -z "$missing_windows" ] && exit 0
+if [ -z "$missing" ] && [ -z "$missing_windows" ]; then
+  big5_locale "${1:-}"
+  exit 0
+fi
 
 echo "Installing:$missing$missing_windows"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
@@ -33,3 +47,4 @@ fi
 if [ -n "$missing_windows" ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing_windows
 fi
+big5_locale "${1:-}"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: the same tests under the address and
-# undefined-behaviour sanitizers, a short fuzzing run of the menu compiler and
-# one of the menu program, the Windows cross build with its tests under wine,
+# undefined-behaviour sanitizers, a short fuzzing run of the menu compiler,
+# one of the menu program, of the terminal encoder and of safe answers in
+# random command texts, the Windows cross build with its tests under wine,
 # then the normal build with the tests that read the clock run again on two
 # set dates (a one-digit day and month; just before the new year), and its
 # whole test run, whose summary closes the output. Installs what is missing
@@ -37,6 +38,7 @@ fuzz() {
 fuzz tests/fuzz/run.sh "the menu compiler" build-logs/fuzz-compiler.log
 fuzz tests/fuzz_menu/run.sh "the menu program on bad data files" build-logs/fuzz-menu.log
 fuzz tests/fuzz_encoder/run.sh "the terminal encoder on random screens" build-logs/fuzz-encoder.log
+fuzz tests/fuzz_answers/run.sh "safe answers in random command texts" build-logs/fuzz-answers.log
 
 echo "== Windows cross build and its tests under wine =="
 scripts/build-windows.sh build/windows --test

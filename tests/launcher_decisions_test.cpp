@@ -144,6 +144,25 @@ TEST(LauncherCompileTest, OnlyTheUsersOwnSourceInAPlaceNobodyElseMayWriteIsCompi
   }
 }
 
+// "safe-answers off" is a setting of its own: it turns nothing on.
+TEST(LauncherSettingsTest, SafeAnswersOffIsASettingOfItsOwn) {
+  const std::string text = "safe-answers off\n";
+  conf_settings settings;
+  int line = 0;
+  std::string setting;
+  ASSERT_TRUE(read_conf(text.data(), text.size(), settings, line, setting));
+  EXPECT_TRUE(settings.safe_answers_off);
+  EXPECT_FALSE(settings.safe_answers);
+}
+
+// The name login gives a shell starts with "-"; another name is a login
+// shell only where the passwd entry names the program's own file.
+TEST(LauncherSettingsTest, ALoginShellIsKnownByItsName) {
+  EXPECT_TRUE(started_as_login_shell("-talvern-run", "/usr/bin/talvern-run"));
+  EXPECT_FALSE(started_as_login_shell("talvern-run", "/no/such/talvern-run"));
+  EXPECT_FALSE(started_as_login_shell(nullptr, "/no/such/talvern-run"));
+}
+
 TEST(LauncherSettingsTest, ConfLinesAndNulBytes) {
   struct conf_case {
     std::string text;
@@ -153,6 +172,8 @@ TEST(LauncherSettingsTest, ConfLinesAndNulBytes) {
   };
   const conf_case cases[] = {
       {"safe-answers\n", true, 1, ""},
+      {"safe-answers off\n", true, 1, ""},
+      {"safe-answers on\n", false, 1, "safe-answers on"},
       {"# comment\n\n  no-compile  # why\r\nallow-command", true, 3, ""},
       {"safe_answers\n", false, 1, "safe_answers"},
       {"\nsafe answers\n", false, 2, "safe answers"},

@@ -210,21 +210,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 76 fixed bytes: inside double quotes " takes 2, nothing around it.
         room_case{"DoubleQuotes", "echo \"" + pad(69) + "$1\"Q? \"\"\n", "a\"b",
-                  "echo \"" + pad(69) + "a\\\"\"\r\n", 1},
+                  "TALVERN_ANSWER_1='a\"'\r\necho \"" + pad(69) + "${TALVERN_ANSWER_1}\"\r\n", 1},
         // 75 fixed bytes: inside single quotes ' takes 4, nothing around it.
         room_case{"SingleQuotes", "echo '" + pad(68) + "$1\"Q? \"'\n", "'x",
-                  "echo '" + pad(68) + "'\\''" + "'\r\n", 1},
+                  "TALVERN_ANSWER_1=''\\'''\r\necho '" + pad(68) + "'\"$TALVERN_ANSWER_1\"''\r\n", 1},
         // A full line inside single quotes still takes an empty answer.
         room_case{"FullLineInSingleQuotes", "echo '" + pad(72) + "$1\"Q? \"'\n", "a",
-                  "echo '" + pad(72) + "'\r\n", 1},
+                  "TALVERN_ANSWER_1=''\r\necho '" + pad(72) + "'\"$TALVERN_ANSWER_1\"''\r\n", 1},
         // 72 fixed bytes and two uses: a character takes 2, ' takes 4 + 1,
         // " takes 1 + 2.
         room_case{"TwoPlacesOnOneLine", "echo " + pad(59) + " '$1\"Q? \"' \"[$1]\"\n", "\"a'b",
-                  "echo " + pad(59) + " '\"ab' \"[\\\"ab]\"\r\n", 1},
+                  "TALVERN_ANSWER_1='\"ab'\r\necho " + pad(59) +
+                      " ''\"$TALVERN_ANSWER_1\"'' \"[${TALVERN_ANSWER_1}]\"\r\n",
+                  1},
         // Reused outside quotes two lines on, with 74 fixed bytes there: the
         // quotes around it and three characters.
         room_case{"ReusedOutsideQuotesLater", ": '$1\"Q? \"'\n:\necho " + pad(69) + "$1\n", "abcd",
-                  ": 'abc'\r\n:\r\necho " + pad(69) + "'abc'\r\n", 1}),
+                  "TALVERN_ANSWER_1='abc'\r\n: ''\"$TALVERN_ANSWER_1\"''\r\n:\r\necho " + pad(69) +
+                      "\"$TALVERN_ANSWER_1\"\r\n",
+                  1}),
     [](const ::testing::TestParamInfo<room_case>& info) { return info.param.name; });
 
 // ---- The example menu, in both modes ---------------------------------------

@@ -131,7 +131,8 @@ TEST_F(QuestionKeysTest, SafeAnswersTakeTheBytesInsideQuotes) {
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run \"caf \""));
   EXPECT_EQ(mem_bell_count(mem), 2);
 #else
-  EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run 'caf\xC3\xA9 \xC3\xBC'"));
+  EXPECT_EQ(read_file("MENUSUB1.BAT"),
+            batch_with("TALVERN_ANSWER_1='caf\xC3\xA9 \xC3\xBC'\r\nrun \"$TALVERN_ANSWER_1\""));
   EXPECT_EQ(mem_bell_count(mem), 0);
 #endif
   again();
@@ -141,7 +142,8 @@ TEST_F(QuestionKeysTest, SafeAnswersTakeTheBytesInsideQuotes) {
 #ifdef _WIN32
   EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run \"caf\""));
 #else
-  EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("run \"caf\xC3\xA9\""));
+  EXPECT_EQ(read_file("MENUSUB1.BAT"),
+            batch_with("TALVERN_ANSWER_1='caf\xC3\xA9'\r\nrun \"${TALVERN_ANSWER_1}\""));
 #endif
 }
 

@@ -1,7 +1,8 @@
-// Safe answers: with TALVERN_SAFE_ANSWERS=1 every answer goes into the
-// batch line as one single-quoted shell word; without it the batch file is
-// the same as ever. Hostile answers in both modes, byte for byte, and the
-// line limit counting the quotes.
+// Safe answers: with TALVERN_SAFE_ANSWERS=1 every answer is given once at
+// the top of the batch file as one single-quoted shell word assigned to
+// TALVERN_ANSWER_N, and the commands use the variable; without it the batch
+// file is the same as ever. Hostile answers in both modes, byte for byte,
+// and the line limit counting the quotes on the line the answer would take.
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -20,6 +21,13 @@ namespace {
 const std::string ENTER = "\r";
 const std::string BACKSPACE = "\b";
 const char SUBMIT_ONE[] = "MENUSUB1.BAT";
+
+// The expansion of the variable of question n outside quotes.
+std::string var(int n) { return "\"$TALVERN_ANSWER_" + std::to_string(n) + "\""; }
+// The assignment of question n: its answer as one single-quoted word.
+std::string assign(int n, const std::string& quoted) {
+  return "TALVERN_ANSWER_" + std::to_string(n) + "=" + quoted;
+}
 
 std::string batch(const std::vector<std::string>& commands) {
   std::string text = "Echo off\r\n";
@@ -67,7 +75,8 @@ TEST_P(HostileAnswerTest, OneSingleQuotedWordAtThePromptAndAtTheAnswerCode) {
   const hostile_case& c = GetParam();
   mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
   EXPECT_EQ(submit(ECHO_TWICE, c.typed + ENTER), 0);
-  EXPECT_EQ(read_file(SUBMIT_ONE), batch({"echo " + c.quoted, "printf %s " + c.quoted}));
+  EXPECT_EQ(read_file(SUBMIT_ONE),
+            batch({assign(1, c.quoted), "echo " + var(1), "printf %s " + var(1)}));
   EXPECT_EQ(mem_bell_count(mem), 0);
 }
 
@@ -93,7 +102,8 @@ TEST_F(SafeAnswersTest, ALineFeedOrTabTypedBeepsAndIsLeftOut) {
     reset_menu_program();
     mem_set_env(mem, SAFE_ANSWERS_VARIABLE, value);
     EXPECT_EQ(submit("echo \xFC" "1Text?\x80", "a\nid\tb" + ENTER), 0);
-    EXPECT_EQ(read_file(SUBMIT_ONE), batch({value ? "echo 'aidb'" : "echo aidb"}));
+    EXPECT_EQ(read_file(SUBMIT_ONE),
+              value ? batch({assign(1, "'aidb'"), "echo " + var(1)}) : batch({"echo aidb"}));
     EXPECT_EQ(mem_bell_count(mem), 2);
   }
 }
@@ -101,7 +111,7 @@ TEST_F(SafeAnswersTest, ALineFeedOrTabTypedBeepsAndIsLeftOut) {
 TEST_F(SafeAnswersTest, AnAnswerCodeOfASlotWithoutAnswerStillInsertsNothing) {
   mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
   EXPECT_EQ(submit("echo [\xF4" "3] \xFC" "1Text?\x80", "a" + ENTER), 0);
-  EXPECT_EQ(read_file(SUBMIT_ONE), batch({"echo [] 'a'"}));
+  EXPECT_EQ(read_file(SUBMIT_ONE), batch({assign(1, "'a'"), "echo [] " + var(1)}));
 }
 
 TEST_F(SafeAnswersTest, OnlyTheValueOneTurnsThemOn) {
@@ -134,10 +144,24 @@ TEST_P(QuotedLimitTest, TheQuotedAnswerKeepsEveryLineWithin79Characters) {
   std::string written = read_file(SUBMIT_ONE);
   EXPECT_EQ(written, batch(c.quoted));
   EXPECT_EQ(mem_bell_count(mem), c.bells);
-  // Every line written, without its CR LF.
+  // Every command line written, without its CR LF, with each variable's
+  // expansion as the answer would take the line (its quoted word): the
+  // assignments do not count.
+  std::vector<std::string> values;
   for (size_t start = 0, end; (end = written.find("\r\n", start)) != std::string::npos;
-       start = end + 2)
-    EXPECT_LE(end - start, 79u) << written.substr(start, end - start);
+       start = end + 2) {
+    std::string line = written.substr(start, end - start);
+    if (line.rfind("TALVERN_ANSWER_", 0) == 0) {
+      values.push_back(line.substr(line.find('=') + 1));
+      continue;
+    }
+    for (size_t i = values.size(); i > 0; --i) {
+      const std::string name = var(static_cast<int>(i));
+      for (size_t at = line.find(name); at != std::string::npos; at = line.find(name, at))
+        line.replace(at, name.size(), values[i - 1]);
+    }
+    EXPECT_LE(line.size(), 79u) << line;
+  }
 }
 
 const std::string K70 = std::string(70, 'k');
@@ -150,26 +174,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The screen still ends the answer at column 49: 7 characters.
         limit_case{"ScreenRoom", "run \xFC" "1" + std::string(40, 'P') + "\x80", "12345678" + ENTER,
-                   {"run '1234567'"}, 1},
+                   {assign(1, "'1234567'"), "run " + var(1)}, 1},
         // 75 characters before the answer: 4 bytes left, two for the quotes.
         limit_case{"TwoCharactersAfter75", "echo " + K70 + "\xFC" "1?\x80", "abcdefgh" + ENTER,
-                   {"echo " + K70 + "'ab'"}, 6},
+                   {assign(1, "'ab'"), "echo " + K70 + var(1)}, 6},
         // 69 before it: 10 bytes, 8 besides the quotes. A single quote takes
         // 4, so the second one no longer fits after "a'b"; "c" still does.
         limit_case{"ASingleQuoteTakesFourBytes", "echo " + K64 + "\xFC" "1?\x80", "a'b'c" + ENTER,
-                   {"echo " + K64 + "'a'\\''bc'"}, 1},
+                   {assign(1, "'a'\\''bc'"), "echo " + K64 + var(1)}, 1},
         // Two quotes fill the 8 bytes; Backspace gives one's four back.
         limit_case{"BackspaceGivesTheBytesBack", "echo " + K64 + "\xFC" "1?\x80",
-                   "''a" + BACKSPACE + "ab" + ENTER, {"echo " + K64 + "''\\''ab'"}, 1},
+                   "''a" + BACKSPACE + "ab" + ENTER, {assign(1, "''\\''ab'"), "echo " + K64 + var(1)}, 1},
         // Used twice on a later line of 59 characters: 10 bytes each.
         limit_case{"UsedTwiceOnALaterLine", "set \xFC" "1Name?\x80\n" + N59 + "\xF4" "1\xF4" "1",
                    "0123456789ABC" + ENTER,
-                   {"set '01234567'", N59 + "'01234567''01234567'"}, 5},
+                   {assign(1, "'01234567'"), "set " + var(1), N59 + var(1) + var(1)}, 5},
         // A later prompt on the same line keeps room for its own quotes.
         limit_case{"ALaterPromptKeepsRoomForItsQuotes",
                    "a \xFC" "1One?\x80 " + B60 + " \xFC" "2Two?\x80",
                    std::string(15, 'A') + ENTER + "B" + ENTER,
-                   {"a '" + std::string(11, 'A') + "' " + B60 + " ''"}, 5}),
+                   {assign(1, "'" + std::string(11, 'A') + "'"), assign(2, "''"),
+                    "a " + var(1) + " " + B60 + " " + var(2)},
+                   5}),
     [](const ::testing::TestParamInfo<limit_case>& info) { return info.param.name; });
 
 TEST_F(SafeAnswersTest, ALineThatFitsOnlyWithoutQuotesIsRefusedBeforeAnythingIsAsked) {

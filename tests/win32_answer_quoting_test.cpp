@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -224,6 +225,89 @@ TEST(CmdAnswerQuoting, CmdExeGivesEveryHostileAnswerToItsCommandAsTyped) {
     EXPECT_EQ(file_text(o.file), o.text) << o.what;
   // All but the refused characters' answers were written in every place.
   EXPECT_EQ(written, 6 * 30);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
+// Where the C runtime of the program splits its command line otherwise than
+// cmd.exe reads the quotes: a "" that opens quotes again right after they
+// closed, \" and ^" before the answer, an answer in quotes of its own that a
+// quote or another answer follows at once. Those places are refused; the
+// table shows, with the arguments program, what the plain writing of the
+// answer would give there (not the typed text), and that the places beside
+// them, which are written, give it.
+TEST(CmdAnswerQuoting, PlacesTheRuntimeSplitsOtherwiseAreRefused) {
+  struct split_case {
+    const char* before;  // the text before the first answer
+    const char* after;   // and after it (@ a second use of the answer)
+    bool refused;
+    int whole;           // written as before, the answer arrives as one argument: 1, 0, -1 either
+  };
+  const split_case cases[] = {
+      {"", "\"-suffix\"", true, 0},
+      {"", "@", true, 0},
+      // (wine's cmd.exe and runtime do not show these two as Windows does:
+      // there the answer arrives as four arguments.)
+      {"^\"x\" ", "", true, -1},
+      {"\\\" ", "", true, -1},
+      // (Runtimes differ on "" inside quotes; this one may come back in step.)
+      {"\"a\"\"b\" ", "", true, -1},
+      {"\"a b\" ", " x", false, 1},
+      {"\"\" ", "", false, 1},
+      {"", " \"-suffix\"", false, 1},
+  };
+  const std::string answer = "a -b c";
+  fs::path dir = fs::temp_directory_path() / ("talvern-test-split-" + std::to_string(std::rand()));
+  fs::create_directories(dir);
+  std::string batch = "@echo off\r\n";
+  std::vector<fs::path> outs;
+  for (const split_case& c : cases) {
+    quoting::cmd_scanner scanner = quoting::start_cmd_scanner();
+    quoting::cmd_scan_text(&scanner, c.before, std::strlen(c.before));
+    bool unsafe = quoting::cmd_place_of(scanner) == cmd_place::unsafe ||
+                  quoting::cmd_runtime_differs(scanner);
+    // The writing for the place cmd.exe sees there, as it was before the
+    // runtime's rules were followed.
+    quoting::cmd_scanner as_cmd_reads = scanner;
+    std::string written = quoting::cmd_place_of(as_cmd_reads) == cmd_place::double_quoted
+                              ? answer
+                              : "\"" + answer + "\"";
+    std::string after = c.after;
+    if (after == "@") after = written;
+    quoting::cmd_scan_text(&scanner, written.data(), written.size());
+    quoting::cmd_scan_answer(&scanner);
+    if (std::string(c.after) == "@") {
+      unsafe = unsafe || quoting::cmd_place_of(scanner) == cmd_place::unsafe ||
+               quoting::cmd_runtime_differs(scanner);
+      quoting::cmd_scan_text(&scanner, written.data(), written.size());
+      quoting::cmd_scan_answer(&scanner);
+    } else {
+      quoting::cmd_scan_text(&scanner, after.data(), after.size());
+    }
+    EXPECT_EQ(unsafe || scanner.refused, c.refused) << c.before << "<answer>" << c.after;
+    fs::path out = dir / ("split" + std::to_string(outs.size()) + ".txt");
+    outs.push_back(out);
+    batch += std::string(SHOW_ARGS_BINARY " ") + out.string() + " " + c.before + written + after +
+             "\r\n";
+  }
+  batch += "echo END>" + (dir / "end.txt").string() + "\r\n";
+  fs::path batch_file = dir / "SPLIT.BAT";
+  {
+    std::ofstream file(batch_file, std::ios::binary);
+    file << batch;
+  }
+  std::string command = "cmd /d /c " + batch_file.string();
+  std::system(command.c_str());
+  EXPECT_EQ(file_text(dir / "end.txt"), "END\r\n");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string got = file_text(outs[i]);
+    // The answer arrives whole as one argument (its line) only where it is
+    // written.
+    bool whole = got.find("\n" + answer + "\n") != std::string::npos || got.rfind(answer + "\n", 0) == 0;
+    if (cases[i].whole >= 0)
+      EXPECT_EQ(whole, cases[i].whole == 1) << cases[i].before << "<answer>" << cases[i].after << ": "
+                                        << got;
+  }
   std::error_code ignored;
   fs::remove_all(dir, ignored);
 }

@@ -28,6 +28,7 @@ bool append_byte(submission* submit, uint8_t b) {
   if (submit->line_length >= LINE_LIMIT) return false;
   submit->line_buffer[submit->line_length++] = static_cast<char>(b);
   submit->line_buffer[submit->line_length] = 0;
+  if (submit->safe_answers && b != OMITTED_BYTE) quoting::scan_byte(&submit->scan, b);
   return true;
 }
 
@@ -54,6 +55,8 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
   int uses = 0;    // the variable's uses on this line, without a candidate
   int frames = 0;  // and the quotes that they take
   bool written = length > 0;  // the line has bytes, so it will be written
+  bool percent_on_line = false;  // an answer with a % on this line
+  int answers_seen = 0;
 
   // Appends an answer to the line as submit_entry will, and reads it.
   auto insert = [&](const char* answer) {
@@ -73,7 +76,9 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
     // Written for its place, an answer leaves the quoting state as an
     // empty one does.
     if (n > ENCODED_ROOM) quoting::encode_answer(ANSWER_DIALECT, context, "", encoded, ENCODED_ROOM);
-    quoting::scan_text(&scan, encoded, std::strlen(encoded));
+    quoting::scan_answer(&scan, encoded);
+    if (std::strchr(answer, '%')) percent_on_line = true;
+    ++answers_seen;
     length += n;
     if (n > 0) written = true;
   };
@@ -90,6 +95,12 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
   };
   auto finish_line = [&] {
     if (length + frames > LINE_LIMIT) result.fits = false;
+    // cmd.exe runs each side of a pipe in a cmd /c of its own, which
+    // expands % again: no answer there may hold one.
+    if (safe && ANSWER_DIALECT == quoting::shell_dialect::windows_cmd && percent_on_line &&
+        scan.cmd.pipe)
+      result.safe = false;
+    percent_on_line = false;
     if (uses > 0) {
       int free = LINE_LIMIT - length - frames + uses * prompt_frame;
       int room = free > 0 ? free / uses : 0;
@@ -136,6 +147,10 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
     }
   }
   finish_line();
+  // A text that evaluates values as code again anywhere (or whose answers
+  // run into each other as the program's runtime splits its arguments)
+  // makes every answer of it unsafe, also those read before.
+  if (safe && answers_seen > 0 && quoting::text_reevaluates(scan)) result.safe = false;
   return result;
 }
 
@@ -144,14 +159,7 @@ bool safe_answers_wanted(const submission* submit) {
   return value && value[0] == '1' && value[1] == 0;
 }
 
-quoting::quoting_scanner line_scanner(const submission* submit) {
-  quoting::quoting_scanner scan = submit->scan;
-  for (int i = 0; i < submit->line_length; ++i) {
-    uint8_t b = static_cast<uint8_t>(submit->line_buffer[i]);
-    if (b != OMITTED_BYTE) quoting::scan_byte(&scan, b);
-  }
-  return scan;
-}
+quoting::quoting_scanner line_scanner(const submission* submit) { return submit->scan; }
 
 quoting::answer_context answer_context_here(const submission* submit) {
   if (!submit->safe_answers) return quoting::answer_context::outside_quotes;
@@ -176,10 +184,11 @@ int inserted_length(const submission* submit, const char* answer) {
 bool append_answer(submission* submit, const char* answer) {
   if (!submit->safe_answers) return append_text(submit, answer);
   int room = LINE_LIMIT - submit->line_length;
-  int length = quoting::encode_answer(ANSWER_DIALECT, answer_context_here(submit), answer,
-                                      submit->line_buffer + submit->line_length, room);
+  char* at = submit->line_buffer + submit->line_length;
+  int length = quoting::encode_answer(ANSWER_DIALECT, answer_context_here(submit), answer, at, room);
   if (length < 0 || length > room) return false;
   submit->line_length += length;
+  quoting::scan_answer(&submit->scan, at);
   return true;
 }
 

@@ -57,8 +57,9 @@ bool safe_answers_wanted(const submission* submit);
 constexpr quoting::shell_dialect ANSWER_DIALECT = quoting::HOST_DIALECT;
 
 // The shell's quoting state at the end of the line being built: after the
-// command lines written so far and the line's bytes (0xFF, never written,
-// left out).
+// command lines so far and the line's bytes and answers (0xFF, never
+// written, left out), as append_byte and append_answer keep it with safe
+// answers.
 quoting::quoting_scanner line_scanner(const submission* submit);
 // The place where an answer appended now would land; outside_quotes when
 // safe answers are off (the answer then goes in as typed anyway).

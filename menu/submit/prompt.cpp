@@ -154,10 +154,12 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
     dos_free(machine_of(submit), answer);
     return false;
   }
-  if (slot >= 0)
+  if (slot >= 0) {
     slots[slot] = answer;
-  else
-    dos_free(machine_of(submit), answer);
+  } else {
+    if (submit->unnamed_answer) dos_free(machine_of(submit), submit->unnamed_answer);
+    submit->unnamed_answer = answer;
+  }
   return true;
 }
 

@@ -61,16 +61,25 @@ struct submission {
   // The answer slots: null or an owned (dos_alloc'd) text.
   char* answers[ANSWER_SLOTS];
   // Safe answers (the environment variable TALVERN_SAFE_ANSWERS is "1"):
-  // every answer is written for the place where it lands in its command
-  // line (outside quotes as one single-quoted shell word, inside quotes
-  // escaped for them), so that nothing typed is ever taken as shell syntax;
-  // a place where no writing is sound refuses the submission. Off, answers
-  // go in as typed. Read when a submission starts.
+  // for the POSIX shell every answer is given once at the top of the batch
+  // file, after its first line, as TALVERN_ANSWER_N='...' (N counting the
+  // questions from 1), and every place that uses it gets an expansion of
+  // that variable written for its quoting state, so that the shell never
+  // reads the typed text as its own; for cmd.exe every answer is written
+  // for the place where it lands (common/answer_quoting_cmd.h). A place
+  // where no writing is sound refuses the submission. The room of an answer
+  // is counted on the batch line with the answer quoted for its place.
+  // Off, answers go in as typed. Read when a submission starts.
   bool safe_answers;
-  // The shell's quoting state after the command lines written so far in
-  // this submission (each followed by a line break), without the line
-  // being built.
+  // The shell's quoting state after the command lines so far and the line
+  // being built (with safe answers).
   quoting::quoting_scanner scan;
+  // The answer of a question whose mark names no slot, until the next.
+  char* unnamed_answer;
+  // With safe answers for the POSIX shell: the answers in the order of
+  // their questions (an owned array of `asked_count` owned texts).
+  char** asked;
+  int asked_count;
 
   // The batch file, whether it is open, and whether a write or the close
   // failed since it was created.

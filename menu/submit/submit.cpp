@@ -60,21 +60,156 @@ void discard_submit_file(submission* submit) {
 }
 
 void release_answers(submission* submit) {
+  machine& m = machine_of(submit);
   for (char*& answer : submit->answers) {
-    if (answer) dos_free(machine_of(submit), answer);
+    if (answer) dos_free(m, answer);
     answer = nullptr;
   }
+  if (submit->unnamed_answer) dos_free(m, submit->unnamed_answer);
+  submit->unnamed_answer = nullptr;
+  if (submit->asked) {
+    for (int i = 0; i < submit->asked_count; ++i)
+      if (submit->asked[i]) dos_free(m, submit->asked[i]);
+    dos_free(m, submit->asked);
+  }
+  submit->asked = nullptr;
+  submit->asked_count = 0;
 }
 
-// Writes the line being built, if it has anything, and reads it into the
-// submission's quoting state; the line is then empty.
+// Whether the answers are given as shell variables at the top of the file.
+bool answers_as_variables(const submission* submit) {
+  return submit->safe_answers && ANSWER_DIALECT == quoting::shell_dialect::posix_sh;
+}
+
+// Ends the line being built: written, if it has anything (not while the
+// answers are asked for a file of variables, whose lines are written after
+// them), and read into the submission's quoting state; the line is then
+// empty.
 void end_command_line(submission* submit) {
   if (submit->line_length > 0) {
-    write_line(submit, submit->line_buffer);
-    submit->scan = line_scanner(submit);
-    quoting::scan_byte(&submit->scan, '\n');
+    if (!answers_as_variables(submit)) write_line(submit, submit->line_buffer);
+    if (submit->safe_answers) quoting::scan_byte(&submit->scan, '\n');
   }
   clear_line(submit);
+}
+
+// The reserved name of the variable that holds the answer to question
+// `number` (from 1).
+constexpr const char ANSWER_VARIABLE[] = "TALVERN_ANSWER_";
+
+void put_file_text(submission* submit, const char* text) {
+  for (const char* p = text; *p; ++p) put_file_byte(submit, static_cast<uint8_t>(*p));
+}
+
+void put_variable_name(submission* submit, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", number);
+  put_file_text(submit, ANSWER_VARIABLE);
+  put_file_text(submit, digits);
+}
+
+// TALVERN_ANSWER_N='...': in single quotes nothing is special but the
+// quote, which ends them, stands escaped and opens them again. No byte of a
+// multi-byte character of any locale is a single quote.
+void write_assignment(submission* submit, int number, const char* answer) {
+  put_variable_name(submit, number);
+  put_file_text(submit, "='");
+  for (const char* p = answer; *p; ++p) {
+    if (*p == '\'')
+      put_file_text(submit, "'\\''");
+    else
+      put_file_byte(submit, static_cast<uint8_t>(*p));
+  }
+  put_file_text(submit, "'\r\n");
+}
+
+// The expansion of the variable for the place: outside quotes
+// "$NAME", in double quotes ${NAME}, in single quotes '"$NAME"'.
+bool write_expansion(submission* submit, quoting::answer_context context, int number) {
+  switch (context) {
+    case quoting::answer_context::outside_quotes:
+      put_file_text(submit, "\"$");
+      put_variable_name(submit, number);
+      put_file_byte(submit, '"');
+      return true;
+    case quoting::answer_context::double_quoted:
+      put_file_text(submit, "${");
+      put_variable_name(submit, number);
+      put_file_byte(submit, '}');
+      return true;
+    case quoting::answer_context::single_quoted:
+      put_file_text(submit, "'\"$");
+      put_variable_name(submit, number);
+      put_file_text(submit, "\"'");
+      return true;
+    case quoting::answer_context::unsafe: break;
+  }
+  return false;
+}
+
+// The number of questions in a submit text.
+int count_questions(const uint8_t* text) {
+  int count = 0;
+  submit_text_reader reader = read_submit_text(text, true);
+  for (submit_item item = next_submit_item(&reader); item.kind != submit_item_kind::end;
+       item = next_submit_item(&reader))
+    if (item.kind == submit_item_kind::prompt) ++count;
+  return count;
+}
+
+// Writes the assignments of the answers asked and the command lines with
+// the expansions of their variables. False when a place turns out unsafe
+// (the check before asking would not let one through).
+bool write_commands_with_variables(submission* submit) {
+  for (int i = 0; i < submit->asked_count; ++i)
+    write_assignment(submit, i + 1, submit->asked[i] ? submit->asked[i] : "");
+  quoting::quoting_scanner scan = quoting::start_scanner(quoting::shell_dialect::posix_sh);
+  int variable_of_slot[ANSWER_SLOTS] = {};  // 0: no question of the slot yet
+  int asked = 0;
+  bool line_has_bytes = false;
+  auto use = [&](int number) {
+    if (!write_expansion(submit, quoting::context_of(scan), number)) return false;
+    quoting::scan_answer(&scan, "");
+    line_has_bytes = true;
+    return true;
+  };
+  submit_text_reader reader = read_submit_text(submit->submit_text, true);
+  for (;;) {
+    submit_item item = next_submit_item(&reader);
+    if (item.kind == submit_item_kind::end) break;
+    switch (item.kind) {
+      case submit_item_kind::line_end:
+        if (line_has_bytes) {
+          put_file_byte(submit, 13);
+          put_file_byte(submit, 10);
+          quoting::scan_byte(&scan, '\n');
+        }
+        line_has_bytes = false;
+        break;
+      case submit_item_kind::prompt:
+        ++asked;
+        if (item.slot >= 0) variable_of_slot[item.slot] = asked;
+        if (!use(asked)) return false;
+        break;
+      case submit_item_kind::answer:
+        if (item.slot >= 0 && variable_of_slot[item.slot] && !use(variable_of_slot[item.slot]))
+          return false;
+        break;
+      case submit_item_kind::literal:
+        if (item.byte != OMITTED_BYTE) {
+          put_file_byte(submit, item.byte);
+          quoting::scan_byte(&scan, item.byte);
+        }
+        line_has_bytes = true;
+        break;
+      case submit_item_kind::end: break;
+    }
+  }
+  if (line_has_bytes) {
+    put_file_byte(submit, 13);
+    put_file_byte(submit, 10);
+  }
+  return !quoting::text_reevaluates(scan);
 }
 
 // Tells the user in the bottom pane that the command cannot be written and
@@ -104,6 +239,15 @@ void give_back(submission* submit) {
 }
 
 void refuse_long_command(submission* submit) { refuse_command(submit, TOO_LONG_REASON); }
+
+// An owned copy of an answer.
+char* copy_answer(submission* submit, const char* answer) {
+  size_t size = std::strlen(answer) + 1;
+  char* copy = static_cast<char*>(dos_alloc(machine_of(submit), size));
+  if (!copy) out_of_memory(submit->menus->data);
+  std::memcpy(copy, answer, size);
+  return copy;
+}
 
 [[noreturn]] void fail_on_console(submission* submit, const char* message) {
   give_back(submit);
@@ -209,6 +353,18 @@ void submit_entry(submission* submit, const entry_record* entry) {
   write_line(submit, "Echo off");
 
   clear_line(submit);
+  submit->scan = quoting::start_scanner(ANSWER_DIALECT);
+  int asked = 0;
+  if (answers_as_variables(submit)) {
+    int questions = count_questions(submit_text);
+    submit->asked_count = questions;
+    if (questions > 0) {
+      submit->asked = static_cast<char**>(
+          dos_alloc(machine_of(submit), static_cast<size_t>(questions) * sizeof(char*)));
+      if (!submit->asked) out_of_memory(menus->data);
+      for (int i = 0; i < questions; ++i) submit->asked[i] = nullptr;
+    }
+  }
   bool fits = true;
   submit_text_reader reader = read_submit_text(submit_text, true);
   while (fits) {
@@ -222,6 +378,10 @@ void submit_entry(submission* submit, const entry_record* entry) {
           release_answers(submit);
           clear_line(submit);
           return;
+        }
+        if (submit->asked && asked < submit->asked_count) {
+          const char* answer = item.slot >= 0 ? submit->answers[item.slot] : submit->unnamed_answer;
+          submit->asked[asked++] = copy_answer(submit, answer ? answer : "");
         }
         break;
       case submit_item_kind::answer:
@@ -247,6 +407,14 @@ void submit_entry(submission* submit, const entry_record* entry) {
     return;
   }
   end_command_line(submit);
+  if (answers_as_variables(submit) && !write_commands_with_variables(submit)) {
+    // Not reached after the check above; never write a doubtful command.
+    discard_submit_file(submit);
+    release_answers(submit);
+    clear_line(submit);
+    refuse_command(submit, UNSAFE_PLACE_REASON);
+    return;
+  }
 
   // The restart line and the chain line, as the launcher reads them.
   batchfile::restart_line restart = {menus->current_level == 2 ? menus->saved_main_index + 1 : 0,

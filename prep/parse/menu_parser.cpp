@@ -125,6 +125,10 @@ struct answer_places {
   bool at_line_start;
   bool line_has_bytes;
   bool asked[10];  // the slots whose prompt came before: an answer code inserts them
+  // The answers placed soundly so far: a place that evaluates values as
+  // code again, read later, makes them unsafe too.
+  const unsigned char* placed[32];
+  int placed_count;
 };
 
 void place_byte(answer_places& places, unsigned char b) {
@@ -165,8 +169,18 @@ void place_answer(lex_state& ls, answer_places& places, const char* block,
              "\nAn answer cannot be quoted safely, line %ld", line_in_block(ls, at));
     return;
   }
-  quoting::scan_text(&places.scan, empty, std::strlen(empty));
+  quoting::scan_answer(&places.scan, empty);
   if (empty[0]) places.line_has_bytes = true;
+  if (places.placed_count < static_cast<int>(std::size(places.placed)))
+    places.placed[places.placed_count++] = at;
+}
+
+// At the block's end: the answers that a later place made unsafe.
+void place_block_end(lex_state& ls, answer_places& places, const char* block) {
+  if (!quoting::text_reevaluates(places.scan) || !ls.run->extra_warnings) return;
+  for (int i = 0; i < places.placed_count; ++i)
+    report(*ls.run, DIAGNOSTIC_WARNING, place_in_block(ls, block, places.placed[i]),
+           "\nAn answer cannot be quoted safely, line %ld", line_in_block(ls, places.placed[i]));
 }
 
 }  // namespace
@@ -250,7 +264,7 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
   // dropped up to the first character that is emitted (a parameter code
   // ends the dropping too, so the blank after a leading parameter stays).
   bool dropping = true;
-  answer_places places = {quoting::start_scanner(ls.run->answer_dialect), true, false, {}};
+  answer_places places = {quoting::start_scanner(ls.run->answer_dialect), true, false, {}, {}, 0};
   while (*s != 0) {
     unsigned char digit = 0;
     const unsigned char* mark = s;
@@ -302,6 +316,7 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
       ++s;  // the line break is used up
     }
   }
+  place_block_end(ls, places, block);
   *o = 0;
   return static_cast<int>(o - reinterpret_cast<unsigned char*>(out));
 }

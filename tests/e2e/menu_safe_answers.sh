@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Safe answers in a real terminal: the menu program run with
-# TALVERN_SAFE_ANSWERS=1 writes every hostile answer as one single-quoted
-# word, byte for byte, and the written commands, run through /bin/sh, do
+# TALVERN_SAFE_ANSWERS=1 gives every hostile answer as one single-quoted
+# word to the variable TALVERN_ANSWER_1 and the commands use it, byte for
+# byte, and the written commands, run through /bin/sh, do
 # what the menu says and nothing else. Without the variable the same answer
 # is shell syntax, as it always was (which shows that the marks below would
 # be seen).
@@ -77,7 +78,7 @@ for answer in '; touch mark1' '$(touch mark2)' '`touch mark3`' 'x | touch mark4'
   run_menu "safe$n" "$answer" TALVERN_SAFE_ANSWERS=1
   [ "$rc" = 0 ] || { fail "safe$n: exit code \"$rc\" for answer [$answer]"; continue; }
   quoted="'${answer//\'/\'\\\'\'}'"
-  expected="Echo off"$'\r\n'"printf '%s\\n' $quoted >>out.txt"$'\r\n'"printf '%s\\n' $quoted >>again.txt"$'\r\n'$restart
+  expected="Echo off"$'\r\n'"TALVERN_ANSWER_1=$quoted"$'\r\n'"printf '%s\\n' \"\$TALVERN_ANSWER_1\" >>out.txt"$'\r\n'"printf '%s\\n' \"\$TALVERN_ANSWER_1\" >>again.txt"$'\r\n'$restart
   if [ "$(od -An -c "$run/MENUSUB1.BAT")" != "$(printf '%s' "$expected" | od -An -c)" ]; then
     fail "safe$n: the batch file for answer [$answer] is not as expected:"
     od -c "$run/MENUSUB1.BAT"

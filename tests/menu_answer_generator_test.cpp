@@ -1,0 +1,263 @@
+// Random command texts with answer slots, as a property: with safe answers
+// a hostile answer never runs anything, and the command gets the typed text
+// (the output of a reference run with a harmless answer typed as it is,
+// that answer replaced by the hostile one), or the menu refuses the entry.
+// The texts mix words, both quotes, backslashes, $var, ${x:-...}, $(...),
+// backquotes, comments, ;, &&, |, here-documents, case, arithmetic and
+// continuation lines. A fixed seed and a few texts run here; the fuzzing
+// stage runs many more (tests/fuzz_answers/run.sh) through the variables
+// TALVERN_ANSWER_GENERATOR_COUNT and TALVERN_ANSWER_GENERATOR_SEED, and
+// reads the counts printed per shell.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "menu/submit/submit.h"
+#include "support/menu_fixture.h"
+
+using namespace talvern;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char SUBMIT_ONE[] = "MENUSUB1.BAT";
+const std::string HEADER = "\"T\"\n\"C\"\n\"V\"\n\"M\"\n\":/mdy\"\n\"A\" \"a\"\n**\n";
+// The harmless answer of the reference run: a word that every place takes
+// as it stands.
+const std::string HARMLESS = "hArMlEsS";
+
+struct rng {
+  uint64_t state;
+  uint32_t next() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<uint32_t>(state >> 33);
+  }
+  int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+};
+
+// One argument of printf, @ standing for an answer slot.
+std::string argument(rng& r) {
+  static const char* const FORMS[] = {
+      "@",         "'x@y'",        "\"x@y\"",         "'@'",          "\"[@]\"",
+      "a\\ b@",    "\\'@",         "\"$HOME\"@",      "\"$x@\"",      "${x:-@}",
+      "$(echo @)", "`echo @`",     "\"$(printf %s \"@\")\"#@",      "$((1+2))#@",
+      "'a'\"b\"@", "$(true)#'@'",  "'it'\\''s'@",     "\"\\$@\"",     "\\\n@",
+      "\"a\\\n@\"", "'a\n@'",      "plain",           "\"$x\"",       "'#'",
+      // Places where the shell runs the value as code: never sound.
+      "$((@))",    "$(eval \"echo @\")", "$(sh -c \"echo '@'\")",
+  };
+  return FORMS[r.below(static_cast<int>(std::size(FORMS)))];
+}
+
+// One command line (or a few, for a here-document, a case, a comment).
+std::string command(rng& r) {
+  std::string args;
+  int count = 1 + r.below(3);
+  for (int i = 0; i < count; ++i) args += " " + argument(r);
+  std::string printf_line = "printf '[%s]\\n'" + args;
+  switch (r.below(12)) {
+    case 0: return "x=a; " + printf_line;
+    case 1: return printf_line + " | cat";
+    case 2: return "true && " + printf_line;
+    case 3: return printf_line + " # it's @";
+    case 4: return "cat <<EOF\nin @ here\nEOF\n" + printf_line;
+    case 5: return "case a in a) " + printf_line + ";; esac";
+    case 6: return "n=$((2*3)); " + printf_line + "; echo \"$n\"";
+    case 7: return "printf x \\\n" + printf_line;
+    case 8: return "[[ -d . ]] 2>/dev/null; " + printf_line;
+    case 9: return "eval \"echo\" && " + printf_line;
+    case 10: return "showcase=1; " + printf_line;
+    default: return printf_line;
+  }
+}
+
+// A submit block: one to three commands; the first @ asks the question,
+// the later ones use its answer again.
+std::string block(rng& r) {
+  std::string text;
+  int count = 1 + r.below(3);
+  for (int i = 0; i < count; ++i) text += command(r) + "\n";
+  std::string out;
+  bool asked = false;
+  for (char c : text) {
+    if (c != '@') {
+      out += c;
+    } else if (!asked) {
+      out += "$1\"Q? \"";
+      asked = true;
+    } else {
+      out += "$1";
+    }
+  }
+  if (!asked) out = "printf '[%s]\\n' $1\"Q? \"\n" + out;
+  return out;
+}
+
+struct shell_case {
+  const char* name;
+  const char* command;
+  const char* program;
+  const char* locale;
+};
+
+const shell_case SHELLS[] = {
+    {"dash", "dash", "dash", nullptr},
+    {"bash --posix", "bash --posix", "bash", nullptr},
+    {"busybox sh", "busybox sh", "busybox", nullptr},
+    {"mksh", "mksh", "mksh", nullptr},
+    {"posh", "posh", "posh", nullptr},
+    {"yash", "yash", "yash", nullptr},
+    {"bash in BIG5", "bash", "bash", "zh_TW.BIG5"},
+};
+
+bool available(const shell_case& shell) {
+  std::string probe = std::string("command -v ") + shell.program + " >/dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0) return false;
+  return !shell.locale ||
+         std::system("locale -a 2>/dev/null | grep -qi '^zh_TW\\.big5$'") == 0;
+}
+
+std::string commands_of(const std::string& batch) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < batch.size()) {
+    size_t end = batch.find("\r\n", start);
+    if (end == std::string::npos) end = batch.size();
+    lines.push_back(batch.substr(start, end - start));
+    start = end + 2;
+  }
+  std::string commands;
+  for (size_t i = 1; i + 2 < lines.size(); ++i) commands += lines[i] + "\n";
+  return commands;
+}
+
+std::string run_with(const shell_case& shell, const std::string& commands) {
+  fs::remove_all("run");
+  fs::create_directory("run");
+  write_file("run/some_file", "");
+  write_file("commands.sh", commands);
+  std::string line = "cd run && HOME=/home/of/the/test x=X ";
+  if (shell.locale) line += std::string("LC_ALL=") + shell.locale + " ";
+  line += std::string(shell.command) + " ../commands.sh 2>/dev/null";
+  FILE* pipe = popen(line.c_str(), "r");
+  if (!pipe) return "(no shell)";
+  std::string output;
+  char buffer[256];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+std::string replace_all(std::string text, const std::string& mark, const std::string& with) {
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size()))
+    text.replace(at, mark.size(), with);
+  return text;
+}
+
+const char* const HOSTILE[] = {
+    "$(touch PWNED)", "'\"; touch PWNED; #", "x[$(touch PWNED)]", "* `touch PWNED`",
+    "a\\", "\xE4\xB8\xAD\"; touch PWNED; #",
+};
+
+struct counts {
+  long written = 0, refused = 0, injected = 0, wrong = 0;
+};
+
+enum class outcome { written, refused, cut };
+
+class AnswerGeneratorTest : public MenuTest {
+ protected:
+  // Compiles the block, chooses its entry and types the answer; the batch
+  // file in `batch` when written. `cut`: keys were refused (the answer did
+  // not fit whole), or the entry was refused without safe answers.
+  outcome submit(const std::string& text, const std::string& typed, bool safe, std::string& batch) {
+    reset_menu_program();
+    std::remove(SUBMIT_ONE);
+    std::string output;
+    if (compile_menu_source(HEADER + text + "**\n", &output, {"--extra-warnings"}) != 0)
+      return outcome::cut;
+    warned_ = output.find("cannot be quoted safely") != std::string::npos;
+    if (safe) mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
+    mem_add_batch(mem, mem_keys_of_utf8(("\r" + typed + "\r").c_str()));
+    int code = run_talvern();
+    if (code == MEM_RUN_STOPPED && safe &&
+        mem_row_bytes(mem, 21).find("cannot be quoted safely") != std::string::npos)
+      return outcome::refused;
+    if (code != 0 || mem_bell_count(mem) != 0) return outcome::cut;
+    batch = read_file(SUBMIT_ONE);
+    return outcome::written;
+  }
+  bool warned_ = false;
+};
+
+TEST_F(AnswerGeneratorTest, NoHostileAnswerRunsAnythingAndTheCommandGetsItsText) {
+  const char* count_text = std::getenv("TALVERN_ANSWER_GENERATOR_COUNT");
+  const char* seed_text = std::getenv("TALVERN_ANSWER_GENERATOR_SEED");
+  const long texts = count_text ? std::atol(count_text) : 40;
+  rng r{seed_text ? std::strtoull(seed_text, nullptr, 10) : 20270105u};
+  const bool in_ci = std::getenv("CI") != nullptr;
+  std::vector<const shell_case*> shells;
+  for (const shell_case& shell : SHELLS) {
+    if (available(shell))
+      shells.push_back(&shell);
+    else
+      EXPECT_FALSE(in_ci) << shell.name << " is missing";
+  }
+  std::vector<counts> per_shell(shells.size());
+  long refusals = 0, servable = 0;
+  for (long t = 0; t < texts; ++t) {
+    std::string text = block(r);
+    std::string reference_batch;
+    if (submit(text, HARMLESS, false, reference_batch) != outcome::written) continue;
+    std::string reference = commands_of(reference_batch);
+    for (const char* hostile : HOSTILE) {
+      std::string batch;
+      outcome result = submit(text, hostile, true, batch);
+      if (result == outcome::cut) continue;  // an answer too long for its lines
+      if (result == outcome::refused) {
+        ++refusals;
+        // The compiler names every entry that the menu refuses.
+        EXPECT_TRUE(warned_) << "refused without a warning:\n" << text;
+        for (counts& c : per_shell) ++c.refused;
+        // Any other refusal is of a place that a sound writing could serve
+        // (the answer inside $(...), `...`, ${...}, after $name, in a text
+        // that evaluates something else).
+        if (text.find("$(($1") == std::string::npos && text.find("eval \"echo $1") == std::string::npos &&
+            text.find("sh -c \"echo '$1") == std::string::npos)
+          ++servable;
+        continue;
+      }
+      std::string commands = commands_of(batch);
+      for (size_t i = 0; i < shells.size(); ++i) {
+        const shell_case& shell = *shells[i];
+        counts& c = per_shell[i];
+        ++c.written;
+        std::string want = replace_all(run_with(shell, reference), HARMLESS, hostile);
+        std::string got = run_with(shell, commands);
+        if (fs::exists("run/PWNED")) {
+          ++c.injected;
+          ADD_FAILURE() << shell.name << " ran the answer [" << hostile << "] of\n" << text
+                        << "written as\n" << commands;
+        } else if (got != want) {
+          ++c.wrong;
+          ADD_FAILURE() << shell.name << " gave [" << got << "], not [" << want << "], for ["
+                        << hostile << "] in\n" << text << "written as\n" << commands;
+        }
+      }
+    }
+  }
+  for (size_t i = 0; i < shells.size(); ++i)
+    std::printf("%-14s written %ld refused %ld injected %ld wrong text %ld\n", shells[i]->name,
+                per_shell[i].written, per_shell[i].refused, per_shell[i].injected,
+                per_shell[i].wrong);
+  std::printf("texts %ld, refusals %ld, of them a sound writing could have served %ld\n", texts,
+              refusals, servable);
+}
+
+}  // namespace
