@@ -206,10 +206,11 @@ void end_if_signalled(cycle& c) {
   if (ending_signal == SIGTERM) finish(c, 143);
 }
 
-// Reads one line of the standard input (for "press Enter").
+// Reads one line of the standard input (for "press Enter"). An input that
+// gives no line end (the zeros of a device) ends the wait after 4096 bytes.
 void read_line(cycle& c) {
   char byte;
-  for (;;) {
+  for (int taken = 0; taken < 4096; ++taken) {
     ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n < 0 && errno == EINTR) {
       end_if_signalled(c);
