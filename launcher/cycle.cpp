@@ -45,6 +45,7 @@ struct cycle {
   bool safe_answers = false;
   bool allow_command = false;
   bool no_compile = false;
+  bool login_shell = false;  // started as a login shell (a name that begins with '-')
   unsigned user = 0;
   std::string start_dir;
   std::string self;          // the launcher's own file
@@ -585,6 +586,11 @@ int run_menu(cycle& c, const std::vector<std::string>& arguments, bool& escaped)
       setenv("TALVERN_SAFE_ANSWERS", "1", 1);
     else
       unsetenv("TALVERN_SAFE_ANSWERS");
+    // Leaving a login shell's menu ends the session: the menu asks first.
+    if (c.login_shell)
+      setenv("TALVERN_LOGIN_SHELL", "1", 1);
+    else
+      unsetenv("TALVERN_LOGIN_SHELL");
     // Escape and a failure both end talvern with exit code 1; on Escape
     // it writes to this descriptor (a menu program that knows no
     // descriptor makes the file named beside it, in the private
@@ -728,6 +734,7 @@ int run_launcher(int argc, char** argv) {
     case options_outcome::failed: say(message); return 1;
     case options_outcome::run: break;
   }
+  c.login_shell = argc > 0 && argv[0] && argv[0][0] == '-';
   c.safe_answers = c.opts.safe_answers;
   c.allow_command = c.opts.allow_command;
   c.no_compile = c.opts.no_compile;

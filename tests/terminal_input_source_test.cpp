@@ -3,9 +3,8 @@
 // zeros for ever) and the program ends with a message and exit code 1; the
 // menu as lines reads lines from such an input, and takes one that brings no
 // line end (zeros) as ended instead of reading it for ever.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -120,7 +119,8 @@ TEST(LinesInput, APipeGivesItsLinesAndThenTheEnd) {
         machine& m = *new_terminal_machine();
         char line[256];
         bool ok = dos_read_line(m, line, sizeof line) == 1 && std::string(line) == "1";
-        ok = ok && dos_read_line(m, line, sizeof line) == 255 && std::string(line) == std::string(255, 'x');
+        ok = ok && dos_read_line(m, line, sizeof line) == 255 &&
+             std::string(line) == std::string(255, 'x');
         ok = ok && dos_read_line(m, line, sizeof line) == 1 && std::string(line) == "q";
         ok = ok && dos_read_line(m, line, sizeof line) == -1;
         std::_Exit(ok ? LINES_AS_EXPECTED : 0);
