@@ -55,6 +55,8 @@ struct cycle {
   std::string menu_dir;
   int menu_fd = -1;
   bool data_only = false;  // found along PATH: its data file alone, as talvern's own search took it
+  std::vector<std::string> looked;  // the places looked in for a menu, in order
+  std::string own_menu_dir;         // the user's own place among them, or empty
   // The private working directory.
   std::string work;
   int work_fd = -1;
@@ -398,6 +400,7 @@ bool choose_place(cycle& c) {
   }
   std::set<std::pair<unsigned long long, unsigned long long>> judged;
   auto try_place = [&](const std::string& path, bool data_alone) {
+    if (!data_alone) c.looked.push_back(path);
     int directory = file_open_directory(path.c_str());
     if (directory < 0) return false;
     bool holds = data_alone ? regular_at(directory, "TALVERN.DAT") : holds_menu(directory);
@@ -428,6 +431,7 @@ bool choose_place(cycle& c) {
   else if (const char* home = std::getenv("HOME"); home && *home)
     home_dir = std::string(home) + "/.config";
   const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+  if (!home_dir.empty()) c.own_menu_dir = logical_path("/", home_dir + "/talvern");
   std::string candidates = home_dir + (home_dir.empty() ? "" : ":") + (dirs && *dirs ? dirs : "/etc/xdg");
   size_t at = 0;
   while (at <= candidates.size() && !candidates.empty()) {
@@ -442,6 +446,7 @@ bool choose_place(cycle& c) {
   // find it, judged as every other place: the menu program is handed the
   // file and never looks along PATH itself.
   if (const char* path = std::getenv("PATH")) {
+    c.looked.push_back("the directories of PATH");
     std::string entries = path;
     at = 0;
     while (at <= entries.size()) {
@@ -453,6 +458,17 @@ bool choose_place(cycle& c) {
     }
   }
   return true;
+}
+
+// What the launcher adds to the menu program's "Can't find TALVERN.DAT"
+// when no place held a menu: where it looked, and what to do.
+std::string nowhere_message(const cycle& c) {
+  std::string places;
+  for (size_t i = 0; i < c.looked.size(); ++i)
+    places += (i == 0 ? "" : i + 1 == c.looked.size() ? " or " : ", ") + c.looked[i];
+  std::string own = c.own_menu_dir.empty() ? "" : " or in " + c.own_menu_dir;
+  return "no menu was found in " + places + "; put a TALVERN.TXT in the current directory" + own +
+         " (it is compiled at the start), or name a menu's directory with --menu-dir (see talvern-run(1))";
 }
 
 // Reads the menu's talvern-run.conf; false (after the message) when the
@@ -664,6 +680,7 @@ int run_cycle(cycle& c, std::vector<std::string> arguments) {
       code = 0;
       break;
     }
+    if (code == 1 && c.menu_fd < 0) say(nowhere_message(c));
     if (code > 128) {
       say("talvern was ended by signal " + signal_name(code - 128) + "; the terminal settings are put back");
       break;
