@@ -49,6 +49,7 @@ struct cycle {
   bool login_shell = false;
   bool allow_command = false;
   bool no_compile = false;
+  bool login_shell = false;  // started as a login shell (a name that begins with '-')
   unsigned user = 0;
   std::string start_dir;
   std::string self;          // the launcher's own file
@@ -58,6 +59,8 @@ struct cycle {
   std::string menu_dir;
   int menu_fd = -1;
   bool data_only = false;  // found along PATH: its data file alone, as talvern's own search took it
+  std::vector<std::string> looked;  // the places looked in for a menu, in order
+  std::string own_menu_dir;         // the user's own place among them, or empty
   // The private working directory.
   std::string work;
   int work_fd = -1;
@@ -210,10 +213,11 @@ void end_if_signalled(cycle& c) {
   if (ending_signal == SIGTERM) finish(c, 143);
 }
 
-// Reads one line of the standard input (for "press Enter").
+// Reads one line of the standard input (for "press Enter"). An input that
+// gives no line end (the zeros of a device) ends the wait after 4096 bytes.
 void read_line(cycle& c) {
   char byte;
-  for (;;) {
+  for (int taken = 0; taken < 4096; ++taken) {
     ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n < 0 && errno == EINTR) {
       end_if_signalled(c);
@@ -400,6 +404,7 @@ bool choose_place(cycle& c) {
   }
   std::set<std::pair<unsigned long long, unsigned long long>> judged;
   auto try_place = [&](const std::string& path, bool data_alone) {
+    if (!data_alone) c.looked.push_back(path);
     int directory = file_open_directory(path.c_str());
     if (directory < 0) return false;
     bool holds = data_alone ? regular_at(directory, "TALVERN.DAT") : holds_menu(directory);
@@ -430,6 +435,7 @@ bool choose_place(cycle& c) {
   else if (const char* home = std::getenv("HOME"); home && *home)
     home_dir = std::string(home) + "/.config";
   const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+  if (!home_dir.empty()) c.own_menu_dir = logical_path("/", home_dir + "/talvern");
   std::string candidates = home_dir + (home_dir.empty() ? "" : ":") + (dirs && *dirs ? dirs : "/etc/xdg");
   size_t at = 0;
   while (at <= candidates.size() && !candidates.empty()) {
@@ -444,6 +450,7 @@ bool choose_place(cycle& c) {
   // find it, judged as every other place: the menu program is handed the
   // file and never looks along PATH itself.
   if (const char* path = std::getenv("PATH")) {
+    c.looked.push_back("the directories of PATH");
     std::string entries = path;
     at = 0;
     while (at <= entries.size()) {
@@ -455,6 +462,17 @@ bool choose_place(cycle& c) {
     }
   }
   return true;
+}
+
+// What the launcher adds to the menu program's "Can't find TALVERN.DAT"
+// when no place held a menu: where it looked, and what to do.
+std::string nowhere_message(const cycle& c) {
+  std::string places;
+  for (size_t i = 0; i < c.looked.size(); ++i)
+    places += (i == 0 ? "" : i + 1 == c.looked.size() ? " or " : ", ") + c.looked[i];
+  std::string own = c.own_menu_dir.empty() ? "" : " or in " + c.own_menu_dir;
+  return "no menu was found in " + places + "; put a TALVERN.TXT in the current directory" + own +
+         " (it is compiled at the start), or name a menu's directory with --menu-dir (see talvern-run(1))";
 }
 
 // Reads the menu's talvern-run.conf; false (after the message) when the
@@ -589,6 +607,11 @@ int run_menu(cycle& c, const std::vector<std::string>& arguments, bool& escaped)
       setenv("TALVERN_SAFE_ANSWERS", "1", 1);
     else
       unsetenv("TALVERN_SAFE_ANSWERS");
+    // Leaving a login shell's menu ends the session: the menu asks first.
+    if (c.login_shell)
+      setenv("TALVERN_LOGIN_SHELL", "1", 1);
+    else
+      unsetenv("TALVERN_LOGIN_SHELL");
     // Escape and a failure both end talvern with exit code 1; on Escape
     // it writes to this descriptor (a menu program that knows no
     // descriptor makes the file named beside it, in the private
@@ -662,6 +685,7 @@ int run_cycle(cycle& c, std::vector<std::string> arguments) {
       code = 0;
       break;
     }
+    if (code == 1 && c.menu_fd < 0) say(nowhere_message(c));
     if (code > 128) {
       say("talvern was ended by signal " + signal_name(code - 128) + "; the terminal settings are put back");
       break;
@@ -732,6 +756,7 @@ int run_launcher(int argc, char** argv) {
     case options_outcome::failed: say(message); return 1;
     case options_outcome::run: break;
   }
+  c.login_shell = argc > 0 && argv[0] && argv[0][0] == '-';
   c.safe_answers = c.opts.safe_answers;
   c.allow_command = c.opts.allow_command;
   c.no_compile = c.opts.no_compile;

@@ -17,6 +17,8 @@ namespace {
 constexpr const char CURSOR_ON_BAR_VARIABLE[] = "TALVERN_CURSOR_ON_BAR";
 // The environment variable that keeps mouse reports off ("1").
 constexpr const char NO_MOUSE_VARIABLE[] = "TALVERN_NO_MOUSE";
+// The environment variable that says the menu is a login shell ("1").
+constexpr const char LOGIN_SHELL_VARIABLE[] = "TALVERN_LOGIN_SHELL";
 
 // Offsets in the country information block.
 constexpr int COUNTRY_DATE_FORMAT = 0;
@@ -154,6 +156,7 @@ void start_up(program* prog, int argc, char** argv) {
   settings->lines_refused = set_to(LINES_VARIABLE, "0");
   settings->cursor_on_bar = set_to(CURSOR_ON_BAR_VARIABLE, "1");
   settings->no_mouse = set_to(NO_MOUSE_VARIABLE, "1");
+  settings->asks_before_leaving = set_to(LOGIN_SHELL_VARIABLE, "1");
   // The command line.
   read_command_line(settings, argc, argv);
   // The data file, in the current directory or along PATH.

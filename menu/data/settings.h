@@ -59,6 +59,10 @@ struct menu_settings {
   bool cursor_on_bar;
   // No mouse reports asked for (--no-mouse, TALVERN_NO_MOUSE=1).
   bool no_mouse;
+  // The menu is a login session's shell (TALVERN_LOGIN_SHELL=1, which
+  // talvern-run sets when it is one): leaving ends the session, so Escape
+  // asks first.
+  bool asks_before_leaving;
 };
 
 // The built-in monochrome set.

@@ -220,6 +220,20 @@ char* ask_line(void* context, submission* submit, const char* text, int length, 
   }
 }
 
+// As a login shell's menu, before it ends: the question on a line, and
+// whether the line typed after it is y (either case, blanks around it).
+bool leaving_confirmed(const menu_state* menus) {
+  machine& m = machine_of(menus);
+  put_line(m, LEAVE_QUESTION);
+  char typed[READ_SIZE];
+  if (dos_read_line(m, typed, sizeof typed) < 0) input_ended(menus);
+  const char* start = typed;
+  while (is_blank(*start)) ++start;
+  size_t length = std::strlen(start);
+  while (length > 0 && is_blank(start[length - 1])) --length;
+  return length == 1 && is_leave_answer_yes(static_cast<menu_key>(start[0]));
+}
+
 void tell_line(void* context, const char* message) {
   put_text_line(machine_of(static_cast<lines_run*>(context)->menus), message);
 }
@@ -301,6 +315,10 @@ void start_menu_lines(submission* submit) {
         list_menu(m, menus->main_menu, 1);
         break;
       case line_request_kind::leave:
+        if (settings->asks_before_leaving && !leaving_confirmed(menus)) {
+          put_line(m, menus->current_level == 2 ? SUBMENU_HELP : MAIN_MENU_HELP);
+          break;
+        }
         give_console_back(menus);
         note_escape(menus);
         dos_exit(m, 1);

@@ -1,5 +1,7 @@
 #include "menu/navigation/navigation.h"
 
+#include <cstring>
+
 #include "common/ascii.h"
 #include "common/data_format.h"
 #include "menu/navigation/menu_display.h"
@@ -125,7 +127,25 @@ void act_on_mouse(menu_state* menus, const mouse_report& report) {
   click_entry(menus, menu, index, twice || index == menus->current_index);
 }
 
+// Escape: whether the menu ends. As a login shell's menu it asks first in
+// the bottom pane; any answer but y puts the pane and the cursor back as
+// they were and the menu goes on.
+bool leaving_confirmed(menu_state* menus) {
+  if (!menus->settings->asks_before_leaving) return true;
+  screen_context* screen = menus->screen;
+  char question[sizeof LEAVE_QUESTION + 1] = "\n";
+  std::strcat(question, LEAVE_QUESTION);
+  set_pane_text(menus, &menus->prompt_pane, question);
+  show_bottom_text(menus, &menus->prompt_pane);
+  if (is_leave_answer_yes(wait_for_key(screen))) return true;
+  show_bottom_text(menus, &menus->cursor_text_pane);
+  show_menu_cursor(menus);
+  return false;
+}
+
 }  // namespace
+
+bool is_leave_answer_yes(menu_key key) { return key == 'y' || key == 'Y'; }
 
 void note_escape(const menu_state* menus) {
   // The launcher's descriptor, when it hands one over: one byte, and no
@@ -193,6 +213,7 @@ void navigate_once(menu_state* menus) {
     return;
   }
   if (key == MENU_KEY_ESCAPE) {
+    if (!leaving_confirmed(menus)) return;
     restore_screen(screen);
     note_escape(menus);
     dos_exit(machine_of(menus), 1);

@@ -29,6 +29,11 @@ void leave_submenu(menu_state* menus);
 // shown and kept on the first character of the highlighted entry.
 void show_menu_cursor(menu_state* menus);
 
+// The question asked before a login shell's menu ends (settings'
+// asks_before_leaving): y (either case) leaves, anything else stays.
+constexpr const char LEAVE_QUESTION[] = "Log out? (y/N)";
+bool is_leave_answer_yes(menu_key key);
+
 // Makes the file named in TALVERN_ESCAPE_NOTE (if any), which tells a
 // program that started the menu that it was left with Escape.
 void note_escape(const menu_state* menus);

@@ -48,6 +48,9 @@ constexpr int MINIMUM_COLUMNS = SCREEN_COLUMNS;
 constexpr uint16_t START_SHAPE = 0x0607;
 constexpr int ESCAPE_DELAY_MS = 25;
 constexpr int EMPTY_WAKEUP_LIMIT = 50;
+// The longest line the menu as lines reads before it takes its input as
+// not made of lines.
+constexpr int LINE_INPUT_LIMIT = 4096;
 // While drawing, the program asks for keys once per cell; the terminal is
 // looked at no more often than this (a key waiting in the read-ahead is
 // always seen at once).
@@ -451,6 +454,17 @@ bool big_enough(int rows, int columns) {
   std::exit(1);
 }
 
+// The keys come from the terminal: a file, a pipe or a device in its place
+// would be read as keys (the bytes of a file, or zeros for ever), so the
+// screen counts such an input as ended before it starts.
+[[noreturn]] void input_not_terminal() {
+  std::fflush(stdout);
+  std::fputs("The menu's keyboard input has ended: the standard input is not a terminal "
+             "(--lines reads the menu's answers from it as lines).\n",
+             stderr);
+  std::exit(1);
+}
+
 void place_screen(terminal_machine& t) {
   term_encoder& e = t.encoder;
   int shown_rows = e.lines >= SCREEN_ROWS ? SCREEN_ROWS : MINIMUM_ROWS;
@@ -653,6 +667,7 @@ void start_full_screen(terminal_machine& t) {
   if (size_known && !big_enough(rows, columns)) too_small(rows, columns);
   if (!ensure_description(t)) unusable_terminal("");
   if (!terminal_addresses_cursor()) unusable_terminal(": it cannot place the cursor");
+  if (!isatty(STDIN_FILENO)) input_not_terminal();
   if (!size_known) {
     // A terminal that cannot tell its size: the environment's LINES and
     // COLUMNS, else the description's.
@@ -957,17 +972,23 @@ int read_line(machine& m, char* buffer, int size) {
   terminal_machine& t = terminal_of(m);
   std::fflush(stdout);
   int length = 0;
-  bool got_any = false;
+  long taken = 0;  // the line's bytes, those beyond the buffer included
   for (;;) {
     char byte = 0;
     ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (!got_any) return -1;
+      if (taken == 0) return -1;
       break;  // the last line of the input, without its line end
     }
-    got_any = true;
     if (byte == '\n') break;
+    // No line end for this long (zeros of a device, a binary file): the
+    // input holds no lines to read, and counts as ended.
+    if (++taken > LINE_INPUT_LIMIT) {
+      std::fprintf(stderr, "The menu's input is not lines of text (no line end within %d bytes).\n",
+                   LINE_INPUT_LIMIT);
+      return -1;
+    }
     if (length < size - 1) buffer[length++] = byte;
   }
   // A line ended by a carriage return and a line feed.
