@@ -45,11 +45,10 @@ struct cycle {
   bool safe_answers = false;
   bool safe_answers_off = false;
   // Started as a login shell: safe answers are on unless the settings say
-  // "safe-answers off".
+  // "safe-answers off", and Escape asks before the session ends.
   bool login_shell = false;
   bool allow_command = false;
   bool no_compile = false;
-  bool login_shell = false;  // started as a login shell (a name that begins with '-')
   unsigned user = 0;
   std::string start_dir;
   std::string self;          // the launcher's own file
@@ -756,7 +755,6 @@ int run_launcher(int argc, char** argv) {
     case options_outcome::failed: say(message); return 1;
     case options_outcome::run: break;
   }
-  c.login_shell = argc > 0 && argv[0] && argv[0][0] == '-';
   c.safe_answers = c.opts.safe_answers;
   c.allow_command = c.opts.allow_command;
   c.no_compile = c.opts.no_compile;
