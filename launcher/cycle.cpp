@@ -301,9 +301,9 @@ void mark_source_seen(cycle& c) {
   if (handle >= 0) close(handle);
 }
 
-// The source looked at before the first menu (`start`) and at every
-// return: false when no menu can be shown.
-bool check_source(cycle& c, bool start) {
+// The source looked at before the first menu and at every return: false
+// when no menu can be shown.
+bool check_source(cycle& c) {
   if (c.menu_fd < 0 || c.data_only || c.no_compile) return true;
   const std::string source_file = c.menu_dir + "/TALVERN.TXT";
   const std::string data_file = c.menu_dir + "/TALVERN.DAT";
@@ -350,7 +350,8 @@ bool check_source(cycle& c, bool start) {
       fflush(stdout);
       bool reported = compiler_reported(output);
       if (built != 0 || !regular_at(c.menu_fd, "TALVERN.DAT")) {
-        if (start || !regular_at(c.menu_fd, "TALVERN.DAT")) {
+        // At the start as at a return, an older data file is still a menu.
+        if (!regular_at(c.menu_fd, "TALVERN.DAT")) {
           say(source_file + " could not be compiled (see the messages above); no menu is started");
           return false;
         }
@@ -723,7 +724,7 @@ int run_cycle(cycle& c, std::vector<std::string> arguments) {
       (void)!write(STDERR_FILENO, prompt.data(), prompt.size());
       read_line(c);
     }
-    if (!check_source(c, false)) {
+    if (!check_source(c)) {
       code = 1;
       break;
     }
@@ -836,7 +837,7 @@ int run_launcher(int argc, char** argv) {
   sigaction(SIGHUP, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
-  if (!check_source(c, true)) finish(c, 1);
+  if (!check_source(c)) finish(c, 1);
 
   // ---- The user's shell for the commands ----
   // $SHELL, or the passwd entry's; /bin/sh when that is this launcher (a

@@ -103,20 +103,27 @@ else
 fi
 screen | grep -qF "Expected a string at line" || fail "the counted error's message is not shown"
 
-# ---- A fatal error stops before any menu -----------------------------------
+# ---- A fatal error at the start shows the older menu -----------------------
 write_source "BROKEN MENU" broken
 source_newer
 old_sum=$(data_sum)
 start_line "'$launcher' --menu-dir '$menu'"
-# No key is sent: the cycle has to end by itself, so no menu was waiting.
-if ended 8; then
-  [ "$(exit_code)" = 1 ] || fail "a failed build ended the cycle with $(exit_code), not 1"
+if wait_for_pane compile -F "press Enter for the menu" 8; then
   screen | grep -qF "error: missing main menu title from header" || fail "dreskal's error is not shown"
-  screen | grep -qF "could not be compiled" || fail "the launcher does not say that the build failed"
-  screen | grep -qF "BROKEN MENU" && fail "a menu was shown after a failed build"
-  pass "a failed build ends the cycle with exit code 1 before any menu"
+  screen | grep -qF "could not be compiled (see the messages above); the older menu is shown" ||
+    fail "the launcher does not say that the build failed and the older menu is shown"
+  tmux_ send-keys -t compile Enter
+  if wait_for_pane compile -F "COUNTED MENU" 8; then
+    pass "a failed build at the start shows the older menu after its messages"
+  else
+    fail "a failed build at the start did not show the older menu"
+  fi
+  screen | grep -qF "BROKEN MENU" && fail "the broken source's menu was shown"
+  sleep 0.5
+  tmux_ send-keys -t compile Escape
+  ended 5 || fail "Escape did not end the cycle"
 else
-  fail "a failed build did not end the cycle"
+  fail "the cycle did not wait for Enter after a failed build at the start"
   screen | grep -v '^$' | head -n 12
   tmux_ send-keys -t compile Escape
   ended 5

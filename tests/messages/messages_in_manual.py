@@ -23,6 +23,9 @@ import sys
 # A pattern is matched against the message text (escapes decoded, blanks
 # collapsed); a file name restricts it to that file.
 NOT_MESSAGES = [
+    # The definition of the pause command that the launcher gives the batch
+    # file's shell: shell text, not a message.
+    ("launcher/cycle.cpp", r"^pause\(\) \{"),
     # The source a decompiled data file gives: comment lines and keyword
     # lines of a menu source, not messages.
     ("prep/build/decompile.cpp", r"^-- "),
@@ -194,7 +197,7 @@ def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
     manual = manual_text(root)
     messages = []
-    for folder in ("menu", "prep", "common", "platform"):
+    for folder in ("menu", "prep", "common", "platform", "launcher"):
         messages += cpp_messages(root, folder)
     messages += launcher_messages(root)
 
