@@ -78,7 +78,8 @@ int inserted_length(const submission* submit, const char* answer);
 // written for its place (outside quotes one single-quoted word '...' with
 // each ' as '\''; inside single quotes each ' as '\''; inside double
 // quotes \ $ ` " escaped by a backslash). False, and nothing appended, when
-// it would not fit or cannot be written there.
+// it would not fit or cannot be written there. A non-empty answer's place
+// in the command line is noted in the submission's answer_places.
 bool append_answer(submission* submit, const char* answer);
 
 }  // namespace talvern

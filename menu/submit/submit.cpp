@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/batch_lines.h"
+#include "common/choice_note.h"
 #include "common/data_format.h"
 #include "menu/navigation/text_panes.h"
 #include "menu/screen/keyboard.h"
@@ -71,6 +72,7 @@ void release_answers(submission* submit) {
 void end_command_line(submission* submit) {
   if (submit->line_length > 0) {
     write_line(submit, submit->line_buffer);
+    ++submit->command_lines;
     submit->scan = line_scanner(submit);
     quoting::scan_byte(&submit->scan, '\n');
   }
@@ -104,6 +106,50 @@ void give_back(submission* submit) {
 }
 
 void refuse_long_command(submission* submit) { refuse_command(submit, TOO_LONG_REASON); }
+
+void forget_answer_places(submission* submit) {
+  submit->answer_place_count = 0;
+  submit->places_lost = false;
+  submit->command_lines = 0;
+}
+
+// Tells the launcher, on the descriptor it handed over (if any), which
+// entry was chosen and where the answers stand in the batch file just
+// written (common/choice_note.h). Places that the note cannot hold give
+// no note at all: the launcher then knows nothing of the choice.
+void note_choice(submission* submit, const entry_record* entry) {
+  const char* handed = dos_getenv(machine_of(submit), choicenote::HANDLE_VARIABLE);
+  if (handed == nullptr) return;
+  int handle = file_inherited(handed, false);
+  if (handle < 0) return;
+  choicenote::note note;
+  char text[choicenote::NOTE_ROOM];
+  const menu_state* menus = submit->menus;
+  const char* names[choicenote::MAX_TITLES] = {};
+  int count = 0;
+  if (menus->current_level == 2 && menus->submenu && menus->submenu->title) names[count++] = menus->submenu->title;
+  names[count++] = entry->name ? entry->name : "";
+  size_t length = 0;
+  note.title_count = count;
+  bool whole = !submit->places_lost;
+  for (int i = 0; i < count && whole; ++i) {
+    size_t n = std::strlen(names[i]);
+    if (n > choicenote::TITLE_ROOM) whole = false;
+    else {
+      std::memcpy(note.titles[i], names[i], n);
+      note.title_lengths[i] = n;
+    }
+  }
+  note.span_count = submit->answer_place_count;
+  std::memcpy(note.spans, submit->answer_places, sizeof(choicenote::answer_span) * static_cast<size_t>(note.span_count));
+  if (whole) length = choicenote::format_note(note, text, sizeof text);
+  for (size_t done = 0; done < length;) {
+    long n = file_write(handle, text + done, length - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  file_close(handle);
+}
 
 [[noreturn]] void fail_on_console(submission* submit, const char* message) {
   give_back(submit);
@@ -186,6 +232,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
 
   release_answers(submit);
   clear_line(submit);
+  forget_answer_places(submit);
   submit->scan = quoting::start_scanner(ANSWER_DIALECT);
 
   // A command line that cannot fit even with empty answers, or (with safe
@@ -265,6 +312,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
     dos_put_text(machine_of(submit), batch_one ? WRITE_FAILED_ONE : WRITE_FAILED_TWO);
     dos_exit(machine_of(submit), 1);
   }
+  note_choice(submit, entry);
   dos_exit(machine_of(submit), 0);
 }
 
