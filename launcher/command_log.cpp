@@ -110,9 +110,14 @@ int open_log_file(const std::string& path, unsigned user, log_result& result) {
   if (handle < 0) {
     int error = errno;
     struct stat own;
-    if (error == ELOOP && lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+    bool stands = lstat(path.c_str(), &own) == 0;
+    if (error == ELOOP && stands && S_ISLNK(own.st_mode)) {
       result.refused = true;
       result.why = "it is a symbolic link";
+    } else if ((error == ENXIO || error == EISDIR) && stands && !S_ISREG(own.st_mode)) {
+      // A FIFO without a reader, a directory.
+      result.refused = true;
+      result.why = "it is not a regular file";
     } else {
       result.why = error_text(error);
     }
