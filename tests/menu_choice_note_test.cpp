@@ -3,7 +3,10 @@
 // the submenu entry's, bytes as the data file holds them) and where each
 // answer stands in the command lines of the batch file, which is the same
 // byte for byte as without the note. The places are checked against the
-// batch file's own bytes, as typed and with safe answers.
+// batch file's own bytes, as typed and with safe answers. (A host without
+// inherited descriptors, the Windows console, is handed none and notes
+// nothing.)
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -142,3 +145,4 @@ TEST_F(ChoiceNoteTest, NothingIsNotedWhenTheQuestionIsGivenUp) {
 }
 
 }  // namespace
+#endif  // _WIN32
