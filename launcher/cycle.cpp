@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "common/batch_lines.h"
+#include "common/choice_note.h"
 #include "common/data_format.h"
+#include "launcher/command_log.h"
 #include "launcher/decisions.h"
 #include "platform/files.h"
 
@@ -63,6 +65,9 @@ struct cycle {
   // The private working directory.
   std::string work;
   int work_fd = -1;
+  // The command log.
+  command_log log;
+  bool log_given = false;  // talvern-run.conf has a log line
 };
 
 // ---- Paths ----
@@ -523,6 +528,16 @@ bool read_settings(cycle& c) {
   c.safe_answers_off |= settings.safe_answers_off;
   c.no_compile |= settings.no_compile;
   c.allow_command |= settings.allow_command;
+  if (settings.log == "off") {
+    c.log.settings.place = log_place::none;
+  } else if (settings.log == "syslog") {
+    c.log.settings.place = log_place::system;
+  } else if (!settings.log.empty()) {
+    c.log.settings.place = log_place::file;
+    c.log.settings.file = settings.log;
+  }
+  c.log_given = !settings.log.empty();
+  c.log.settings.answers = settings.log_answers;
   return true;
 }
 
@@ -581,8 +596,9 @@ std::vector<std::string> words_of(const char* text, size_t length) {
 // Starts talvern with the arguments, handing over the data file checked
 // here and the Escape note; returns its exit status, and whether it noted
 // Escape.
-int run_menu(cycle& c, const std::vector<std::string>& arguments, bool& escaped) {
+int run_menu(cycle& c, const std::vector<std::string>& arguments, bool& escaped, std::string& choice) {
   escaped = false;
+  choice.clear();
   int data = -1;
   if (c.menu_fd >= 0) {
     lookup_result why;
@@ -599,6 +615,10 @@ int run_menu(cycle& c, const std::vector<std::string>& arguments, bool& escaped)
   if (data >= 0) (void)!symlinkat(("/dev/fd/" + std::to_string(data)).c_str(), c.work_fd, "TALVERN.DAT");
   int note[2] = {-1, -1};
   if (pipe2(note, O_CLOEXEC | O_NONBLOCK) != 0) note[0] = note[1] = -1;
+  // With a log, the menu notes the entry chosen and where its answers stand.
+  int chosen[2] = {-1, -1};
+  if (c.log.settings.place != log_place::none && pipe2(chosen, O_CLOEXEC | O_NONBLOCK) != 0)
+    chosen[0] = chosen[1] = -1;
   fflush(stdout);
   pid_t child = fork();
   if (child == 0) {
@@ -619,6 +639,11 @@ int run_menu(cycle& c, const std::vector<std::string>& arguments, bool& escaped)
     keep_open_in_child(note[1]);
     if (note[1] >= 0) setenv("TALVERN_ESCAPE_FD", std::to_string(note[1]).c_str(), 1);
     setenv("TALVERN_ESCAPE_NOTE", (c.work + "/escaped").c_str(), 1);
+    keep_open_in_child(chosen[1]);
+    if (chosen[1] >= 0)
+      setenv(choicenote::HANDLE_VARIABLE, std::to_string(chosen[1]).c_str(), 1);
+    else
+      unsetenv(choicenote::HANDLE_VARIABLE);
     // The answers given in this cycle, for Up at a question.
     setenv("TALVERN_ANSWER_HISTORY", (c.work + "/answers").c_str(), 1);
     // PATH for talvern, which runs in the private directory: relative
@@ -645,7 +670,18 @@ int run_menu(cycle& c, const std::vector<std::string>& arguments, bool& escaped)
     _exit(127);
   }
   if (note[1] >= 0) close(note[1]);
+  if (chosen[1] >= 0) close(chosen[1]);
   int code = child < 0 ? 1 : wait_for(child);
+  if (chosen[0] >= 0) {
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = read(chosen[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || choice.size() > choicenote::NOTE_ROOM) break;
+      choice.append(buffer, static_cast<size_t>(n));
+    }
+    close(chosen[0]);
+  }
   if (data >= 0) close(data);
   char byte;
   if (note[0] >= 0) {
@@ -654,6 +690,46 @@ int run_menu(cycle& c, const std::vector<std::string>& arguments, bool& escaped)
   }
   if (!escaped) escaped = faccessat(c.work_fd, "escaped", F_OK, AT_SYMLINK_NOFOLLOW) == 0;
   return code;
+}
+
+// ---- The command log ----
+
+std::string terminal_name() {
+  char name[FILE_PATH_SIZE];
+  if (!isatty(STDIN_FILENO) || ttyname_r(STDIN_FILENO, name, sizeof name) != 0) return "";
+  return name;
+}
+
+// The record of the commands about to run, written to the log; true when
+// a failure was told (the first one of the cycle).
+bool log_commands(cycle& c, const batchfile::batch_text& batch, const std::string& choice) {
+  if (c.log.settings.place == log_place::none) return false;
+  choicenote::note note{};
+  bool noted = choicenote::read_note(choice.data(), choice.size(), &note);
+  record_facts facts;
+  facts.when = time(nullptr);
+  facts.user = owner_of(getuid());
+  facts.terminal = terminal_name();
+  facts.menu_dir = c.menu_dir;
+  facts.entry_known = noted;
+  for (int i = 0; noted && i < note.title_count; ++i) facts.entry_path.emplace_back(note.titles[i], note.title_lengths[i]);
+  facts.command_lines =
+      logged_lines(batch.commands, batch.commands_length, noted ? &note : nullptr, c.log.settings.answers);
+  std::string message;
+  if (!write_record(c.log, format_record(facts), facts.when, getpid(), c.user, message)) return false;
+  say(message);
+  return true;
+}
+
+// Before the first menu: a log file that cannot be written, or is refused,
+// is told now (and the cycle goes on without it).
+void check_log_file(cycle& c) {
+  if (c.log.settings.place != log_place::file) return;
+  log_result result = probe_log_file(c.log.settings.file, c.user);
+  if (result.written) return;
+  c.log.told = true;
+  say(failure_message(c.log.settings, result));
+  wait_after_messages(c, "the commands will be run without a record");
 }
 
 int run_commands(cycle& c, const std::string& commands) {
@@ -678,7 +754,8 @@ int run_cycle(cycle& c, std::vector<std::string> arguments) {
     termios saved{};
     bool have_saved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
     bool escaped = false;
-    code = run_menu(c, arguments, escaped);
+    std::string choice;
+    code = run_menu(c, arguments, escaped, choice);
     if (code > 128) give_terminal_back(have_saved ? &saved : nullptr);
     end_if_signalled(c);
     if (code == 1 && escaped) {
@@ -713,12 +790,15 @@ int run_cycle(cycle& c, std::vector<std::string> arguments) {
       code = 1;
       break;
     }
+    bool told = log_commands(c, batch, choice);
     std::string commands = DEFINITIONS;
     commands.append(batch.commands, batch.commands_length);
     if (!commands.empty() && commands.back() == '\n') commands.pop_back();
     int status = run_commands(c, commands);
     end_if_signalled(c);
-    if (status != 0) {
+    if (status == 0 && told) {
+      wait_after_messages(c, "the commands were run without a record");
+    } else if (status != 0) {
       std::string prompt = std::string(PROGRAM_NAME) + ": the commands ended with exit status " +
                            std::to_string(status) + "; press Enter for the menu";
       (void)!write(STDERR_FILENO, prompt.data(), prompt.size());
@@ -786,6 +866,8 @@ int run_launcher(int argc, char** argv) {
   if (!choose_place(c) || !read_settings(c)) return 1;
   c.login_shell = started_as_login_shell(argc > 0 ? argv[0] : nullptr, c.self);
   if (c.login_shell && !c.safe_answers_off) c.safe_answers = true;
+  // A login menu writes to the system log unless its settings say otherwise.
+  if (c.login_shell && !c.log_given) c.log.settings.place = log_place::system;
 
   // ---- Called as a login shell with a command ----
   const std::vector<std::string>& words = c.opts.words;
@@ -838,6 +920,7 @@ int run_launcher(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
 
   if (!check_source(c)) finish(c, 1);
+  check_log_file(c);
 
   // ---- The user's shell for the commands ----
   // $SHELL, or the passwd entry's; /bin/sh when that is this launcher (a

@@ -148,6 +148,13 @@ bool read_conf(const char* bytes, size_t length, conf_settings& settings, int& l
       settings.no_compile = true;
     else if (setting == "allow-command")
       settings.allow_command = true;
+    else if (setting == "log syslog" || setting == "log off")
+      settings.log = setting.substr(4);
+    else if (setting.rfind("log /", 0) == 0 && setting.find(' ', 4) == std::string::npos &&
+             setting.find('\0') == std::string::npos)
+      settings.log = setting.substr(4);
+    else if (setting == "log-answers off" || setting == "log-answers on")
+      settings.log_answers = setting == "log-answers on";
     else if (!setting.empty())
       return false;
     at = end + 1;

@@ -53,6 +53,11 @@ struct conf_settings {
   bool safe_answers_off = false;  // "safe-answers off": not even as a login shell
   bool no_compile = false;
   bool allow_command = false;
+  // The command log: "log syslog", "log off" or "log FILE" (an absolute
+  // path of one word); the last such line holds. Empty when none was given.
+  std::string log;
+  // "log-answers off" writes *** for each answer ("log-answers on" undoes it).
+  bool log_answers = true;
 };
 // Reads the file's bytes: one setting a line, "#" starting a comment, a CR
 // before the line end allowed; words are separated by blanks and tabs. A

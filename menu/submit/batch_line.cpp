@@ -181,14 +181,47 @@ int inserted_length(const submission* submit, const char* answer) {
   return quoting::encoded_length(ANSWER_DIALECT, answer_context_here(submit), answer);
 }
 
+namespace {
+
+// Notes where the bytes [start, line_length) of the line being built, just
+// appended as an answer, stand in the line as it will be written (without
+// the bytes that are left out of it).
+void note_answer_place(submission* submit, int start) {
+  int length = submit->line_length - start;
+  int written = 0;
+  for (int i = 0; i < start; ++i)
+    if (static_cast<uint8_t>(submit->line_buffer[i]) != OMITTED_BYTE) ++written;
+  note_answer_span(submit, submit->command_lines, written, length);
+}
+
+}  // namespace
+
+void note_answer_span(submission* submit, int line, int start, int length) {
+  if (length <= 0) return;
+  if (submit->answer_place_count >= choicenote::MAX_SPANS) {
+    submit->places_lost = true;
+    return;
+  }
+  submit->answer_places[submit->answer_place_count++] = {
+      static_cast<uint16_t>(line), static_cast<uint16_t>(start), static_cast<uint16_t>(length)};
+}
+
 bool append_answer(submission* submit, const char* answer) {
-  if (!submit->safe_answers) return append_text(submit, answer);
+  int start = submit->line_length;
+  if (!submit->safe_answers) {
+    if (!append_text(submit, answer)) return false;
+    note_answer_place(submit, start);
+    return true;
+  }
   int room = LINE_LIMIT - submit->line_length;
   char* at = submit->line_buffer + submit->line_length;
   int length = quoting::encode_answer(ANSWER_DIALECT, answer_context_here(submit), answer, at, room);
   if (length < 0 || length > room) return false;
   submit->line_length += length;
   quoting::scan_answer(&submit->scan, at);
+  // A file of variables holds no answer in its command lines: the places of
+  // the answers are those of the assignments (submit.cpp).
+  if (ANSWER_DIALECT != quoting::shell_dialect::posix_sh) note_answer_place(submit, start);
   return true;
 }
 

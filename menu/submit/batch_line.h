@@ -79,7 +79,13 @@ int inserted_length(const submission* submit, const char* answer);
 // written for its place (outside quotes one single-quoted word '...' with
 // each ' as '\''; inside single quotes each ' as '\''; inside double
 // quotes \ $ ` " escaped by a backslash). False, and nothing appended, when
-// it would not fit or cannot be written there.
+// it would not fit or cannot be written there. A non-empty answer's place
+// in the command line is noted in the submission's answer_places.
 bool append_answer(submission* submit, const char* answer);
+
+// Notes for the launcher's log that the bytes [start, start + length) of
+// the command line `line` (counted from the first line after the batch
+// file's first) hold an answer; too many places lose them all.
+void note_answer_span(submission* submit, int line, int start, int length);
 
 }  // namespace talvern

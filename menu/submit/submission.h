@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/answer_quoting.h"
+#include "common/choice_note.h"
 #include "common/data_format.h"
 #include "menu/navigation/menu_state.h"
 #include "platform/files.h"
@@ -80,6 +81,16 @@ struct submission {
   // their questions (an owned array of `asked_count` owned texts).
   char** asked;
   int asked_count;
+
+  // Where the answers stand in the command lines of the batch file (for the
+  // note of the choice, common/choice_note.h): each non-empty answer
+  // appended, by the command line it goes into (the lines written so far
+  // count them) and its bytes there as written. `places_lost` when there
+  // were more than the note holds.
+  choicenote::answer_span answer_places[choicenote::MAX_SPANS];
+  int answer_place_count;
+  bool places_lost;
+  int command_lines;
 
   // The batch file, whether it is open, and whether a write or the close
   // failed since it was created.

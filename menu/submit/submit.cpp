@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/batch_lines.h"
+#include "common/choice_note.h"
 #include "common/data_format.h"
 #include "menu/navigation/text_panes.h"
 #include "menu/screen/keyboard.h"
@@ -87,7 +88,10 @@ bool answers_as_variables(const submission* submit) {
 // empty.
 void end_command_line(submission* submit) {
   if (submit->line_length > 0) {
-    if (!answers_as_variables(submit)) write_line(submit, submit->line_buffer);
+    if (!answers_as_variables(submit)) {
+      write_line(submit, submit->line_buffer);
+      ++submit->command_lines;
+    }
     if (submit->safe_answers) quoting::scan_byte(&submit->scan, '\n');
   }
   clear_line(submit);
@@ -111,16 +115,26 @@ void put_variable_name(submission* submit, int number) {
 // TALVERN_ANSWER_N='...': in single quotes nothing is special but the
 // quote, which ends them, stands escaped and opens them again. No byte of a
 // multi-byte character of any locale is a single quote.
+// The value's place in its line is noted for the launcher's log (the
+// assignments are the first lines after the batch file's first).
 void write_assignment(submission* submit, int number, const char* answer) {
+  char digits[16];
+  int start = static_cast<int>(sizeof ANSWER_VARIABLE - 1) +
+              std::snprintf(digits, sizeof digits, "%d", number) + 2;
+  int length = 0;
   put_variable_name(submit, number);
   put_file_text(submit, "='");
   for (const char* p = answer; *p; ++p) {
-    if (*p == '\'')
+    if (*p == '\'') {
       put_file_text(submit, "'\\''");
-    else
+      length += 4;
+    } else {
       put_file_byte(submit, static_cast<uint8_t>(*p));
+      ++length;
+    }
   }
   put_file_text(submit, "'\r\n");
+  note_answer_span(submit, number - 1, start, length);
 }
 
 // The expansion of the variable for the place: outside quotes
@@ -249,6 +263,50 @@ char* copy_answer(submission* submit, const char* answer) {
   return copy;
 }
 
+void forget_answer_places(submission* submit) {
+  submit->answer_place_count = 0;
+  submit->places_lost = false;
+  submit->command_lines = 0;
+}
+
+// Tells the launcher, on the descriptor it handed over (if any), which
+// entry was chosen and where the answers stand in the batch file just
+// written (common/choice_note.h). Places that the note cannot hold give
+// no note at all: the launcher then knows nothing of the choice.
+void note_choice(submission* submit, const entry_record* entry) {
+  const char* handed = dos_getenv(machine_of(submit), choicenote::HANDLE_VARIABLE);
+  if (handed == nullptr) return;
+  int handle = file_inherited(handed, false);
+  if (handle < 0) return;
+  choicenote::note note;
+  char text[choicenote::NOTE_ROOM];
+  const menu_state* menus = submit->menus;
+  const char* names[choicenote::MAX_TITLES] = {};
+  int count = 0;
+  if (menus->current_level == 2 && menus->submenu && menus->submenu->title) names[count++] = menus->submenu->title;
+  names[count++] = entry->name ? entry->name : "";
+  size_t length = 0;
+  note.title_count = count;
+  bool whole = !submit->places_lost;
+  for (int i = 0; i < count && whole; ++i) {
+    size_t n = std::strlen(names[i]);
+    if (n > choicenote::TITLE_ROOM) whole = false;
+    else {
+      std::memcpy(note.titles[i], names[i], n);
+      note.title_lengths[i] = n;
+    }
+  }
+  note.span_count = submit->answer_place_count;
+  std::memcpy(note.spans, submit->answer_places, sizeof(choicenote::answer_span) * static_cast<size_t>(note.span_count));
+  if (whole) length = choicenote::format_note(note, text, sizeof text);
+  for (size_t done = 0; done < length;) {
+    long n = file_write(handle, text + done, length - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  file_close(handle);
+}
+
 [[noreturn]] void fail_on_console(submission* submit, const char* message) {
   give_back(submit);
   dos_put_text(machine_of(submit), message);
@@ -330,6 +388,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
 
   release_answers(submit);
   clear_line(submit);
+  forget_answer_places(submit);
   submit->scan = quoting::start_scanner(ANSWER_DIALECT);
 
   // A command line that cannot fit even with empty answers, or (with safe
@@ -433,6 +492,7 @@ void submit_entry(submission* submit, const entry_record* entry) {
     dos_put_text(machine_of(submit), batch_one ? WRITE_FAILED_ONE : WRITE_FAILED_TWO);
     dos_exit(machine_of(submit), 1);
   }
+  note_choice(submit, entry);
   dos_exit(machine_of(submit), 0);
 }
 

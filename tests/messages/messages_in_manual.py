@@ -4,10 +4,10 @@
 messages_in_manual.py SOURCE-DIRECTORY
 
 The messages are taken from the sources as they are now: every string
-literal of the C++ sources of menu/, prep/, common/ and platform/ (adjacent
-literals joined) that holds at least two words, and every message of the
-launcher (its say "..." lines and the printf formats it writes to standard
-error). What is not a message is left out by the table NOT_MESSAGES below
+literal of the C++ sources of menu/, prep/, common/, platform/ and
+launcher/ (adjacent literals joined) that holds at least two words, and
+every message of a launcher written as a shell script (its say "..." lines
+and the printf formats it writes to standard error). What is not a message is left out by the table NOT_MESSAGES below
 (the usage texts, what goes into the files the programs write). Each
 message must be found in the text of man/*.1 and man/talvern.5: its
 placeholders (%d, %s, %lu, a shell's $name) stand for any short text, its
@@ -39,6 +39,8 @@ NOT_MESSAGES = [
     # Compile-time checks' texts.
     ("platform/keys.cpp", r"^two named keys share a code$"),
     ("prep/header/header.h", r"^one initialiser for each attribute$"),
+    # The shell definitions that the launcher puts before the commands.
+    ("launcher/cycle.cpp", r"^pause\(\) \{"),
     # The line number forms that the editors' form of a message leaves out.
     ("prep/core/diagnostics.cpp", r"^(, )?(at|in) [Ll]ine( #-?)?$"),
 ]
