@@ -20,8 +20,10 @@
 #     milliseconds from the first key to the last byte, beside a floor of
 #     the last key's time (120 ms) and the floor bytes of the whole change
 #     over the line's rate, and whether the final screen is a fast run's;
-#   - the first screen and a whole redraw (SIGWINCH) with TERM=vt100, beside
-#     the floor of a terminal without erase-characters (floor.py --no-ech);
+#   - the first screen and a whole redraw (SIGWINCH) with TERM=vt100, screen
+#     and tmux-256color (none of them erases in the current background or
+#     has erase-characters), beside the floor of such a terminal (floor.py
+#     --no-ech);
 #   - first-screen time and peak memory beside dialog (compare.sh, N rounds
 #     in turn, medians), and wake-ups and CPU time over SECONDS idle.
 # Prints markdown tables. Needs /usr/bin/python3 with python3-pyte, strace,
@@ -169,16 +171,17 @@ for label in "${labels[@]}"; do
 done
 echo
 
-echo "## TERM=vt100: bytes beside the floor without erase-characters"
+echo "## Without background colour erase and erase-characters: bytes beside the floor"
 echo
-echo "| build | menu | first screen | floor | ratio | whole redraw | floor | ratio |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| build | TERM | menu | first screen | floor | ratio | whole redraw | floor | ratio |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for label in "${labels[@]}"; do
   program=$(cat "$work/$label/program")
+  for term in vt100 screen tmux-256color; do
   for menu in eight example; do
-    vt=$work/$label/vt100.$menu
-    "$python" "$steps" --term vt100 --cwd "$work/$label/$menu" --out "$vt" -- "$program" -- first redraw >"$vt.txt"
-    row="| $label | $menu"
+    vt=$work/$label/$term.$menu
+    "$python" "$steps" --term "$term" --cwd "$work/$label/$menu" --out "$vt" -- "$program" -- first redraw >"$vt.txt"
+    row="| $label | $term | $menu"
     for n in 0 1; do
       bytes=$(stat -c %s "$vt/step$n.raw")
       # Each is a screen from a clear: its floor as a first screen.
@@ -186,6 +189,7 @@ for label in "${labels[@]}"; do
       row="$row | $bytes | $f | $(awk -v a="$bytes" -v b="$f" 'BEGIN { printf "%.2f", a / b }')"
     done
     echo "$row |"
+  done
   done
 done
 echo
