@@ -949,3 +949,42 @@ TEST_P(EncoderBlanks, AreWrittenInThePenThatHasTheirBackground) {
 INSTANTIATE_TEST_SUITE_P(BackgroundColourErase, EncoderBlanks, ::testing::ValuesIn(BLANK_CASES));
 
 }  // namespace
+
+// ---- Eight colours -------------------------------------------------------------------
+
+// On a terminal of eight colours (bright characters shown in bold, which
+// such a terminal brightens; bright backgrounds as the dark ones) no
+// attribute whose two PC colours differ comes out with the foreground the
+// terminal shows equal to the background: nothing drawn is invisible.
+TEST(EncoderEightColours, NoTwoDifferentPcColoursShowAsOne) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  for (const char* term : {"xterm", "screen", "linux"}) {
+    SCOPED_TRACE(term);
+    rig r(term, true, 25, 80);
+    ASSERT_EQ(r.encoder.colours, 8);
+    for (int a = 0; a < 256; ++a) {
+      int pc_foreground = a & 0x0F, pc_background = (a >> 4) & 0x0F;
+      term_look look = look_of(r.encoder, screen_cell{'A', static_cast<uint8_t>(a)});
+      ASSERT_FALSE(look.flags & LOOK_REVERSE) << a;
+      ASSERT_GE(look.foreground, 0);
+      ASSERT_LT(look.foreground, 8);
+      ASSERT_GE(look.background, 0);
+      ASSERT_LT(look.background, 8);
+      int shown_foreground = look.foreground + ((look.flags & LOOK_BOLD) ? 8 : 0);
+      if (pc_foreground != pc_background) {
+        EXPECT_NE(shown_foreground, look.background)
+            << "attribute 0x" << std::hex << a << " shows as colour " << std::dec
+            << shown_foreground << " on " << look.background;
+      }
+    }
+    // The title of the example in black on dark grey, drawn and replayed.
+    static cells_t cells;
+    fill(cells, ' ', 0x17);
+    text(cells, 1, 30, "TITLE", 0x80);
+    emulator emu(25, 80, r.caps);
+    std::string sent = r.clear_and_draw(cells);
+    emu.feed(sent);
+    expect_screen(r, emu, cells, "a title in black on dark grey");
+    EXPECT_EQ(emu.at(1, 30).flags & LOOK_BOLD, LOOK_BOLD);
+  }
+}
