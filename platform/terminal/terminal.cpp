@@ -584,13 +584,17 @@ bool flush_output(terminal_machine& t, size_t budget = static_cast<size_t>(-1), 
     encode_clear(&e, t.screen.cells, &t.out);
   }
   bool whole = encode_some_changes(&e, t.screen.cells, &t.out, budget);
-  if (whole && !hide) {
+  // A terminal that cannot hide the cursor has it where the screen's
+  // cursor stands, hidden or not (the menu keeps it on the bar), rather
+  // than wherever the drawing stopped.
+  bool can_hide = terminal_string("civis") != nullptr;
+  if (whole && (!hide || !can_hide)) {
     int y = e.origin_row + t.screen.cursor_row, x = e.origin_column + t.screen.cursor_column;
     if (t.screen.cursor_row >= 0 && t.screen.cursor_row < SCREEN_ROWS &&
         t.screen.cursor_column >= 0 && t.screen.cursor_column < SCREEN_COLUMNS && y < e.lines &&
         x < e.columns)
       encode_move(&e, y, x, &t.out);
-    if (t.cursor_shown != 1) {
+    if (!hide && t.cursor_shown != 1) {
       buffer_put_cap(&t.out, terminal_string("cnorm"));
       t.cursor_shown = 1;
     }
