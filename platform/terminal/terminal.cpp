@@ -221,17 +221,22 @@ void capture_exit_sequence(terminal_machine& t) {
 
 // The strings that switch mouse reports on and off: the description's XM
 // (xterm's SGR reports, mode 1006), else the SGR mode's own when the mouse
-// key of the description is its report; none for other terminals.
+// key of the description is its report, or when the terminal is tmux or
+// screen (whose descriptions name the older report, while both take the
+// SGR mode); none for other terminals.
 void read_mouse_strings(terminal_machine& t) {
   t.mouse_on_text[0] = t.mouse_off_text[0] = 0;
   const char* switch_cap = terminal_string("XM");
   const char* mouse_key = terminal_string("kmous");
+  bool sgr_reports = mouse_key && (std::strcmp(mouse_key, "\033[<") == 0 ||
+                                   (std::strcmp(mouse_key, "\033[M") == 0 &&
+                                    (terminal_family_is("tmux") || terminal_family_is("screen"))));
   if (switch_cap) {
     const char* on = terminal_param(switch_cap, 1, 0);
     if (on) std::snprintf(t.mouse_on_text, sizeof t.mouse_on_text, "%s", on);
     const char* off = terminal_param(switch_cap, 0, 0);
     if (off) std::snprintf(t.mouse_off_text, sizeof t.mouse_off_text, "%s", off);
-  } else if (mouse_key && std::strcmp(mouse_key, "\033[<") == 0) {
+  } else if (sgr_reports) {
     std::snprintf(t.mouse_on_text, sizeof t.mouse_on_text, "\033[?1000h\033[?1006h");
     std::snprintf(t.mouse_off_text, sizeof t.mouse_off_text, "\033[?1006l\033[?1000l");
   }
