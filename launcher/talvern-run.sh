@@ -62,7 +62,8 @@
 # Settings of a menu: a file talvern-run.conf in the menu directory may hold
 # the lines "safe-answers", "no-compile" and "allow-command" (each like the
 # option of that name; "#" starts a comment; a CR before the line end is
-# allowed). Any other line, and a conf file that cannot be read or is not a
+# allowed), and "no-animation" (the menu gets TALVERN_NO_ANIMATION=1).
+# Any other line, and a conf file that cannot be read or is not a
 # regular file, end the cycle with exit code 1 before any menu. The
 # environment variables TALVERN_SAFE_ANSWERS and TALVERN_ALLOW_COMMAND set
 # to 1, yes, true or on (in any case) do the same; 0, no, false or off (or
@@ -456,6 +457,7 @@ if [ -n "$menu_dir" ]; then
         safe-answers) safe_answers=1 ;;
         no-compile) no_compile=1 ;;
         allow-command) allow_command=1 ;;
+        no-animation) TALVERN_NO_ANIMATION=1; export TALVERN_NO_ANIMATION ;;
         *)
           say "$conf_file, line $line_number: unknown setting \"$setting\"; nothing is started"
           exit 1

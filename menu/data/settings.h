@@ -59,6 +59,10 @@ struct menu_settings {
   bool cursor_on_bar;
   // No mouse reports asked for (--no-mouse, TALVERN_NO_MOUSE=1).
   bool no_mouse;
+  // The submenu's opening and closing arrows are drawn but not shown step
+  // by step (--no-animation, TALVERN_NO_ANIMATION=1): for a slow line whose
+  // terminal reports a fast one; the screen after them is the same.
+  bool no_animation;
 };
 
 // The built-in monochrome set.
