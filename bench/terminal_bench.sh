@@ -16,6 +16,9 @@
 #     read at 960 bytes a second: milliseconds from the key to the last byte,
 #     beside the floor bytes of the open over 960 B/s, and whether the final
 #     screen equals the one of a fast run;
+#   - the same open on a pseudo-terminal that reports 38400 baud (as one
+#     behind ssh does whatever the link) read at 960 bytes a second, with
+#     and without --no-animation;
 #   - five Down keys 30 ms apart on such lines of 9600 and 2400 baud:
 #     milliseconds from the first key to the last byte, beside a floor of
 #     the last key's time (120 ms) and the floor bytes of the whole change
@@ -145,6 +148,30 @@ for label in "${labels[@]}"; do
   same=no
   [ "$(grep '^screen' "$slow.txt")" = "$(grep '^screen' "$slow.fast.txt")" ] && same=yes
   echo "| $label | $(field "$slow.txt" 2 bytes) | $ms | $floor_ms | $ratio | $same |"
+done
+echo
+
+echo "## The submenu open on a pseudo-terminal that reports 38400 baud, read at 960 B/s (a slow link behind ssh)"
+echo
+echo "| build | options | bytes | ms from the key to the last byte | its floor bytes / 960 B/s | ratio | final screen as on a fast line |"
+echo "|---|---|---|---|---|---|---|"
+for label in "${labels[@]}"; do
+  program=$(cat "$work/$label/program")
+  for options in "" "--no-animation"; do
+    slow=$work/$label/ssh$options
+    # shellcheck disable=SC2086
+    "$python" "$steps" --baud 38400 --rate 960 --settle 400 --cwd "$work/$label/example" --out "$slow" \
+      -- "$program" $options -- first right >"$slow.txt"
+    # shellcheck disable=SC2086
+    "$python" "$steps" --cwd "$work/$label/example" --out "$slow.fast" -- "$program" $options -- first right >"$slow.fast.txt"
+    ms=$(field "$slow.txt" 2 ms)
+    open_floor=$(cat "$work/$label/open_floor")
+    floor_ms=$(awk -v b="$open_floor" 'BEGIN { printf "%.0f", b / 960 * 1000 }')
+    ratio=$(awk -v a="$ms" -v b="$floor_ms" 'BEGIN { printf "%.2f", a / b }')
+    same=no
+    [ "$(grep '^screen' "$slow.txt")" = "$(grep '^screen' "$slow.fast.txt")" ] && same=yes
+    echo "| $label | ${options:-none} | $(field "$slow.txt" 2 bytes) | $ms | $floor_ms | $ratio | $same |"
+  done
 done
 echo
 

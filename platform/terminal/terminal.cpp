@@ -450,6 +450,11 @@ bool big_enough(int rows, int columns) {
   char shown[256];
   visible::form(term, term ? std::strlen(term) : 0, shown, sizeof shown);
   std::fprintf(stderr, "The menu cannot use this terminal (TERM=%s)%s.\n", shown, why);
+  // A terminal without a description: the way on for someone typing at it.
+  if (!*why && isatty(STDIN_FILENO))
+    std::fprintf(stderr,
+                 "Set TERM to the terminal in use (such as xterm-256color), or give --lines for "
+                 "the menu as lines.\n");
   std::exit(1);
 }
 
@@ -468,10 +473,24 @@ void show_size_notice(terminal_machine& t) {
   encoder_forget(&e);
   encode_pen_reset(&e, &t.out);
   if (t.caps.clear) buffer_put_cap(&t.out, t.caps.clear);
-  static const char NOTICE[] = "The menu needs a terminal of at least 80 columns and 24 lines.";
-  size_t length = sizeof NOTICE - 1;
+  // The longest form that fits on the line (the last column is left free,
+  // so that nothing wraps); only the shortest is ever cut.
+  static const char* const NOTICES[] = {
+      "The menu needs a terminal of at least 80 columns and 24 lines.",
+      "The menu needs a terminal of at least 80 columns, 24 lines.",
+      "The menu needs at least 80 columns and 24 lines.",
+      "The menu needs at least 80x24.",
+      "Needs 80x24.",
+      "80x24",
+  };
   size_t room = e.columns > 1 ? static_cast<size_t>(e.columns - 1) : 0;
-  buffer_put(&t.out, NOTICE, length < room ? length : room);
+  const char* notice = NOTICES[0];
+  for (const char* form : NOTICES) {
+    notice = form;
+    if (std::strlen(form) <= room) break;
+  }
+  size_t length = std::strlen(notice);
+  buffer_put(&t.out, notice, length < room ? length : room);
   encoder_forget(&e);
   send_output(t);
 }

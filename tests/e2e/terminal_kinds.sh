@@ -5,7 +5,9 @@
 # the bar and a second click chooses; under vt100, which cannot hide the
 # cursor, the cursor stands on the highlighted entry (in the main menu and
 # in a submenu) rather than where the drawing stopped, while under
-# xterm-256color it stays hidden.
+# xterm-256color it stays hidden. And two dead ends: the notice of a
+# terminal too small fits its width, and an unknown TERM at a terminal
+# suggests --lines.
 # Arguments: the build directory and the source directory.
 set -u
 export LC_ALL=C.UTF-8
@@ -96,6 +98,34 @@ start_menu hidden xterm-256color
 [ "$(flag hidden cursor_flag)" = 0 ] && pass "xterm-256color: the cursor hidden" ||
   fail "xterm-256color: the cursor shown at $(cursor hidden)"
 tmux_ send-keys -t hidden Escape
+
+# ---- Dead ends: a small terminal, an unknown TERM ------------------------------------
+# The notice while the terminal is too small: the longest form that fits
+# the width, on one line, never cut.
+start_menu small xterm-256color
+for size in '60 The menu needs a terminal of at least 80 columns, 24 lines.' \
+  '40 The menu needs at least 80x24.' '20 Needs 80x24.'; do
+  width=${size%% *} notice=${size#* }
+  tmux_ resize-window -t small -x "$width" -y 20 >/dev/null 2>&1
+  if wait_until 5 eval '[ "$(screen small | grep -v "^$")" = "$notice" ]'; then
+    pass "too small at $width columns: \"$notice\""
+  else
+    fail "too small at $width columns: the screen shows"; screen small
+  fi
+done
+tmux_ resize-window -t small -x 80 -y 25 >/dev/null 2>&1
+wait_until 5 eval "screen small | grep -q 'Second entry'" || fail "large enough again: not drawn"
+tmux_ send-keys -t small Escape
+
+# An unknown TERM at a terminal: the refusal and the way on.
+tmux_ new-session -d -s unknown -x 80 -y 25 \
+  "cd '$work' && env TERM=nosuch-terminal LANG=C.UTF-8 '$talvern' 2>unknown.err; echo EXIT=\$?; sleep 60" >/dev/null
+wait_for_pane unknown -E '^EXIT=1$' 5 || fail "unknown TERM: no exit code 1"
+printf '%s\n' 'The menu cannot use this terminal (TERM=nosuch-terminal).' \
+  'Set TERM to the terminal in use (such as xterm-256color), or give --lines for the menu as lines.' \
+  >"$work/unknown.want"
+cmp -s "$work/unknown.err" "$work/unknown.want" && pass "unknown TERM: the message suggests --lines" ||
+  fail "unknown TERM: the message is $(cat "$work/unknown.err")"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "all terminal kinds checks passed"
