@@ -16,12 +16,17 @@
 #     read at 960 bytes a second: milliseconds from the key to the last byte,
 #     beside the floor bytes of the open over 960 B/s, and whether the final
 #     screen equals the one of a fast run;
+#   - the same open on a pseudo-terminal that reports 38400 baud (as one
+#     behind ssh does whatever the link) read at 960 bytes a second, with
+#     and without --no-animation;
 #   - five Down keys 30 ms apart on such lines of 9600 and 2400 baud:
 #     milliseconds from the first key to the last byte, beside a floor of
 #     the last key's time (120 ms) and the floor bytes of the whole change
 #     over the line's rate, and whether the final screen is a fast run's;
-#   - the first screen and a whole redraw (SIGWINCH) with TERM=vt100, beside
-#     the floor of a terminal without erase-characters (floor.py --no-ech);
+#   - the first screen and a whole redraw (SIGWINCH) with TERM=vt100, screen
+#     and tmux-256color (none of them erases in the current background or
+#     has erase-characters), beside the floor of such a terminal (floor.py
+#     --no-ech);
 #   - first-screen time and peak memory beside dialog (compare.sh, N rounds
 #     in turn, medians), and wake-ups and CPU time over SECONDS idle.
 # Prints markdown tables. Needs /usr/bin/python3 with python3-pyte, strace,
@@ -146,6 +151,30 @@ for label in "${labels[@]}"; do
 done
 echo
 
+echo "## The submenu open on a pseudo-terminal that reports 38400 baud, read at 960 B/s (a slow link behind ssh)"
+echo
+echo "| build | options | bytes | ms from the key to the last byte | its floor bytes / 960 B/s | ratio | final screen as on a fast line |"
+echo "|---|---|---|---|---|---|---|"
+for label in "${labels[@]}"; do
+  program=$(cat "$work/$label/program")
+  for options in "" "--no-animation"; do
+    slow=$work/$label/ssh$options
+    # shellcheck disable=SC2086
+    "$python" "$steps" --baud 38400 --rate 960 --settle 400 --cwd "$work/$label/example" --out "$slow" \
+      -- "$program" $options -- first right >"$slow.txt"
+    # shellcheck disable=SC2086
+    "$python" "$steps" --cwd "$work/$label/example" --out "$slow.fast" -- "$program" $options -- first right >"$slow.fast.txt"
+    ms=$(field "$slow.txt" 2 ms)
+    open_floor=$(cat "$work/$label/open_floor")
+    floor_ms=$(awk -v b="$open_floor" 'BEGIN { printf "%.0f", b / 960 * 1000 }')
+    ratio=$(awk -v a="$ms" -v b="$floor_ms" 'BEGIN { printf "%.2f", a / b }')
+    same=no
+    [ "$(grep '^screen' "$slow.txt")" = "$(grep '^screen' "$slow.fast.txt")" ] && same=yes
+    echo "| $label | ${options:-none} | $(field "$slow.txt" 2 bytes) | $ms | $floor_ms | $ratio | $same |"
+  done
+done
+echo
+
 echo "## Five Down keys 30 ms apart on a slow line, read at its rate"
 echo
 echo "| build | baud | bytes | ms from the first key to the last byte | floor ms | ratio | final screen as on a fast line |"
@@ -169,16 +198,17 @@ for label in "${labels[@]}"; do
 done
 echo
 
-echo "## TERM=vt100: bytes beside the floor without erase-characters"
+echo "## Without background colour erase and erase-characters: bytes beside the floor"
 echo
-echo "| build | menu | first screen | floor | ratio | whole redraw | floor | ratio |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| build | TERM | menu | first screen | floor | ratio | whole redraw | floor | ratio |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for label in "${labels[@]}"; do
   program=$(cat "$work/$label/program")
+  for term in vt100 screen tmux-256color; do
   for menu in eight example; do
-    vt=$work/$label/vt100.$menu
-    "$python" "$steps" --term vt100 --cwd "$work/$label/$menu" --out "$vt" -- "$program" -- first redraw >"$vt.txt"
-    row="| $label | $menu"
+    vt=$work/$label/$term.$menu
+    "$python" "$steps" --term "$term" --cwd "$work/$label/$menu" --out "$vt" -- "$program" -- first redraw >"$vt.txt"
+    row="| $label | $term | $menu"
     for n in 0 1; do
       bytes=$(stat -c %s "$vt/step$n.raw")
       # Each is a screen from a clear: its floor as a first screen.
@@ -186,6 +216,7 @@ for label in "${labels[@]}"; do
       row="$row | $bytes | $f | $(awk -v a="$bytes" -v b="$f" 'BEGIN { printf "%.2f", a / b }')"
     done
     echo "$row |"
+  done
   done
 done
 echo

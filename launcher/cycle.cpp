@@ -527,6 +527,7 @@ bool read_settings(cycle& c) {
   c.safe_answers |= settings.safe_answers;
   c.safe_answers_off |= settings.safe_answers_off;
   c.no_compile |= settings.no_compile;
+  if (settings.no_animation) setenv("TALVERN_NO_ANIMATION", "1", 1);
   c.allow_command |= settings.allow_command;
   if (settings.log == "off") {
     c.log.settings.place = log_place::none;

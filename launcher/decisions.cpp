@@ -144,6 +144,8 @@ bool read_conf(const char* bytes, size_t length, conf_settings& settings, int& l
       settings.safe_answers = true;
     else if (setting == "safe-answers off")
       settings.safe_answers_off = true;
+    else if (setting == "no-animation")
+      settings.no_animation = true;
     else if (setting == "no-compile")
       settings.no_compile = true;
     else if (setting == "allow-command")

@@ -51,6 +51,7 @@ yes_no environment_setting(const char* name, const char* value, std::string& mes
 struct conf_settings {
   bool safe_answers = false;
   bool safe_answers_off = false;  // "safe-answers off": not even as a login shell
+  bool no_animation = false;      // the menu gets TALVERN_NO_ANIMATION=1
   bool no_compile = false;
   bool allow_command = false;
   // The command log: "log syslog", "log off" or "log FILE" (an absolute

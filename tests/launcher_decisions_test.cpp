@@ -173,6 +173,7 @@ TEST(LauncherSettingsTest, ConfLinesAndNulBytes) {
   const conf_case cases[] = {
       {"safe-answers\n", true, 1, ""},
       {"safe-answers off\n", true, 1, ""},
+      {"no-animation\n", true, 1, ""},
       {"safe-answers on\n", false, 1, "safe-answers on"},
       {"# comment\n\n  no-compile  # why\r\nallow-command", true, 3, ""},
       {"safe_answers\n", false, 1, "safe_answers"},

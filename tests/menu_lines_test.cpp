@@ -1,11 +1,14 @@
 // The menu as lines: a whole dialogue written and typed line by line, the
 // same batch files as the screen writes for the same choices, the ways out
 // and their exit codes, and what starts it.
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "menu/lines/lines.h"
+#include "menu/submit/answer_history.h"
 #include "support/data_builder.h"
 #include "support/menu_fixture.h"
 
@@ -72,9 +75,9 @@ TEST_F(LinesTest, AWholeDialogueLineByLine) {
   EXPECT_EQ(run_lines({"?2", "?", "gr", "zz", "7", "1", "?2", "", "0", "GREE", long_name, name}), 0);
   const std::string want =
       "LINES TEST\n" + MAIN_MENU +
-      // ?2 and ? describe the second entry (the blanks that justify it stay).
-      "Says  hello to the one\nnamed, twice over.\n"
-      "Says  hello to the one\nnamed, twice over.\n"
+      // ?2 and ? describe the second entry, as one paragraph.
+      "Says hello to the one named, twice over.\n"
+      "Says hello to the one named, twice over.\n"
       "More than one title begins with gr; type more of it, or its number.\n"
       "No title begins with zz.\n"
       "There is no entry 7.\n" +
@@ -208,7 +211,78 @@ TEST_F(LinesTest, TextsOfTheFileWithoutEscapesAndWithTheirControlsVisible) {
   write_data_file(data);
   EXPECT_EQ(run_lines({"?1", "q"}), 1);
   EXPECT_EQ(mem_console(mem), std::string("Title bell^G\nMain\n 1 One^A2J\n") + MAIN_HELP +
-                               "A   bc\nsecond line\n");
+                               "A bc second line\n");
+}
+
+// A description is read aloud as one paragraph: its lines joined by a
+// blank, every run of blanks (packed, justifying, at a line's start or end,
+// empty lines) as one blank.
+struct paragraph_case {
+  const char* name;
+  std::string description;  // as the data file holds it
+  const char* shown;        // the line written for ?1
+};
+void PrintTo(const paragraph_case& c, std::ostream* os) { *os << c.name; }
+
+class LinesParagraphTest : public LinesTest, public ::testing::WithParamInterface<paragraph_case> {};
+
+TEST_P(LinesParagraphTest, ADescriptionIsOneParagraph) {
+  const paragraph_case& c = GetParam();
+  built_data data = simple_menu(1);
+  data.main_title = "Main";
+  data.entries[0].name = "One";
+  data.entries[0].description = c.description;
+  write_data_file(data);
+  EXPECT_EQ(run_lines({"?1", "q"}), 1);
+  std::string out = mem_console(mem);
+  std::string help = std::string(MAIN_HELP);
+  size_t at = out.find(help);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.substr(at + help.size()), std::string(c.shown) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, LinesParagraphTest,
+    ::testing::Values(
+        paragraph_case{"justified lines", "Says  hello to the one\nnamed,  twice  over.",
+                       "Says hello to the one named, twice over."},
+        paragraph_case{"packed runs of blanks", std::string("Lists\x84the\x82" "files\nhere."),
+                       "Lists the files here."},
+        paragraph_case{"blanks at the ends of lines and an empty line",
+                       "  First line.   \n\n  Second line.  \n\n", "First line. Second line."},
+        paragraph_case{"an ESC pair of no width between words", std::string("A \x1bxB\nC"), "A B C"},
+        paragraph_case{"one line", "Only this.", "Only this."},
+        paragraph_case{"blanks only", "   \n  ", "Entry 1 has no description."}),
+    [](const ::testing::TestParamInfo<paragraph_case>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
+
+// Up at a question (with Enter, as a line brings it) gives the last answer
+// to the same question, as on the screen; without one the question is
+// asked again.
+TEST_F(LinesTest, UpAtAQuestionBringsBackTheLastAnswer) {
+  std::string history = directory + "/history";
+  mem_set_env(mem, ANSWER_HISTORY_VARIABLE, history.c_str());
+  EXPECT_EQ(run_lines({"2", "\x1b[A", "Ann"}), 0);
+  EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("echo Hello Ann and Ann"));
+  std::string first = mem_console(mem);
+  EXPECT_NE(first.find("Your name?\nThere is no earlier answer to this question to bring back; "
+                       "type one.\nYour name?\n"),
+            std::string::npos)
+      << first;
+
+  reset_menu_program();
+  std::remove("MENUSUB1.BAT");
+  mem_set_env(mem, ANSWER_HISTORY_VARIABLE, history.c_str());
+  // The key as the terminal sends it in either cursor-key mode.
+  EXPECT_EQ(run_lines({"2", "\x1bOA"}), 0);
+  EXPECT_EQ(read_file("MENUSUB1.BAT"), batch_with("echo Hello Ann and Ann"));
+  std::string second = mem_console(mem);
+  EXPECT_NE(second.find("Your name?\nAnn\n"), std::string::npos) << second;
+  EXPECT_EQ(second.find('\x1b'), std::string::npos);
 }
 
 // ---- Reading a typed line ------------------------------------------------

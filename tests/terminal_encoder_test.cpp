@@ -874,3 +874,117 @@ TEST_P(EncoderBytes, SendsTheScreenWithoutWhatTheTerminalDoesNotNeed) {
 INSTANTIATE_TEST_SUITE_P(WithoutEraseCharacters, EncoderBytes, ::testing::ValuesIn(BYTES_CASES));
 
 }  // namespace
+
+// ---- Blanks on terminals without background colour erase --------------------------
+
+// A blank shows only its background. Where the terminal does not erase in
+// the current background, every blank is written: in the current pen when
+// that has the blank's background, else in it with only the background
+// changed. Where it does, short blank runs keep their own colours (as
+// they always were). Each case draws one row of a blue screen with a
+// bright cyan border, replays it, and looks for the row's bytes.
+namespace {
+
+struct blank_case {
+  const char* name;
+  const char* term;
+  void (*row)(cells_t&);  // what row 5 holds on a screen of blanks in 0x17
+  const char* wanted;     // bytes the first screen holds
+  bool foreground_redraws;  // blanks that change only their foreground are sent again
+};
+
+void border_blanks(cells_t& c) {
+  c[5][0] = {0xBA, 0x1B};
+  run(c, 5, 1, 3, ' ', 0x17);
+  c[5][4] = {0xB3, 0x1B};
+}
+
+void green_blanks(cells_t& c) {
+  text(c, 5, 10, "ab", 0x1E);
+  run(c, 5, 12, 3, ' ', 0x20);
+  text(c, 5, 15, "cd", 0x1E);
+}
+
+const blank_case BLANK_CASES[] = {
+    {"blanks between border glyphs, in the border's pen", "screen", border_blanks,
+     "\xe2\x95\x91   \xe2\x94\x82", false},
+    {"the same on tmux", "tmux-256color", border_blanks, "\xe2\x95\x91   \xe2\x94\x82", false},
+    {"blanks in another background: only the background changes", "screen", green_blanks,
+     "ab\x1b[42m   \x1b[44mcd", false},
+    {"the same on tmux", "tmux-256color", green_blanks, "ab\x1b[42m   \x1b[44mcd", false},
+    {"with background colour erase, blanks in their own colours", "xterm-256color",
+     border_blanks, "\xe2\x95\x91\x1b[37m   \x1b[96m\xe2\x94\x82", true},
+    {"the same in another background", "xterm-256color", green_blanks,
+     "ab\x1b[30;42m   \x1b[93;44mcd", true},
+};
+
+void PrintTo(const blank_case& c, std::ostream* os) { *os << c.term << ": " << c.name; }
+
+class EncoderBlanks : public ::testing::TestWithParam<blank_case> {
+ protected:
+  void SetUp() override { std::setlocale(LC_ALL, "C.UTF-8"); }
+};
+
+TEST_P(EncoderBlanks, AreWrittenInThePenThatHasTheirBackground) {
+  const blank_case& c = GetParam();
+  static cells_t cells;
+  fill(cells, ' ', 0x17);
+  c.row(cells);
+  rig r(c.term, true, 25, 80);
+  emulator emu(25, 80, r.caps);
+  std::string sent = r.clear_and_draw(cells);
+  emu.feed(sent);
+  expect_screen(r, emu, cells, "first screen");
+  EXPECT_NE(sent.find(c.wanted), std::string::npos) << ::testing::PrintToString(sent);
+  EXPECT_EQ(r.draw(cells), "") << "nothing is sent when nothing changed";
+  // The blanks of the row in another foreground, the same background.
+  for (auto& cell : cells[5])
+    if (cell.character == ' ') cell.attribute = static_cast<uint8_t>((cell.attribute & 0xF0) | 0x0C);
+  sent = r.draw(cells);
+  emu.feed(sent);
+  expect_screen(r, emu, cells, "blanks in another foreground");
+  EXPECT_EQ(sent.empty(), !c.foreground_redraws) << ::testing::PrintToString(sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackgroundColourErase, EncoderBlanks, ::testing::ValuesIn(BLANK_CASES));
+
+}  // namespace
+
+// ---- Eight colours -------------------------------------------------------------------
+
+// On a terminal of eight colours (bright characters shown in bold, which
+// such a terminal brightens; bright backgrounds as the dark ones) no
+// attribute whose two PC colours differ comes out with the foreground the
+// terminal shows equal to the background: nothing drawn is invisible.
+TEST(EncoderEightColours, NoTwoDifferentPcColoursShowAsOne) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  for (const char* term : {"xterm", "screen", "linux"}) {
+    SCOPED_TRACE(term);
+    rig r(term, true, 25, 80);
+    ASSERT_EQ(r.encoder.colours, 8);
+    for (int a = 0; a < 256; ++a) {
+      int pc_foreground = a & 0x0F, pc_background = (a >> 4) & 0x0F;
+      term_look look = look_of(r.encoder, screen_cell{'A', static_cast<uint8_t>(a)});
+      ASSERT_FALSE(look.flags & LOOK_REVERSE) << a;
+      ASSERT_GE(look.foreground, 0);
+      ASSERT_LT(look.foreground, 8);
+      ASSERT_GE(look.background, 0);
+      ASSERT_LT(look.background, 8);
+      int shown_foreground = look.foreground + ((look.flags & LOOK_BOLD) ? 8 : 0);
+      if (pc_foreground != pc_background) {
+        EXPECT_NE(shown_foreground, look.background)
+            << "attribute 0x" << std::hex << a << " shows as colour " << std::dec
+            << shown_foreground << " on " << look.background;
+      }
+    }
+    // The title of the example in black on dark grey, drawn and replayed.
+    static cells_t cells;
+    fill(cells, ' ', 0x17);
+    text(cells, 1, 30, "TITLE", 0x80);
+    emulator emu(25, 80, r.caps);
+    std::string sent = r.clear_and_draw(cells);
+    emu.feed(sent);
+    expect_screen(r, emu, cells, "a title in black on dark grey");
+    EXPECT_EQ(emu.at(1, 30).flags & LOOK_BOLD, LOOK_BOLD);
+  }
+}

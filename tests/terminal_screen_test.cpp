@@ -53,6 +53,12 @@ const colour_case COLOUR_CASES[] = {
     {0x0E, 8, 3, 0, true, false, false, false},
     {0xC7, 8, 7, 1, false, false, false, false},
     {0x4E, 8, 3, 1, true, false, false, false},
+    // 8 colours, a dark character on the bright background of its hue: bold.
+    {0x80, 8, 0, 0, true, false, false, false},   // black on dark grey
+    {0xF7, 8, 7, 7, true, false, false, false},   // grey on white
+    {0x88, 8, 0, 0, true, false, false, false},   // dark grey on dark grey: one colour
+    {0x08, 8, 0, 0, true, false, false, false},   // dark grey on black
+    {0x00, 8, 0, 0, false, false, false, false},  // black on black: one colour
     // No colours: as a monochrome adapter shows the attributes.
     {0x07, 0, -1, -1, false, false, false, false},
     {0x0F, 0, -1, -1, true, false, false, false},

@@ -19,6 +19,8 @@ constexpr const char CURSOR_ON_BAR_VARIABLE[] = "TALVERN_CURSOR_ON_BAR";
 constexpr const char NO_MOUSE_VARIABLE[] = "TALVERN_NO_MOUSE";
 // The environment variable that says the menu is a login shell ("1").
 constexpr const char LOGIN_SHELL_VARIABLE[] = "TALVERN_LOGIN_SHELL";
+// The environment variable that leaves the animations out ("1").
+constexpr const char NO_ANIMATION_VARIABLE[] = "TALVERN_NO_ANIMATION";
 
 // Offsets in the country information block.
 constexpr int COUNTRY_DATE_FORMAT = 0;
@@ -75,6 +77,10 @@ void read_command_line(menu_settings* settings, int argc, char** argv) {
     }
     if (std::strcmp(word, "--no-mouse") == 0) {
       settings->no_mouse = true;
+      continue;
+    }
+    if (std::strcmp(word, "--no-animation") == 0) {
+      settings->no_animation = true;
       continue;
     }
     char letter = static_cast<char>(ascii::to_lower(word[1]));
@@ -145,8 +151,8 @@ void start_up(program* prog, int argc, char** argv) {
   // Country settings; a failure leaves the block zero.
   std::memset(settings->country_info, 0, sizeof settings->country_info);
   dos_country_info(machine_of(prog), settings->country_info);
-  // The menu as lines, the cursor on the bar and the mouse, when the
-  // environment asks.
+  // The menu as lines, the cursor on the bar, the mouse and the
+  // animations, when the environment asks.
   machine& m = machine_of(prog);
   auto set_to = [&m](const char* name, const char* value) {
     const char* set = dos_getenv(m, name);
@@ -157,6 +163,7 @@ void start_up(program* prog, int argc, char** argv) {
   settings->cursor_on_bar = set_to(CURSOR_ON_BAR_VARIABLE, "1");
   settings->no_mouse = set_to(NO_MOUSE_VARIABLE, "1");
   settings->asks_before_leaving = set_to(LOGIN_SHELL_VARIABLE, "1");
+  settings->no_animation = set_to(NO_ANIMATION_VARIABLE, "1");
   // The command line.
   read_command_line(settings, argc, argv);
   // The data file, in the current directory or along PATH.

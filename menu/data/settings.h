@@ -63,6 +63,10 @@ struct menu_settings {
   // talvern-run sets when it is one): leaving ends the session, so Escape
   // asks first.
   bool asks_before_leaving;
+  // The submenu's opening and closing arrows are drawn but not shown step
+  // by step (--no-animation, TALVERN_NO_ANIMATION=1): for a slow line whose
+  // terminal reports a fast one; the screen after them is the same.
+  bool no_animation;
 };
 
 // The built-in monochrome set.

@@ -28,10 +28,16 @@ constexpr const char ANSWER_REFUSED[] =
     "That answer cannot be used here: it is too long for its command line or holds a character "
     "that cannot be typed. Type another, or Escape to give the question up.";
 
+constexpr const char NO_RECALL[] =
+    "There is no earlier answer to this question to bring back; type one.";
+
 // The longest line read; an answer has far less room than this.
 constexpr int READ_SIZE = 256;
 // The longest line written from a text of the data file.
 constexpr int TEXT_LINE_SIZE = 256;
+// The longest description paragraph: its 18 lines of 22 columns, each
+// joined to the next by a blank, with room to spare.
+constexpr int DESCRIPTION_LINE_SIZE = 1024;
 
 void put_bytes(machine& m, const char* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) dos_put_char(m, static_cast<uint8_t>(bytes[i]));
@@ -42,28 +48,39 @@ void put_line(machine& m, const char* text) {
   dos_put_char(m, '\n');
 }
 
-// A text of the data file as one line: ESC pairs (of no width) left out, a
-// byte with its top bit set as its run of blanks, blanks at the end left
-// out, control characters in their visible form.
-void put_text_line(machine& m, const char* text, size_t length) {
-  char plain[TEXT_LINE_SIZE];
+// The characters of a text of the data file, into `plain` (room for
+// `size`): ESC pairs (of no width) left out, a byte with its top bit set as
+// its run of blanks. Returns the count kept.
+size_t plain_text(const char* text, size_t length, char* plain, size_t size) {
   size_t kept = 0;
-  for (size_t i = 0; i < length && kept < sizeof plain; ++i) {
+  for (size_t i = 0; i < length && kept < size; ++i) {
     uint8_t byte = static_cast<uint8_t>(text[i]);
     if (byte == ESC) {
       ++i;  // the byte after it
     } else if (is_run_byte(byte)) {
-      for (int run = run_length(byte); run > 0 && kept < sizeof plain; --run) plain[kept++] = ' ';
+      for (int run = run_length(byte); run > 0 && kept < size; --run) plain[kept++] = ' ';
     } else {
       plain[kept++] = static_cast<char>(byte);
     }
   }
+  return kept;
+}
+
+// Characters as one line: blanks at the end left out, control characters
+// in their visible form.
+void put_plain_line(machine& m, const char* plain, size_t kept) {
   while (kept > 0 && plain[kept - 1] == ' ') --kept;
-  char shown[TEXT_LINE_SIZE * 4];
+  char shown[DESCRIPTION_LINE_SIZE * 4];
   size_t shown_length = visible::form(plain, kept, shown, sizeof shown);
   if (shown_length > sizeof shown - 1) shown_length = sizeof shown - 1;
   put_bytes(m, shown, shown_length);
   dos_put_char(m, '\n');
+}
+
+// A text of the data file as one line.
+void put_text_line(machine& m, const char* text, size_t length) {
+  char plain[TEXT_LINE_SIZE];
+  put_plain_line(m, plain, plain_text(text, length, plain, sizeof plain));
 }
 
 void put_text_line(machine& m, const char* text) {
@@ -176,13 +193,33 @@ void describe(menu_state* menus, int index) {
     put_entry_line(machine_of(menus), index, "has no description.");
     return;
   }
-  size_t start = 0;
-  while (start <= length) {
-    const char* end = static_cast<const char*>(std::memchr(text + start, '\n', length - start));
-    size_t stop = end ? static_cast<size_t>(end - text) : length;
-    put_text_line(machine_of(menus), text + start, stop - start);
-    start = stop + 1;
+  // One paragraph, as it is read aloud: the lines joined by a blank, and
+  // every run of blanks (the ones that justify the lines too) as one.
+  char plain[DESCRIPTION_LINE_SIZE];
+  size_t count = plain_text(text, length, plain, sizeof plain);
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    char c = plain[i] == '\n' ? ' ' : plain[i];
+    if (c == ' ' && (kept == 0 || plain[kept - 1] == ' ')) continue;
+    plain[kept++] = c;
   }
+  put_plain_line(machine_of(menus), plain, kept);
+}
+
+// A line of nothing but Up keys (and blanks), as the terminal sends them.
+bool is_up(const char* line) {
+  bool up = false;
+  for (const char* p = line; *p;) {
+    if (p[0] == ESC && (p[1] == '[' || p[1] == 'O') && p[2] == 'A') {
+      up = true;
+      p += 3;
+    } else if (is_blank(*p)) {
+      ++p;
+    } else {
+      return false;
+    }
+  }
+  return up;
 }
 
 void choose(lines_run* run, int index) {
@@ -215,6 +252,17 @@ char* ask_line(void* context, submission* submit, const char* text, int length, 
     char typed[READ_SIZE];
     if (dos_read_line(m, typed, sizeof typed) < 0) input_ended(run->menus);
     if (is_escape(typed)) return nullptr;
+    if (is_up(typed)) {
+      // Up brings back the last answer to this question, as on the screen;
+      // with Enter after it, that is the answer (shown on its own line).
+      const char* recalled = limit ? limit->recalled : nullptr;
+      if (recalled && answer_allowed(submit, room, limit, recalled)) {
+        put_text_line(m, recalled);
+        return copy_text(run->menus->data, recalled);
+      }
+      put_line(m, NO_RECALL);
+      continue;
+    }
     if (answer_allowed(submit, room, limit, typed)) return copy_text(run->menus->data, typed);
     put_line(m, ANSWER_REFUSED);
   }

@@ -14,11 +14,14 @@
 //                       questions of its commands and ends for them to run)
 //   the first letters   chooses the one entry whose title begins so
 //   ?number, ?          the description of that entry, of the last one named
+//                       (as one paragraph: its lines joined, its blank runs
+//                       as one blank)
 //   0 or an empty line  back from a submenu to the main menu
 //   q or Escape         leaves (exit code 1, as Escape on the screen)
 //
 // A question is its text on a line of its own; the answer is the next line
-// typed (Escape gives the question up, and the command with it).
+// typed (Escape gives the question up, and the command with it; Up answers
+// with the last answer to the same question, as on the screen).
 #pragma once
 
 #include "menu/submit/submission.h"

@@ -199,8 +199,10 @@ void show_menu_cursor(menu_state* menus) {
 
 void navigate_once(menu_state* menus) {
   screen_context* screen = menus->screen;
-  if (menus->settings->cursor_on_bar) {
-    // The bar's first cell is a blank; the entry's name starts after it.
+  {
+    // The cursor waits on the bar, shown there with cursor_on_bar; hidden
+    // it stands there too, where a terminal cannot hide it. The bar's first
+    // cell is a blank; the entry's name starts after it.
     const menu_record* menu = active_menu(menus);
     screen->rest_row = menus->current_index + FIRST_ENTRY_ROW;
     screen->rest_column = (menu ? menu->column : MAIN_MENU_COLUMN) + 2;

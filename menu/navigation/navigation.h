@@ -25,8 +25,8 @@ void enter_submenu(menu_state* menus, int index);
 // Back to the main menu: the submenu's texts released, the bar on the
 // main-menu entry whose submenu it was, saved_main_index 0.
 void leave_submenu(menu_state* menus);
-// The cursor while the menu waits for keys: hidden, or with cursor_on_bar
-// shown and kept on the first character of the highlighted entry.
+// The cursor while the menu waits for keys: kept on the first character of
+// the highlighted entry, hidden there, or shown with cursor_on_bar.
 void show_menu_cursor(menu_state* menus);
 
 // The question asked before a login shell's menu ends (settings'

@@ -224,17 +224,22 @@ void capture_exit_sequence(terminal_machine& t) {
 
 // The strings that switch mouse reports on and off: the description's XM
 // (xterm's SGR reports, mode 1006), else the SGR mode's own when the mouse
-// key of the description is its report; none for other terminals.
+// key of the description is its report, or when the terminal is tmux or
+// screen (whose descriptions name the older report, while both take the
+// SGR mode); none for other terminals.
 void read_mouse_strings(terminal_machine& t) {
   t.mouse_on_text[0] = t.mouse_off_text[0] = 0;
   const char* switch_cap = terminal_string("XM");
   const char* mouse_key = terminal_string("kmous");
+  bool sgr_reports = mouse_key && (std::strcmp(mouse_key, "\033[<") == 0 ||
+                                   (std::strcmp(mouse_key, "\033[M") == 0 &&
+                                    (terminal_family_is("tmux") || terminal_family_is("screen"))));
   if (switch_cap) {
     const char* on = terminal_param(switch_cap, 1, 0);
     if (on) std::snprintf(t.mouse_on_text, sizeof t.mouse_on_text, "%s", on);
     const char* off = terminal_param(switch_cap, 0, 0);
     if (off) std::snprintf(t.mouse_off_text, sizeof t.mouse_off_text, "%s", off);
-  } else if (mouse_key && std::strcmp(mouse_key, "\033[<") == 0) {
+  } else if (sgr_reports) {
     std::snprintf(t.mouse_on_text, sizeof t.mouse_on_text, "\033[?1000h\033[?1006h");
     std::snprintf(t.mouse_off_text, sizeof t.mouse_off_text, "\033[?1006l\033[?1000l");
   }
@@ -451,6 +456,11 @@ bool big_enough(int rows, int columns) {
   char shown[256];
   visible::form(term, term ? std::strlen(term) : 0, shown, sizeof shown);
   std::fprintf(stderr, "The menu cannot use this terminal (TERM=%s)%s.\n", shown, why);
+  // A terminal without a description: the way on for someone typing at it.
+  if (!*why && isatty(STDIN_FILENO))
+    std::fprintf(stderr,
+                 "Set TERM to the terminal in use (such as xterm-256color), or give --lines for "
+                 "the menu as lines.\n");
   std::exit(1);
 }
 
@@ -480,10 +490,24 @@ void show_size_notice(terminal_machine& t) {
   encoder_forget(&e);
   encode_pen_reset(&e, &t.out);
   if (t.caps.clear) buffer_put_cap(&t.out, t.caps.clear);
-  static const char NOTICE[] = "The menu needs a terminal of at least 80 columns and 24 lines.";
-  size_t length = sizeof NOTICE - 1;
+  // The longest form that fits on the line (the last column is left free,
+  // so that nothing wraps); only the shortest is ever cut.
+  static const char* const NOTICES[] = {
+      "The menu needs a terminal of at least 80 columns and 24 lines.",
+      "The menu needs a terminal of at least 80 columns, 24 lines.",
+      "The menu needs at least 80 columns and 24 lines.",
+      "The menu needs at least 80x24.",
+      "Needs 80x24.",
+      "80x24",
+  };
   size_t room = e.columns > 1 ? static_cast<size_t>(e.columns - 1) : 0;
-  buffer_put(&t.out, NOTICE, length < room ? length : room);
+  const char* notice = NOTICES[0];
+  for (const char* form : NOTICES) {
+    notice = form;
+    if (std::strlen(form) <= room) break;
+  }
+  size_t length = std::strlen(notice);
+  buffer_put(&t.out, notice, length < room ? length : room);
   encoder_forget(&e);
   send_output(t);
 }
@@ -601,13 +625,17 @@ bool flush_output(terminal_machine& t, size_t budget = static_cast<size_t>(-1), 
     encode_clear(&e, t.screen.cells, &t.out);
   }
   bool whole = encode_some_changes(&e, t.screen.cells, &t.out, budget);
-  if (whole && !hide) {
+  // A terminal that cannot hide the cursor has it where the screen's
+  // cursor stands, hidden or not (the menu keeps it on the bar), rather
+  // than wherever the drawing stopped.
+  bool can_hide = terminal_string("civis") != nullptr;
+  if (whole && (!hide || !can_hide)) {
     int y = e.origin_row + t.screen.cursor_row, x = e.origin_column + t.screen.cursor_column;
     if (t.screen.cursor_row >= 0 && t.screen.cursor_row < SCREEN_ROWS &&
         t.screen.cursor_column >= 0 && t.screen.cursor_column < SCREEN_COLUMNS && y < e.lines &&
         x < e.columns)
       encode_move(&e, y, x, &t.out);
-    if (t.cursor_shown != 1) {
+    if (!hide && t.cursor_shown != 1) {
       buffer_put_cap(&t.out, terminal_string("cnorm"));
       t.cursor_shown = 1;
     }

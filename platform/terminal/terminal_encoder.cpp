@@ -70,6 +70,15 @@ bool is_blank(const term_look& look) {
 // and boldness, it shows as an erased cell.
 bool looks_erased(const term_look& look) { return is_blank(look) && look.background < 0; }
 
+// Whether a cell that shows `shown` already shows `wanted`. On a terminal
+// without background colour erase every blank is written, in whatever pen
+// has its background (see write_cell): there two blanks of one background
+// look the same, whatever their foreground.
+bool shows_as(const term_caps& caps, const term_look& shown, const term_look& wanted) {
+  if (same_look(shown, wanted)) return true;
+  return !caps.bce && is_blank(shown) && is_blank(wanted) && shown.background == wanted.background;
+}
+
 // A small buffer on the stack for working out what an option costs.
 struct scratch {
   char data[512];
@@ -593,7 +602,18 @@ void write_cell(term_encoder* e, int r, int c, const term_look& look, term_buffe
     e->cursor_row = -1;
     return;
   }
-  set_pen(e, look, out);
+  term_look written = look;
+  if (!e->caps->bce && is_blank(look)) {
+    // A blank shows only its background: it is written in the current pen
+    // where that has it, else in the current pen with the background
+    // changed. (Where the terminal has background colour erase every
+    // blank is written in its own colours.)
+    set_erase_pen(e, look.background, out);
+    written.foreground = e->pen.foreground;
+    written.flags = e->pen.flags;
+  } else {
+    set_pen(e, look, out);
+  }
   if (look.glyph & ACS_GLYPH) {
     set_line_drawing(e, true, out);
     put_char(out, static_cast<char>(look.glyph & 0x7F));
@@ -601,7 +621,7 @@ void write_cell(term_encoder* e, int r, int c, const term_look& look, term_buffe
     if (e->pen.line_drawing != 0 && e->caps->smacs) set_line_drawing(e, false, out);
     put_utf8(out, look.glyph);
   }
-  record(e, r, c, look);
+  record(e, r, c, written);
   if (x + 1 >= e->columns) {
     // At the right margin the cursor waits to wrap: where it is, is not sure.
     e->cursor_row = e->cursor_column = -1;
@@ -651,7 +671,7 @@ void encode_row(term_encoder* e, const screen_cell (&cells)[ROWS][COLUMNS], int 
   bool want[COLUMNS];
   int last = -1;
   for (int c = 0; c < limit; ++c) {
-    want[c] = !e->known[r][c] || !same_look(e->shown[r][c], plan.target[c]);
+    want[c] = !e->known[r][c] || !shows_as(caps, e->shown[r][c], plan.target[c]);
     // Without erase-characters blanks are written out: one that looks as
     // an erased cell looks (the default background, no reverse or
     // underline) needs nothing where the terminal shows such a blank.

@@ -376,6 +376,10 @@ term_colour map_attribute(uint8_t attribute, int colours) {
     if (bright_background) out.background = static_cast<short>(out.background + 8);
   } else {
     out.bold = bright_foreground;
+    // A dark character on the bright background of its own hue would lose
+    // the bright bit and vanish (black on dark grey as black on black):
+    // it is brightened as bright characters are, so that it shows.
+    if (foreground == background && bright_background && !bright_foreground) out.bold = true;
   }
   return out;
 }

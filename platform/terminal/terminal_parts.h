@@ -57,7 +57,9 @@ short ansi_of_pc_colour(int pc_colour);
 // Maps an attribute (background * 16 + foreground, PC colour order) for a
 // terminal with `colours` colours. Bright foregrounds (bit 3) are colour + 8
 // with 16 colours or more, else bold. Bit 7 is taken as the bright bit of the
-// background: a bright background with 16 colours or more, else the dark one.
+// background: a bright background with 16 colours or more, else the dark one,
+// and then a dark foreground on it in its own hue (that would be invisible)
+// is bold as well, so that no two different PC colours come out as one.
 // With fewer than 8 colours (or when colours are not to be used, 0) the
 // attribute is shown as a monochrome adapter shows it: reverse for a dark
 // character on a lit background, underline for foreground 1, bold for bright,

@@ -37,6 +37,15 @@ const char* terminal_string(const char* name) { return string_cap(name); }
 
 bool terminal_flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
+bool terminal_family_is(const char* family) {
+  // ttytype holds the description's names, the first one up to a '|'.
+  const char* names = ttytype;
+  size_t n = std::strlen(family);
+  if (std::strncmp(names, family, n) != 0) return false;
+  char after = names[n];
+  return after == 0 || after == '|' || after == '-' || after == '.';
+}
+
 int terminal_number(const char* name) {
   int value = tigetnum(const_cast<char*>(name));
   return value < 0 ? -1 : value;

@@ -13,6 +13,9 @@ bool terminal_addresses_cursor();
 const char* terminal_string(const char* name);
 // Whether the loaded description has a boolean capability.
 bool terminal_flag(const char* name);
+// Whether the loaded description's first name is `family` or one of its
+// kind ("tmux" for tmux-256color, "screen" for screen.linux).
+bool terminal_family_is(const char* family);
 // A number capability, or -1.
 int terminal_number(const char* name);
 // A capability with its parameters filled in (a static buffer, valid up to

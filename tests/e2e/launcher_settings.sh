@@ -151,6 +151,20 @@ run -- --menu-dir "$odd"
 out_is_plain || fail "raw control bytes in the name of a conf file"
 pass "directory names in messages show their control characters visibly"
 
+# ---- no-animation: the menu program gets TALVERN_NO_ANIMATION=1 -----------------
+cat >"$work/bin/talvern" <<'STANDIN'
+#!/bin/sh
+printf '%s\n' "${TALVERN_NO_ANIMATION-unset}" >>"$STATE"
+exit 1
+STANDIN
+printf '# slow links\r\nno-animation\r\n' >"$conf"
+run --
+[ "$started" = 1 ] && [ -z "$out" ] || fail "conf no-animation: talvern saw \"$started\": $out"
+rm -f "$conf"
+run --
+[ "$started" = unset ] || fail "without the setting talvern saw TALVERN_NO_ANIMATION=\"$started\""
+pass "talvern-run.conf: no-animation gives the menu TALVERN_NO_ANIMATION=1"
+
 left=$(find "$work/tmp" -mindepth 1 | wc -l)
 [ "$left" -eq 0 ] || fail "the cycles left $left files in their temporary area"
 [ "$failures" -eq 0 ] || exit 1
