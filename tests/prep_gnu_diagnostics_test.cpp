@@ -4,7 +4,6 @@
 // closed began.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,25 +12,13 @@
 
 namespace {
 
-// A keyword header of four lines: the menu section starts on line 5.
-const std::string HEADER =
-    "CURSOR_TXT = \"Keys\"\nTHE_TITLE = \"Title\"\nVERSION = \"V1\"\nMENU_TITLE = \"Main\"\n";
+const std::string& HEADER = KEYWORD_HEADER;
 
 class GnuDiagnosticsTest : public CompilerTest {
  protected:
   GnuDiagnosticsTest() : CompilerTest("/tmp/prep_gnu_XXXXXX", record_start::by_the_runs) {}
 };
 
-// The lines of the editors' form in the output, without the final size line.
-std::string diagnostic_lines(const std::string& output) {
-  std::istringstream in(output);
-  std::string line, lines;
-  while (std::getline(in, line)) {
-    if (line.rfind("Final file size", 0) == 0) continue;
-    lines += line + "\n";
-  }
-  return lines;
-}
 
 struct GnuCase {
   const char* name;
@@ -113,7 +100,7 @@ TEST_F(GnuDiagnosticsTest, LineColumnAndKindOfEveryMessage) {
     write_file("M.TXT", c.source);
     std::string output;
     EXPECT_EQ(run_compiler({"M.TXT", "--diagnostics=gnu"}, output), c.exit_code);
-    EXPECT_EQ(diagnostic_lines(output), c.diagnostics) << output;
+    EXPECT_EQ(without_size_line(output), c.diagnostics) << output;
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
 #include "support/compiler_fixture.h"
@@ -15,25 +14,13 @@
 
 namespace {
 
-// A keyword header of four lines: the menu section starts on line 5.
-const std::string HEADER =
-    "CURSOR_TXT = \"Keys\"\nTHE_TITLE = \"Title\"\nVERSION = \"V1\"\nMENU_TITLE = \"Main\"\n";
+const std::string& HEADER = KEYWORD_HEADER;
 
 class GnuMistakesTest : public CompilerTest {
  protected:
   GnuMistakesTest() : CompilerTest("/tmp/prep_mistakes_XXXXXX", record_start::by_the_runs) {}
 };
 
-// The output without the final size line.
-std::string without_size_line(const std::string& output) {
-  std::istringstream in(output);
-  std::string line, lines;
-  while (std::getline(in, line)) {
-    if (line.rfind("Final file size", 0) == 0) continue;
-    lines += line + "\n";
-  }
-  return lines;
-}
 
 struct MistakeCase {
   const char* name;

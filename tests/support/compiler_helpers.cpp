@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <utility>
 
 #include "prep/driver/driver.h"
@@ -77,6 +78,16 @@ std::string without_dots(const std::string& text) {
     if (c != '.') kept += c;
   }
   return kept;
+}
+
+std::string without_size_line(const std::string& output) {
+  std::istringstream in(output);
+  std::string line, lines;
+  while (std::getline(in, line)) {
+    if (line.rfind("Final file size", 0) == 0) continue;
+    lines += line + "\n";
+  }
+  return lines;
 }
 
 std::string gap(int n) { return std::string(1, static_cast<char>(0x81 + n)); }

@@ -62,6 +62,13 @@ void open_scratch_file(dreskal::run_state& run);
 // <XX> (packed bytes <80>, <82> ...).
 std::string show(const std::string& bytes);
 
+// A keyword header of four lines: the menu section starts on line 5.
+inline const std::string KEYWORD_HEADER =
+    "CURSOR_TXT = \"Keys\"\nTHE_TITLE = \"Title\"\nVERSION = \"V1\"\nMENU_TITLE = \"Main\"\n";
+
+// A run's output without its final size line.
+std::string without_size_line(const std::string& output);
+
 // `text` without its progress dots.
 std::string without_dots(const std::string& text);
 
