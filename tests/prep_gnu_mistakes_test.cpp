@@ -210,7 +210,8 @@ TEST_F(GnuMistakesTest, AnswersNeverAskedAndQuestionsWithoutRoom) {
 // follows with the long options; a lone "--" is still the unknown switch "-".
 TEST_F(GnuMistakesTest, AnUnknownLongOption) {
   const std::string LONG_OPTIONS =
-      "\n\nLong options: --quiet, --check, --diagnostics=gnu, --decompile DATA, --help, --version";
+      "\n\nLong options: --quiet, --check, --diagnostics=gnu, --decompile DATA, --watch, --help,"
+      " --version";
   struct Case {
     std::string word;
     std::string message;
@@ -219,6 +220,7 @@ TEST_F(GnuMistakesTest, AnUnknownLongOption) {
       {"--chek", "unknown option --chek; did you mean --check?"},
       {"--diagnostics=gcc", "unknown option --diagnostics=gcc; did you mean --diagnostics=gnu?"},
       {"--QUIET", "unknown option --QUIET; did you mean --quiet?"},
+      {"--wacth", "unknown option --wacth; did you mean --watch?"},
       {"--frobnicate", "unknown option --frobnicate"},
       {"--\x1b", "unknown option --^["},
   };

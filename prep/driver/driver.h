@@ -40,11 +40,13 @@ constexpr const char DECOMPILE_WORD[] = "--decompile";
 // The long options of the command line, for the message about one that is
 // unknown: the nearest of them is named, and they are listed after the
 // usage text.
-constexpr const char* LONG_OPTIONS[] = {QUIET_WORD, CHECK_WORD,  GNU_DIAGNOSTICS_WORD,
-                                        DECOMPILE_WORD, "--help", "--version"};
+constexpr const char* LONG_OPTIONS[] = {QUIET_WORD,     CHECK_WORD, GNU_DIAGNOSTICS_WORD,
+                                        DECOMPILE_WORD, "--watch",  "--help",
+                                        "--version"};
 // The line that lists them.
 constexpr const char LONG_OPTIONS_LINE[] =
-    "\n\nLong options: --quiet, --check, --diagnostics=gnu, --decompile DATA, --help, --version";
+    "\n\nLong options: --quiet, --check, --diagnostics=gnu, --decompile DATA, --watch, --help,"
+    " --version";
 
 // The exit code of a --check run whose source had counted errors although a
 // build would still have written the data file (a stop gives 1, as always).

@@ -4,6 +4,7 @@
 #include "common/program_words.h"
 #include "platform/files.h"
 #include "prep/driver/driver.h"
+#include "prep/driver/watch.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ const char USAGE[] =
     "  --diagnostics=gnu\n"
     "              messages on standard error as FILE:LINE:COLUMN: error: TEXT,\n"
     "              with notes and the extra warnings\n"
+    "  --watch     build, then build again each time the source is saved (Linux)\n"
     "\n"
     "Usage: dreskal --decompile DATA [-o SOURCE]\n"
     "Writes a source that compiles into DATA again, byte for byte, to SOURCE or\n"
@@ -39,6 +41,7 @@ const char USAGE[] =
 int main(int argc, char** argv) {
   if (datafile::answer_help_or_version(argc, argv, "dreskal", USAGE)) return 0;
   if (dreskal::is_decompile_command(argc, argv)) return dreskal::run_decompile(argc, argv);
+  if (dreskal::is_watch_command(argc, argv)) return dreskal::run_watch(argc, argv);
   int code = dreskal::dreskal_main(argc, argv);
   // The messages end without a line break; on a terminal the shell's prompt
   // should still start on a line of its own. Redirected output stays as is.
