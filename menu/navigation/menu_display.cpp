@@ -38,6 +38,7 @@ constexpr int ANIMATION_STEP_MS = 6;
 
 // Brings one frame of an animation onto the terminal.
 void animation_frame(const menu_state* menus) {
+  if (menus->animation_held) return;
   platform_show(machine_of(menus));
   platform_pause(machine_of(menus), ANIMATION_STEP_MS);
 }
