@@ -28,6 +28,8 @@
 #   --cursor-on-bar   the cursor on the highlighted entry (likewise
 #                     TALVERN_CURSOR_ON_BAR=1)
 #   --no-mouse        no mouse reports (likewise TALVERN_NO_MOUSE=1)
+#   --reload          the menu read again when TALVERN.DAT is replaced
+#                     (likewise TALVERN_RELOAD=1)
 #   --help, --version
 #
 # The menu directory is the first of:
@@ -198,6 +200,7 @@ Options:
                       screen reader or a simple terminal
   --cursor-on-bar     the terminal's cursor on the highlighted entry
   --no-mouse          no mouse reports
+  --reload            the menu read again when TALVERN.DAT is replaced
   --help              show this text
   --version           show the version
 
@@ -250,6 +253,7 @@ while [ "$#" -gt 0 ]; do
     --lines) TALVERN_LINES=1; export TALVERN_LINES; shift ;;
     --cursor-on-bar) TALVERN_CURSOR_ON_BAR=1; export TALVERN_CURSOR_ON_BAR; shift ;;
     --no-mouse) TALVERN_NO_MOUSE=1; export TALVERN_NO_MOUSE; shift ;;
+    --reload) TALVERN_RELOAD=1; export TALVERN_RELOAD; shift ;;
     --)
       shift
       break
