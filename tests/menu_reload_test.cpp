@@ -76,10 +76,12 @@ void expect_same_cells(const screen_cells& actual, const screen_cells& expected,
 class ReloadTest : public MenuTest {
  protected:
   // Compiles `source` into `data` (through a source file of its own).
-  void compile_to(const std::string& source, const std::string& data) {
+  void compile_to(const std::string& source, const std::string& data, bool expert = false) {
     write_file("NEW.TXT", source);
     std::string output;
-    ASSERT_EQ(run_menu_compiler({"NEW.TXT", "-O", data}, &output), 0) << output;
+    std::vector<std::string> words = {"NEW.TXT", "-O", data};
+    if (expert) words.push_back("-x");
+    ASSERT_EQ(run_menu_compiler(words, &output), 0) << output;
   }
   // The new data file in place of the old one, as the compiler puts it.
   static void replace_data_file() { ASSERT_EQ(std::rename("NEW.DAT", "TALVERN.DAT"), 0); }
@@ -249,6 +251,38 @@ TEST_F(ReloadTest, WithoutTheSwitchNothingIsLookedAt) {
   EXPECT_EQ(mem_data_file_checks(mem), 0);
   EXPECT_EQ(mem_watched_data_file(mem), "");
   expect_same_cells(screen_now(), before);
+}
+
+// The new file's header counts as the old one's did: its expert flag, with
+// -x and -s over it as before.
+TEST_F(ReloadTest, ExpertModeOfTheNewHeaderAndTheSwitches) {
+  struct Case {
+    std::vector<std::string> switches;
+    bool old_expert, new_expert, expected;
+  };
+  const Case cases[] = {
+      {{}, true, false, false}, {{}, false, true, true},   {{"-x"}, false, false, true},
+      {{"-s"}, false, true, false}, {{"-x", "-s"}, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.switches) + (c.old_expert ? " old expert" : "") +
+                 (c.new_expert ? " new expert" : ""));
+    reset_menu_program();
+    ASSERT_NO_FATAL_FAILURE(compile_to(menu_source({"Letters"}), "TALVERN.DAT", c.old_expert));
+    ASSERT_NO_FATAL_FAILURE(compile_to(menu_source({"Ledger"}), "NEW.DAT", c.new_expert));
+    int waits = 0;
+    mem_set_wait_hook(mem, [&](int) {
+      if (++waits > 1) return false;
+      replace_data_file();
+      mem_replace_data_file(mem);
+      return true;
+    });
+    std::vector<std::string> words = c.switches;
+    words.push_back("--reload");
+    ASSERT_EQ(run_talvern(words), MEM_RUN_STOPPED);
+    EXPECT_EQ(cells(7, 5, 6), "Ledger");
+    EXPECT_EQ(prog.settings.expert_mode, c.expected);
+  }
 }
 
 // TALVERN_RELOAD=1 does what --reload does, and a data file found along
