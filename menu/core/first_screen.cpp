@@ -1,6 +1,5 @@
 #include "menu/core/first_screen.h"
 
-
 #include "common/data_format.h"
 #include "menu/navigation/menu_display.h"
 #include "menu/navigation/navigation.h"
