@@ -2,10 +2,11 @@
 #include "prep/driver/watch.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "platform/files.h"
+#include "prep/core/diagnostics.h"
 
 namespace dreskal {
 
@@ -66,13 +67,19 @@ const char* watched_source_name(int count, char* const* words) {
 int run_watch(compile_run& record, int argc, char** argv, const watch_hooks& hooks) {
   // The compiler's own command line: every word but --watch, the program
   // name first.
-  std::vector<char*> words;
+  // The compiler links no C++ runtime: the words in memory of its own.
+  char** words = static_cast<char**>(std::malloc(sizeof(char*) * (static_cast<size_t>(argc) + 1)));
+  if (words == nullptr) {
+    start_compile_run(record);
+    run_guarded(record.run, [&] { out_of_memory(record.run); });
+    return 1;
+  }
+  int count = 0;
   for (int i = 0; i < argc; ++i)
     if (i == 0 || argv[i] == nullptr || std::strcmp(argv[i], WATCH_WORD) != 0)
-      words.push_back(argv[i]);
-  words.push_back(nullptr);
-  int count = static_cast<int>(words.size()) - 1;
-  const char* source = watched_source_name(count - 1, words.data() + 1);
+      words[count++] = argv[i];
+  words[count] = nullptr;
+  const char* source = watched_source_name(count - 1, words + 1);
 
   file_watch watch;
   if (!file_watch_start(watch, source)) {
@@ -82,13 +89,15 @@ int run_watch(compile_run& record, int argc, char** argv, const watch_hooks& hoo
     else
       console_shown(record.run, "Can't watch %s\n", source);
     if (record.run.console.capture.append == nullptr) std::fflush(stdout);
+    std::free(words);
     return 1;
   }
   for (int build = 1;; ++build) {
-    int code = dreskal_main(record, count, words.data());
+    int code = dreskal_main(record, count, words);
     print_verdict(record, build, code);
     if (hooks.after_build != nullptr && !hooks.after_build(hooks.context, build, code)) {
       file_watch_stop(watch);
+      std::free(words);
       return code;
     }
     int signal_number = 0;
