@@ -63,13 +63,15 @@ else()
   # shared-directory tests), the messages' tests (their file names hold
   # control characters that Windows refuses) and the safe answers' tests
   # (they write answers for the POSIX shell and run them with /bin/sh;
-  # cmd.exe's are tests/win32_answer_quoting_test.cpp). The search along PATH
+  # cmd.exe's are tests/win32_answer_quoting_test.cpp) and the live preview's
+  # (the compiler's watch is Linux's alone; the menu's read again renames
+  # over the data file and makes directories the POSIX way). The search along PATH
   # and the compiler's whole runs are checked under wine by
   # tests/e2e/windows_*.sh.
   file(GLOB unit_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/menu_*.cpp
     ${PROJECT_SOURCE_DIR}/tests/prep_*.cpp)
   list(FILTER unit_tests EXCLUDE REGEX
-    "/(menu_data_file|menu_submit|menu_shared_places|menu_safe_answers|menu_answer_places|menu_answer_shells|menu_answer_generator|prep_build|prep_driver|prep_run|prep_utf8|prep_visible_text|prep_scratch_file|prep_signals|prep_source_file|prep_data_file_replace)_test\\.cpp$")
+    "/(menu_data_file|menu_submit|menu_shared_places|menu_safe_answers|menu_answer_places|menu_answer_shells|menu_answer_generator|prep_build|prep_driver|prep_run|prep_utf8|prep_visible_text|prep_scratch_file|prep_signals|prep_source_file|prep_data_file_replace|prep_watch|menu_reload)_test\\.cpp$")
   file(GLOB unit_test_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
   if(unit_tests)
     add_executable(unit_tests ${unit_tests} ${unit_test_support})

@@ -255,6 +255,45 @@ void restore_termination_signals(const signal_actions& saved);
 // that its parent sees it.
 [[noreturn]] void end_through_signal(int signal_number);
 
+// ---- Watching a file ------------------------------------------------------------
+
+// Whether this host can watch a file for changes (Linux, through inotify;
+// the Windows console build cannot).
+#ifdef _WIN32
+constexpr bool FILE_WATCH_AVAILABLE = false;
+#else
+constexpr bool FILE_WATCH_AVAILABLE = true;
+#endif
+
+// A watch on the file of one name, for the compiler's --watch and the
+// menu's --reload: the name's directory is watched for a file written and
+// closed under the name or renamed to it (as an editor that saves by rename
+// does), and the file the name leads to now (through links) for a write
+// that is closed and for its removal. Nothing else of the directory counts.
+struct file_watch {
+  int handle = -1;          // the descriptor to wait on (readable: events wait); -1 for none
+  int directory_mark = -1;  // the watch of the directory
+  int file_mark = -1;       // the watch of the file, -1 while the name leads to none
+  char path[FILE_PATH_SIZE] = {};
+  size_t name_offset = 0;  // where the file's own name begins in `path`
+};
+
+// Starts watching `path`. False when it cannot be watched (no such host,
+// a name too long, no directory, the host's limit of watches reached), with
+// nothing held.
+bool file_watch_start(file_watch& watch, const char* path);
+// Takes every event that waits, without blocking. True when one of them
+// changed the file; the watch then follows the file the name leads to now.
+bool file_watch_take(file_watch& watch);
+// Blocks, without spinning, until the file changes (true) or a termination
+// signal comes (false, its number in `signal_number`; the signal's action is
+// back as it was, the signal taken). After a change it goes on taking
+// events until none came for `settle_ms`, so that a save in several steps
+// counts as one change.
+bool file_watch_wait(file_watch& watch, int settle_ms, int& signal_number);
+// Ends the watch (nothing is held afterwards; a watch never started is left as it is).
+void file_watch_stop(file_watch& watch);
+
 // ---- The compiler's source file ----------------------------------------------------
 
 enum class source_kind { opened, missing, not_regular };

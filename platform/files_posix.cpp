@@ -1,9 +1,11 @@
 // The file services of both programs on a POSIX host (Linux).
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -191,6 +193,128 @@ void end_through_signal(int signal_number) {
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   raise(signal_number);
   _exit(128 + signal_number);
+}
+
+// ---- Watching a file ----
+
+namespace {
+
+// The events of the directory that put a new file under the name, and those
+// of the file itself that change or remove it.
+constexpr uint32_t DIRECTORY_EVENTS = IN_CLOSE_WRITE | IN_MOVED_TO;
+constexpr uint32_t FILE_EVENTS = IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+
+// The termination signal that ended a wait (0 for none); only the handler
+// below sets it, only file_watch_wait reads it.
+volatile sig_atomic_t watch_signal = 0;
+
+extern "C" void on_watch_signal(int signal_number) { watch_signal = signal_number; }
+
+// Watches the file the name leads to now (none while there is none); the
+// watch of a file that the name no longer leads to goes.
+void follow_file(file_watch& watch) {
+  int mark = inotify_add_watch(watch.handle, watch.path, FILE_EVENTS);
+  if (watch.file_mark >= 0 && watch.file_mark != mark) inotify_rm_watch(watch.handle, watch.file_mark);
+  watch.file_mark = mark;
+}
+
+// Waits for the watch's descriptor to be readable for at most `timeout_ms`
+// (negative: without limit) with the signals of `mask` let through: 1 when
+// it is, 0 when the time is over, -1 when a signal came.
+int wait_readable(const file_watch& watch, int timeout_ms, const sigset_t& mask) {
+  struct pollfd watched = {watch.handle, POLLIN, 0};
+  timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+  int ready = ppoll(&watched, 1, timeout_ms < 0 ? nullptr : &limit, &mask);
+  if (ready < 0) return errno == EINTR ? -1 : 0;
+  return ready > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool file_watch_start(file_watch& watch, const char* path) {
+  size_t length = std::strlen(path);
+  if (length == 0 || length >= sizeof watch.path) return false;
+  std::memcpy(watch.path, path, length + 1);
+  watch.name_offset = file_directory_length(path);
+  if (watch.name_offset == length) return false;  // a name that ends in "/"
+  int handle = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (handle < 0) return false;
+  char directory[FILE_PATH_SIZE];
+  if (watch.name_offset == 0) {
+    std::memcpy(directory, ".", 2);
+  } else {
+    std::memcpy(directory, path, watch.name_offset);
+    directory[watch.name_offset] = 0;
+  }
+  int mark = inotify_add_watch(handle, directory, DIRECTORY_EVENTS | IN_ONLYDIR);
+  if (mark < 0) {
+    close(handle);
+    return false;
+  }
+  watch.handle = handle;
+  watch.directory_mark = mark;
+  watch.file_mark = -1;
+  follow_file(watch);
+  return true;
+}
+
+bool file_watch_take(file_watch& watch) {
+  if (watch.handle < 0) return false;
+  alignas(struct inotify_event) char events[4096];
+  const char* name = watch.path + watch.name_offset;
+  bool changed = false;
+  bool moved = false;  // the watched file went: the name may lead elsewhere now
+  for (;;) {
+    ssize_t got = read(watch.handle, events, sizeof events);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= got;) {
+      const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        changed = true;  // events were lost: one of them may have been a change
+      } else if (event->wd == watch.directory_mark) {
+        if (event->len > 0 && std::strcmp(event->name, name) == 0 && (event->mask & DIRECTORY_EVENTS))
+          changed = true;
+      } else if (event->wd == watch.file_mark) {
+        if (event->mask & (IN_CLOSE_WRITE | IN_DELETE_SELF)) changed = true;
+        if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) moved = true;
+      }
+    }
+  }
+  if (changed || moved) follow_file(watch);
+  return changed;
+}
+
+bool file_watch_wait(file_watch& watch, int settle_ms, int& signal_number) {
+  signal_number = 0;
+  // The signals are held but while the wait itself lasts, so that one that
+  // comes between two looks is not lost.
+  held_signals held;
+  hold_signals(held);
+  watch_signal = 0;
+  signal_actions saved;
+  catch_termination_signals(on_watch_signal, saved);
+  sigset_t during = held.before;
+  for (int other : TERMINATION_SIGNALS) sigdelset(&during, other);
+  bool changed = false;
+  while (!changed && watch_signal == 0) {
+    changed = file_watch_take(watch);
+    if (!changed) wait_readable(watch, -1, during);  // an event, or a signal
+  }
+  // The rest of a save that comes in several steps.
+  while (changed && watch_signal == 0 && wait_readable(watch, settle_ms, during) > 0)
+    file_watch_take(watch);
+  restore_termination_signals(saved);
+  release_signals(held);
+  signal_number = watch_signal;
+  watch_signal = 0;
+  return signal_number == 0;
+}
+
+void file_watch_stop(file_watch& watch) {
+  if (watch.handle >= 0) close(watch.handle);
+  watch.handle = watch.directory_mark = watch.file_mark = -1;
 }
 
 // ---- The compiler's source and scratch files ----

@@ -186,6 +186,17 @@ void restore_termination_signals(const signal_actions& saved) {
 
 void end_through_signal(int signal_number) { _exit(128 + signal_number); }
 
+// ---- Watching a file ----
+
+// The console build watches no file (FILE_WATCH_AVAILABLE is false).
+bool file_watch_start(file_watch&, const char*) { return false; }
+bool file_watch_take(file_watch&) { return false; }
+bool file_watch_wait(file_watch&, int, int& signal_number) {
+  signal_number = 0;
+  return false;
+}
+void file_watch_stop(file_watch& watch) { watch.handle = -1; }
+
 // ---- The compiler's source and scratch files ----
 
 // A directory does not open here at all; a device (CON, NUL, COM1) does,

@@ -176,6 +176,15 @@ void exit_run(machine& base, int code) {
   std::abort();  // an exit outside mem_run is a test fault
 }
 
+bool data_file_changed(machine& base, const char* path) {
+  memory_machine& m = memory_of(base);
+  ++m.data_file_checks;
+  m.watched_data_file = path;
+  bool replaced = m.data_file_replaced;
+  m.data_file_replaced = false;
+  return replaced;
+}
+
 const machine_operations MEMORY_OPERATIONS = {
     .begin_drawing = begin_drawing,
     .cell_changed = cell_changed,
@@ -208,6 +217,7 @@ const machine_operations MEMORY_OPERATIONS = {
     .screen_possible = screen_possible,
     .read_line = read_line,
     .picture_only = nullptr,
+    .data_file_changed = data_file_changed,
 };
 
 }  // namespace
@@ -229,6 +239,9 @@ void mem_reset(memory_machine& m) {
   m.mouse_wanted = false;
   m.lines.clear();
   m.screen_possible = true;
+  m.watched_data_file.clear();
+  m.data_file_replaced = false;
+  m.data_file_checks = 0;
   m.batches.clear();
   m.key_polls = 0;
   m.flushes = 0;
@@ -258,6 +271,10 @@ void mem_reset(memory_machine& m) {
   m.exit_code = -1;
   m.running = false;
 }
+
+void mem_replace_data_file(memory_machine& m) { m.data_file_replaced = true; }
+std::string mem_watched_data_file(memory_machine& m) { return m.watched_data_file; }
+long mem_data_file_checks(memory_machine& m) { return m.data_file_checks; }
 
 mem_cell mem_cell_at(memory_machine& m, int row, int column) {
   if (!on_screen(row, column)) return {0, 0};

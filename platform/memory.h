@@ -53,6 +53,12 @@ struct memory_machine : machine {
   std::string console;
   std::deque<std::string> lines;  // for dos_read_line
   bool screen_possible;
+  // The data file the program watches (platform_data_file_changed; "" while
+  // it watches none), whether the test replaced it since the program last
+  // asked, and how often it asked.
+  std::string watched_data_file;
+  bool data_file_replaced;
+  long data_file_checks;
   bios_key last_key;
   bool mouse_wanted;
   int bells;
@@ -157,6 +163,15 @@ void mem_push_line(memory_machine& m, const char* line);
 int mem_lines_left(memory_machine& m);
 // What platform_screen_possible says (true after mem_reset).
 void mem_set_screen_possible(memory_machine& m, bool possible);
+
+// ---- The data file replaced ----
+// The test has replaced the data file on disk: the program's next look
+// (platform_data_file_changed) says so, once.
+void mem_replace_data_file(memory_machine& m);
+// The name the program watches its data file by, "" before it asked.
+std::string mem_watched_data_file(memory_machine& m);
+// The looks so far.
+long mem_data_file_checks(memory_machine& m);
 
 // ---- Running ----
 constexpr int MEM_RUN_STOPPED = -1000;

@@ -132,6 +132,7 @@ const machine_operations PICTURE_OPERATIONS = {
     .screen_possible = screen_always,
     .read_line = nullptr,
     .picture_only = picture_always,
+    .data_file_changed = nullptr,
 };
 
 }  // namespace

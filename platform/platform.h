@@ -110,6 +110,7 @@ struct machine_operations {
   bool (*screen_possible)(machine& m);
   int (*read_line)(machine& m, char* buffer, int size);
   bool (*picture_only)(machine& m);  // null: false
+  bool (*data_file_changed)(machine& m, const char* path);  // null: false
 };
 
 // One machine: the screen the video service draws on and the backend that
@@ -254,6 +255,18 @@ inline bool platform_lines_possible(machine& m) { return m.operations->read_line
 // batch file is made, changed or removed for it.
 inline bool platform_picture_only(machine& m) {
   return m.operations->picture_only != nullptr && m.operations->picture_only(m);
+}
+
+// ---- The data file replaced (talvern --reload) ----
+
+// Watches the menu's data file `path` (the name it was opened by): the first
+// call starts the watch and says false; from then on a wait
+// (platform_wait) also ends when the file is replaced (renamed over, as the
+// compiler does) or written anew, and each call says whether that happened
+// since the call before. A machine that watches no file always says false.
+// The in-memory backend says what the test set (mem_replace_data_file).
+inline bool platform_data_file_changed(machine& m, const char* path) {
+  return m.operations->data_file_changed != nullptr && m.operations->data_file_changed(m, path);
 }
 
 // ---- Environment and exit -------------------------------------------------------

@@ -198,7 +198,7 @@ TEST_F(GnuMistakesTest, AnswersNeverAskedAndQuestionsWithoutRoom) {
 TEST_F(GnuMistakesTest, AnUnknownLongOption) {
   const std::string LONG_OPTIONS =
       "\n\nLong options: --quiet, --check, --diagnostics=gnu, --extra-warnings, --decompile DATA,"
-      " --help, --version";
+      " --watch, --help, --version";
   struct Case {
     std::string word;
     std::string message;
@@ -207,6 +207,7 @@ TEST_F(GnuMistakesTest, AnUnknownLongOption) {
       {"--chek", "unknown option --chek; did you mean --check?"},
       {"--diagnostics=gcc", "unknown option --diagnostics=gcc; did you mean --diagnostics=gnu?"},
       {"--QUIET", "unknown option --QUIET; did you mean --quiet?"},
+      {"--wacth", "unknown option --wacth; did you mean --watch?"},
       {"--frobnicate", "unknown option --frobnicate"},
       {"--\x1b", "unknown option --^["},
   };

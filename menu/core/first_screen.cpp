@@ -13,11 +13,9 @@ namespace talvern {
 
 using namespace datafile;
 
-void start_menu_screen(program* prog) {
+void make_menus_and_panes(program* prog) {
   const menu_settings* settings = &prog->settings;
-  const uint8_t* attribute_set = settings->attribute_set;
   data_reader* data = &prog->data;
-  screen_context* screen = &prog->screen;
   menu_state* menus = &prog->menus;
 
   // The two menus.
@@ -35,12 +33,15 @@ void start_menu_screen(program* prog) {
   make_text_pane(menus, &menus->description_source, DESCRIPTION_ROW, DESCRIPTION_COLUMN,
                  DESCRIPTION_WIDTH, 17);
   set_pane_text(menus, &menus->cursor_text_pane, settings->cursor_text);
+}
 
-  // The cursor as the user had it is kept for the exit; hidden meanwhile.
-  set_cursor_shape(screen, 's');
-  show_menu_cursor(menus);
-  // Mouse reports, unless the user asked for none.
-  platform_set_mouse(machine_of(prog), !settings->no_mouse);
+// The whole screen of the main menu: frame, help pane, the menu with the
+// bar on its first entry, the clock.
+void draw_main_screen(program* prog) {
+  const uint8_t* attribute_set = prog->settings.attribute_set;
+  data_reader* data = &prog->data;
+  screen_context* screen = &prog->screen;
+  menu_state* menus = &prog->menus;
 
   draw_frame(screen);
   show_bottom_text(menus, &menus->cursor_text_pane);
@@ -62,6 +63,24 @@ void start_menu_screen(program* prog) {
   refresh_clock(screen);
 
   menus->current_level = 1;
+}
+
+void start_menu_screen(program* prog) {
+  const menu_settings* settings = &prog->settings;
+  const uint8_t* attribute_set = settings->attribute_set;
+  screen_context* screen = &prog->screen;
+  menu_state* menus = &prog->menus;
+
+  make_menus_and_panes(prog);
+
+  // The cursor as the user had it is kept for the exit; hidden meanwhile.
+  set_cursor_shape(screen, 's');
+  show_menu_cursor(menus);
+  // Mouse reports, unless the user asked for none.
+  platform_set_mouse(machine_of(prog), !settings->no_mouse);
+
+  draw_main_screen(prog);
+  menu_record* main_menu = menus->main_menu;
 
   int n = settings->start_number;
   if (n < 1 || n > HIGHEST_START_NUMBER || main_menu->count < n) n = 0;

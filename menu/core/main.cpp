@@ -17,7 +17,7 @@ namespace {
 // word goes to the menu's own command line.
 const char USAGE[] =
     "Usage: talvern [number] [-1|-2] [-x|-s] [-b] [--lines] [--cursor-on-bar]\n"
-    "               [--no-mouse] [--no-animation] [--picture=FILE]\n"
+    "               [--no-mouse] [--no-animation] [--reload] [--picture=FILE]\n"
     "Shows the menu of the TALVERN.DAT in the current directory or, without\n"
     "one there, in the first directory of PATH that holds one.\n"
     "\n"
@@ -30,7 +30,8 @@ const char USAGE[] =
     "  --lines  the menu as numbered lines and plain questions (TALVERN_LINES=1)\n"
     "  --cursor-on-bar  the cursor on the highlighted entry (TALVERN_CURSOR_ON_BAR=1)\n"
     "  --no-mouse       no mouse reports (TALVERN_NO_MOUSE=1)\n"
-    "  --no-animation   submenus open and close without animation (TALVERN_NO_ANIMATION=1)\n"
+    "  --no-animation   submenus without their animations (TALVERN_NO_ANIMATION=1)\n"
+    "  --reload         read TALVERN.DAT again when it is replaced (TALVERN_RELOAD=1)\n"
     "  --help, --version\n"
     "\n"
     "Exit code 0 after a choice (run the batch file), 1 after Escape or an error.\n"

@@ -31,7 +31,7 @@ void init_program(program* prog, machine* m) {
   reset_screen_context(&prog->screen, &prog->settings, m);
   prog->screen.hooks = screen_hooks{idle_step_hook, &prog->menus};
   init_menu_state(&prog->menus, &prog->settings, &prog->data, &prog->screen);
-  prog->menus.hooks = menu_hooks{submit_entry_hook, &prog->submit};
+  prog->menus.hooks = menu_hooks{submit_entry_hook, &prog->submit, nullptr, nullptr};
   init_submission(&prog->submit, &prog->menus);
 }
 

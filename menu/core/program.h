@@ -15,6 +15,7 @@
 #include "menu/navigation/menu_state.h"
 #include "menu/screen/screen.h"
 #include "menu/submit/submission.h"
+#include "platform/files.h"
 
 namespace talvern {
 
@@ -26,6 +27,9 @@ struct program {
   struct machine* machine;
   menu_settings settings;
   data_reader data;
+  // The name the data file was found by (in the current directory or
+  // along PATH), read again by --reload; "" before start-up found it.
+  char data_path[FILE_PATH_SIZE];
   screen_context screen;
   menu_state menus;
   submission submit;

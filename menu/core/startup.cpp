@@ -1,11 +1,14 @@
 #include "menu/core/startup.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "common/ascii.h"
 #include "menu/core/first_screen.h"
 #include "menu/data/data_file.h"
 #include "menu/lines/lines.h"
+#include "menu/navigation/navigation.h"
+#include "menu/navigation/text_panes.h"
 
 namespace talvern {
 
@@ -21,6 +24,9 @@ constexpr const char NO_MOUSE_VARIABLE[] = "TALVERN_NO_MOUSE";
 constexpr const char LOGIN_SHELL_VARIABLE[] = "TALVERN_LOGIN_SHELL";
 // The environment variable that leaves the animations out ("1").
 constexpr const char NO_ANIMATION_VARIABLE[] = "TALVERN_NO_ANIMATION";
+// The environment variable that reads the data file again when it is
+// replaced ("1").
+constexpr const char RELOAD_VARIABLE[] = "TALVERN_RELOAD";
 
 // Offsets in the country information block.
 constexpr int COUNTRY_DATE_FORMAT = 0;
@@ -50,6 +56,9 @@ void set_order(uint8_t* date_order, uint8_t first, uint8_t second, uint8_t third
   date_order[1] = second;
   date_order[2] = third;
 }
+
+// Reads the replaced data file again for the navigation loop (--reload).
+bool reload_hook(void* context) { return reload_menu_screen(static_cast<program*>(context)); }
 
 }  // namespace
 
@@ -83,16 +92,30 @@ void read_command_line(menu_settings* settings, int argc, char** argv) {
       settings->no_animation = true;
       continue;
     }
+    if (std::strcmp(word, "--reload") == 0) {
+      settings->reload = true;
+      continue;
+    }
     char letter = static_cast<char>(ascii::to_lower(word[1]));
     switch (letter) {
       case '1': settings->batch_one = true; break;
       case '2': settings->batch_one = false; break;
-      case 'x': settings->expert_mode = true; break;
+      case 'x': settings->expert_mode = settings->expert_switch = true; break;
       case 's': settings->expert_off = true; break;
       case 'b': use_monochrome(settings); break;
       default: break;
     }
   }
+}
+
+void read_header_again(menu_settings* settings, data_reader* data) {
+  for (char** text : {&settings->cursor_text, &settings->screen_title, &settings->version_text,
+                      &settings->main_title_text}) {
+    dos_free(machine_of(data), *text);
+    *text = nullptr;
+  }
+  settings->expert_mode = settings->expert_switch;
+  read_data_file_header(settings, data);
 }
 
 void read_data_file_header(menu_settings* settings, data_reader* data) {
@@ -164,17 +187,99 @@ void start_up(program* prog, int argc, char** argv) {
   settings->no_mouse = set_to(NO_MOUSE_VARIABLE, "1");
   settings->asks_before_leaving = set_to(LOGIN_SHELL_VARIABLE, "1");
   settings->no_animation = set_to(NO_ANIMATION_VARIABLE, "1");
+  settings->reload = set_to(RELOAD_VARIABLE, "1");
   // The command line.
   read_command_line(settings, argc, argv);
   // The data file, in the current directory or along PATH.
-  prog->data.file = open_data_file(&prog->data, "TALVERN.DAT");
+  prog->data.file = open_data_file(&prog->data, "TALVERN.DAT", prog->data_path);
   if (!prog->data.file) {
     dos_set_break(machine_of(prog), settings->break_state);
     dos_put_text(machine_of(prog), "\nCan't find TALVERN.DAT\n\r\a$");
     dos_exit(machine_of(prog), 1);
   }
+  // The watch on it starts now, so that a file replaced while the first
+  // screen comes up is seen.
+  if (settings->reload && prog->data_path[0] != 0) {
+    platform_data_file_changed(machine_of(prog), prog->data_path);
+    prog->menus.hooks.reload_data = reload_hook;
+    prog->menus.hooks.reload_context = prog;
+  }
   // Its header.
   read_data_file_header(settings, &prog->data);
+}
+
+namespace {
+
+// The one line of the help pane that says a replaced data file could not be
+// read (the menu on the screen stays as it was).
+constexpr const char UNREADABLE_TEXT[] = "TALVERN.DAT can't be read; the menu is unchanged";
+
+// The highest index of the menu's entries at most `index`: the same place,
+// or the last entry of a menu that became shorter (0 for an empty one).
+int nearest_index(const menu_record* menu, int index) {
+  while (index > 0 && !has_entry(menu, index)) --index;
+  return index;
+}
+
+// Whether the file is one the compiler wrote, whole: its header begins
+// with the compiler's two texts, lies inside the file and gives the file's
+// size. A file being written or cut short (or no menu at all) is not read
+// in place of the menu on the screen.
+bool is_whole_data_file(data_file* file) {
+  header_record header;
+  uint32_t end = read_header_fields(file, &header);
+  auto is = [](const text_span& text, const char* expected) {
+    return text.length == std::strlen(expected) && text.bytes != nullptr &&
+           std::memcmp(text.bytes, expected, text.length) == 0;
+  };
+  return file->size > 0 && end <= file->size && is(header.fixed_text_1, HEADER_TEXT_1) &&
+         is(header.fixed_text_2, HEADER_TEXT_2) && header.file_units == file_units_for(file->size);
+}
+
+// The read again did not give a menu: one line in the help pane says so.
+void show_unreadable(menu_state* menus) {
+  set_pane_text(menus, &menus->prompt_pane, UNREADABLE_TEXT);
+  show_bottom_text(menus, &menus->prompt_pane);
+}
+
+}  // namespace
+
+bool reload_menu_screen(program* prog) {
+  data_reader* data = &prog->data;
+  menu_state* menus = &prog->menus;
+  if (!platform_data_file_changed(machine_of(prog), prog->data_path)) return false;
+  data_file* fresh = reopen_data_file(data, prog->data_path);
+  if (fresh && !is_whole_data_file(fresh)) {
+    discard_data_file(data, fresh);
+    fresh = nullptr;
+  }
+  if (!fresh) {
+    show_unreadable(menus);
+    return false;
+  }
+  // The place of the bar: the main-menu entry and, in a submenu, its entry.
+  bool in_submenu = menus->current_level == 2;
+  int main_index = in_submenu ? menus->saved_main_index : menus->current_index;
+  int sub_index = in_submenu ? menus->current_index : 0;
+
+  // The old menu goes, the new file takes its place.
+  release_menu_state(menus);
+  close_data_reader(data);
+  data->file = fresh;
+  read_header_again(&prog->settings, data);
+  make_menus_and_panes(prog);
+  show_menu_cursor(menus);
+  draw_main_screen(prog);
+
+  // The same place where the new menu has it, else the nearest one.
+  main_index = nearest_index(menus->main_menu, main_index);
+  if (main_index != menus->current_index) move_bar(menus, main_index);
+  if (in_submenu && opens_submenu(menus, main_index)) {
+    open_submenu_at_once(menus, main_index);
+    sub_index = nearest_index(menus->submenu, sub_index);
+    if (sub_index != 0) move_bar(menus, sub_index);
+  }
+  return true;
 }
 
 int run_program(program* prog, int argc, char** argv) {

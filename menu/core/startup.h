@@ -30,5 +30,15 @@ void detect_display(program* prog);
 void read_command_line(menu_settings* settings, int argc, char** argv);
 // The header of the menu data file at its read position 0.
 void read_data_file_header(menu_settings* settings, data_reader* data);
+// With --reload, while the menu waits for a key: when the data file was
+// replaced, reads it again and draws the new menu, the bar on the entry of
+// the same place (the main-menu entry and, in a submenu, its entry) or the
+// nearest one the new menu has; true then. A file that cannot be read
+// leaves the menu as it is, with one line in the help pane (false).
+bool reload_menu_screen(program* prog);
+
+// The header of a data file read again (--reload): the old header's texts
+// freed, expert mode as the switches and the new header say.
+void read_header_again(menu_settings* settings, data_reader* data);
 
 }  // namespace talvern

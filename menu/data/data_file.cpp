@@ -1,5 +1,6 @@
 #include "menu/data/data_file.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/files.h"
@@ -15,12 +16,19 @@ namespace {
 // (an empty entry: the current directory on a POSIX host). A candidate
 // longer than the host's longest path is passed over, as the host would
 // refuse it. Only a regular file counts as found.
-int find_file(const data_reader* reader, const char* name) {
-  // The launcher hands over the file it checked; it is never looked for.
+int find_file(const data_reader* reader, const char* name, char (&found)[FILE_PATH_SIZE]) {
+  // The launcher hands over the file it checked; it is never looked for,
+  // and it has no name to be read again by.
   const char* handed = dos_getenv(machine_of(reader), DATA_HANDLE_VARIABLE);
-  if (handed) return file_inherited(handed, true);
+  if (handed) {
+    found[0] = 0;
+    return file_inherited(handed, true);
+  }
   int handle = file_open_read(name);
-  if (handle >= 0) return handle;
+  if (handle >= 0) {
+    std::snprintf(found, sizeof found, "%s", name);
+    return handle;
+  }
   const char* path = dos_getenv(machine_of(reader), "PATH");
   if (!path) return -1;
   char candidate[FILE_PATH_SIZE];
@@ -31,7 +39,10 @@ int find_file(const data_reader* reader, const char* name) {
     if (path_candidate(candidate, sizeof candidate, entry, static_cast<size_t>(end - entry), name,
                        PATH_DIRECTORY_SEPARATOR, PATH_EMPTY_ENTRY_IS_CURRENT)) {
       handle = file_open_read(candidate);
-      if (handle >= 0) return handle;
+      if (handle >= 0) {
+        std::memcpy(found, candidate, sizeof candidate);
+        return handle;
+      }
     }
     if (!*end) return -1;
     entry = end + 1;
@@ -83,16 +94,21 @@ void out_of_memory(const data_reader* reader) {
   dos_exit(machine_of(reader), 1);
 }
 
-data_file* open_data_file(const data_reader* reader, const char* name) {
-  int handle = find_file(reader, name);
-  if (handle < 0) return nullptr;
+namespace {
+
+// Why the image of an open file could not be had.
+enum class image_fault { none, too_large, no_memory };
+
+// The record and image of the open file `handle`, its first block read; on
+// a fault null, with the handle closed and nothing held.
+data_file* image_of_handle(const data_reader* reader, int handle, image_fault* fault) {
+  *fault = image_fault::none;
   long size = file_size(handle);
   if (size < 0) size = 0;
   if (size > MAX_DATA_FILE_SIZE) {
     file_close(handle);
-    dos_put_text(machine_of(reader), "TALVERN.DAT file is too large\n\r\a$");
-    dos_set_break(machine_of(reader), reader->settings->break_state);
-    dos_exit(machine_of(reader), 1);
+    *fault = image_fault::too_large;
+    return nullptr;
   }
   data_file* file = static_cast<data_file*>(dos_alloc(machine_of(reader), sizeof(data_file)));
   // The image: room for every block that holds bytes of the file, as one area.
@@ -101,7 +117,8 @@ data_file* open_data_file(const data_reader* reader, const char* name) {
   if (!file || !image) {
     dos_free(machine_of(reader), file);
     file_close(handle);
-    out_of_memory(reader);
+    *fault = image_fault::no_memory;
+    return nullptr;
   }
   std::memset(file, 0, sizeof *file);
   std::memset(image, 0, static_cast<size_t>(size) + DATA_BLOCK_SIZE);
@@ -114,6 +131,35 @@ data_file* open_data_file(const data_reader* reader, const char* name) {
   file->block_offset = 0;
   ensure_block(file, 0);
   return file;
+}
+
+}  // namespace
+
+data_file* open_data_file(const data_reader* reader, const char* name,
+                          char (&found)[FILE_PATH_SIZE]) {
+  int handle = find_file(reader, name, found);
+  if (handle < 0) return nullptr;
+  image_fault fault;
+  data_file* file = image_of_handle(reader, handle, &fault);
+  if (fault == image_fault::too_large) {
+    dos_put_text(machine_of(reader), "TALVERN.DAT file is too large\n\r\a$");
+    dos_set_break(machine_of(reader), reader->settings->break_state);
+    dos_exit(machine_of(reader), 1);
+  }
+  if (fault == image_fault::no_memory) out_of_memory(reader);
+  return file;
+}
+
+data_file* open_data_file(const data_reader* reader, const char* name) {
+  char found[FILE_PATH_SIZE];
+  return open_data_file(reader, name, found);
+}
+
+data_file* reopen_data_file(const data_reader* reader, const char* path) {
+  int handle = file_open_read(path);
+  if (handle < 0) return nullptr;
+  image_fault fault;
+  return image_of_handle(reader, handle, &fault);
 }
 
 void load_block(data_file* file, int k) {
@@ -326,11 +372,16 @@ menu_record* load_menu(data_reader* reader, menu_record** place) {
   return menu;
 }
 
+void discard_data_file(const data_reader* reader, data_file* file) {
+  if (!file) return;
+  file_close(file->handle);
+  dos_free(machine_of(reader), file->image);
+  dos_free(machine_of(reader), file);
+}
+
 void close_data_reader(data_reader* reader) {
   if (reader->file) {
-    file_close(reader->file->handle);
-    dos_free(machine_of(reader), reader->file->image);
-    dos_free(machine_of(reader), reader->file);
+    discard_data_file(reader, reader->file);
     reader->file = nullptr;
   }
   dos_free(machine_of(reader), reader->string_buffer);

@@ -13,6 +13,7 @@
 
 #include "common/data_codec.h"
 #include "menu/data/settings.h"
+#include "platform/files.h"
 
 namespace talvern {
 
@@ -89,6 +90,15 @@ constexpr const char DATA_HANDLE_VARIABLE[] = "TALVERN_DATA_FD";
 // device, a directory) is passed over at once, never waited on. Ends the
 // program when the file is too large or its image cannot be had.
 data_file* open_data_file(const data_reader* reader, const char* name);
+// The same, and the name it was found by goes into `found`.
+data_file* open_data_file(const data_reader* reader, const char* name,
+                          char (&found)[FILE_PATH_SIZE]);
+// Opens the file `path` again (the menu's --reload): null, with nothing
+// held, when it cannot be opened as a regular file, is too large, or there
+// is no memory for its image; nothing ends the program here.
+data_file* reopen_data_file(const data_reader* reader, const char* path);
+// Closes and frees a file that reopen_data_file gave and the reader never took.
+void discard_data_file(const data_reader* reader, data_file* file);
 // Reads block k from disk into the image (fewer bytes in the last block).
 void load_block(data_file* file, int k);
 // Moves the read position (a position past the end becomes the end) and

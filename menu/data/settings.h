@@ -26,6 +26,9 @@ struct menu_settings {
   bool expert_mode;
   // Switch -s: expert mode off whatever the file or -x say.
   bool expert_off;
+  // Switch -x (expert mode whatever the file says), kept for a data file
+  // read again.
+  bool expert_switch;
   // True: this run writes MENUSUB1.BAT (default, -1); false: MENUSUB2.BAT (-2).
   bool batch_one;
   // The main-menu entry (from 1) to choose at once; 0 for none. Numbers too
@@ -67,6 +70,9 @@ struct menu_settings {
   // by step (--no-animation, TALVERN_NO_ANIMATION=1): for a slow line whose
   // terminal reports a fast one; the screen after them is the same.
   bool no_animation;
+  // The data file read again and the menu drawn anew when it is replaced
+  // while the menu waits for a key (--reload, TALVERN_RELOAD=1).
+  bool reload;
 };
 
 // The built-in monochrome set.

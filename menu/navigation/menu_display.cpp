@@ -39,7 +39,7 @@ constexpr int ANIMATION_STEP_MS = 6;
 // Brings one frame of an animation onto the terminal; with no_animation
 // none: the screen after the animation goes out as one change.
 void animation_frame(const menu_state* menus) {
-  if (menus->settings->no_animation) return;
+  if (menus->settings->no_animation || menus->animation_held) return;
   platform_show(machine_of(menus));
   platform_pause(machine_of(menus), ANIMATION_STEP_MS);
 }

@@ -36,9 +36,13 @@ constexpr int LINE_SLOT_COUNT = 18;
 
 // What the menu layer needs from above: the submission of a chosen command
 // entry (it returns only when the submission was abandoned).
+// And, with --reload, the data file read again when it was replaced: true
+// when the screen then shows the new menu (null without the switch).
 struct menu_hooks {
   void (*submit_entry)(void* context, const entry_record* entry);
   void* context;
+  bool (*reload_data)(void* context);
+  void* reload_context;
 };
 
 struct menu_state {
@@ -72,6 +76,10 @@ struct menu_state {
   char blank_line[23];
   // The slot that the idle step looks at first, 0 to 17.
   int next_slot;
+
+  // The submenu's effects draw their last frame only, shown with the rest
+  // (a menu drawn anew for a data file read again).
+  bool animation_held;
 
   // Idle state: drawing the schedule, then preloading (PHASE_*).
   int idle_phase;

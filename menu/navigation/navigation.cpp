@@ -189,6 +189,14 @@ void leave_submenu(menu_state* menus) {
   menus->saved_main_index = 0;
 }
 
+void move_bar(menu_state* menus, int index) { move_to(menus, active_menu(menus), index); }
+
+void open_submenu_at_once(menu_state* menus, int index) {
+  menus->animation_held = true;
+  select_entry(menus, index);
+  menus->animation_held = false;
+}
+
 void show_menu_cursor(menu_state* menus) {
   if (!menus->settings->cursor_on_bar) {
     set_cursor_shape(menus->screen, 'h');
@@ -208,6 +216,8 @@ void navigate_once(menu_state* menus) {
     screen->rest_column = (menu ? menu->column : MAIN_MENU_COLUMN) + 2;
   }
   while (poll_keyboard(screen, 1) != 1) {
+    // The data file replaced while the menu waited: the new menu stands.
+    if (menus->hooks.reload_data && menus->hooks.reload_data(menus->hooks.reload_context)) return;
   }
   menu_key key = take_key(screen);
   if (key == MENU_KEY_NONE && screen->mouse_taken) {

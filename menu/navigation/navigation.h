@@ -25,6 +25,14 @@ void enter_submenu(menu_state* menus, int index);
 // Back to the main menu: the submenu's texts released, the bar on the
 // main-menu entry whose submenu it was, saved_main_index 0.
 void leave_submenu(menu_state* menus);
+// The bar moved from the highlighted entry of the active menu to entry
+// `index`, its description scheduled, the cursor on it.
+void move_bar(menu_state* menus, int index);
+// The submenu of main-menu entry `index`, which the bar is on (one that
+// opens_submenu), opened as select_entry opens it but without the
+// animation's frames: the screen as the animation leaves it, the bar on the
+// submenu's first entry.
+void open_submenu_at_once(menu_state* menus, int index);
 // The cursor while the menu waits for keys: kept on the first character of
 // the highlighted entry, hidden there, or shown with cursor_on_bar.
 void show_menu_cursor(menu_state* menus);

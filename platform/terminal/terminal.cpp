@@ -33,6 +33,7 @@
 #include "common/visible_text.h"
 #include "platform/cell_screen.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_encoder.h"
@@ -107,6 +108,11 @@ struct terminal_machine : machine {
   char exit_sequence[256];
   volatile sig_atomic_t exit_sequence_length;
   int wake_pipe[2];
+  // The watch on the menu's data file (--reload), once asked for, and
+  // whether a wait saw it change since the menu last asked.
+  file_watch data_watch;
+  bool data_watch_started;
+  bool data_changed;
   volatile sig_atomic_t resize_seen;
   volatile sig_atomic_t continue_seen;
   volatile sig_atomic_t in_output;
@@ -857,8 +863,9 @@ void wait(machine& m, int timeout_ms) {
   }
   // While the notice stands, the keys stay in the terminal until it is
   // large enough again; only a hang-up is looked for.
-  struct pollfd watched[2] = {{STDIN_FILENO, static_cast<short>(t.too_small ? 0 : POLLIN), 0},
-                              {t.wake_pipe[0], POLLIN, 0}};
+  struct pollfd watched[3] = {{STDIN_FILENO, static_cast<short>(t.too_small ? 0 : POLLIN), 0},
+                              {t.wake_pipe[0], POLLIN, 0},
+                              {t.data_watch.handle, POLLIN, 0}};
   int ready;
   double end = now_ms_fine() + timeout_ms;
   for (;;) {
@@ -873,7 +880,7 @@ void wait(machine& m, int timeout_ms) {
       else
         wait_ms = left > 0 ? static_cast<int>(left) + 1 : 0;
     }
-    ready = poll(watched, t.wake_pipe[0] >= 0 ? 2 : 1, wait_ms);
+    ready = poll(watched, 3, wait_ms);  // a descriptor of -1 is passed over
     if (ready != 0 || hold <= 0) break;  // input, a signal, or the time is over
     hold = send_paced(t);
     if (timeout_ms >= 0 && now_ms_fine() >= end) break;  // what is left goes with the next wait
@@ -883,6 +890,8 @@ void wait(machine& m, int timeout_ms) {
     if (t.resize_seen || t.continue_seen) send_paced(t);
     return;
   }
+  // The data file's events end the wait; the menu asks whether one changed it.
+  if ((watched[2].revents & POLLIN) && file_watch_take(t.data_watch)) t.data_changed = true;
   if (watched[1].revents & POLLIN) {
     drain_wake_pipe(t);
     send_paced(t);
@@ -1049,6 +1058,23 @@ dos_time get_time(machine&) {
   return {local.tm_hour, local.tm_min, second, static_cast<int>(nanoseconds / 10000000L)};
 }
 
+// ---- The data file replaced ----
+
+bool data_file_changed(machine& m, const char* path) {
+  terminal_machine& t = terminal_of(m);
+  if (!t.data_watch_started) {
+    // Once only: a file that cannot be watched is not asked about again.
+    t.data_watch_started = true;
+    file_watch_start(t.data_watch, path);
+    return false;
+  }
+  // What came while the menu was busy, between two waits.
+  if (file_watch_take(t.data_watch)) t.data_changed = true;
+  bool changed = t.data_changed;
+  t.data_changed = false;
+  return changed;
+}
+
 // ---- Ctrl-Break ----
 
 uint8_t get_break(machine& m) { return terminal_of(m).break_state; }
@@ -1117,6 +1143,7 @@ const machine_operations TERMINAL_OPERATIONS = {
     .screen_possible = screen_possible,
     .read_line = read_line,
     .picture_only = nullptr,
+    .data_file_changed = data_file_changed,
 };
 
 }  // namespace

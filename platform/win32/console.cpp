@@ -644,6 +644,7 @@ const machine_operations CONSOLE_OPERATIONS = {
     .screen_possible = screen_possible,
     .read_line = read_line,
     .picture_only = nullptr,
+    .data_file_changed = nullptr,
 };
 
 }  // namespace

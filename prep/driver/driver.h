@@ -51,12 +51,12 @@ constexpr const char DECOMPILE_WORD[] = "--decompile";
 // unknown: the nearest of them is named, and they are listed after the
 // usage text.
 constexpr const char* LONG_OPTIONS[] = {QUIET_WORD,          CHECK_WORD,     GNU_DIAGNOSTICS_WORD,
-                                        EXTRA_WARNINGS_WORD, DECOMPILE_WORD, "--help",
-                                        "--version"};
+                                        EXTRA_WARNINGS_WORD, DECOMPILE_WORD, "--watch",
+                                        "--help",            "--version"};
 // The line that lists them.
 constexpr const char LONG_OPTIONS_LINE[] =
     "\n\nLong options: --quiet, --check, --diagnostics=gnu, --extra-warnings, --decompile DATA,"
-    " --help, --version";
+    " --watch, --help, --version";
 
 // The exit code of a --check run whose source had counted errors although a
 // build would still have written the data file (a stop gives 1, as always).

@@ -4,6 +4,7 @@
 #include "common/program_words.h"
 #include "platform/files.h"
 #include "prep/driver/driver.h"
+#include "prep/driver/watch.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ const char USAGE[] =
     "              error, with notes and the extra warnings\n"
     "  --extra-warnings[=posix|=cmd]  questions without text, answers never asked\n"
     "              or not safely quoted (for this host's shell or the one named)\n"
+    "  --watch     build, then build again each time the source is saved (Linux)\n"
     "\n"
     "Usage: dreskal --decompile DATA [-o SOURCE]\n"
     "Writes a source that compiles into DATA again, byte for byte, to SOURCE or\n"
     "standard output; its second line names the switches (-x, -j) to use.\n"
-    "\n"
-    "  --help, --version\n"
+    "Also: dreskal --help, dreskal --version.\n"
     "\n"
     "Exit code 0 when the data file was written, 1 otherwise; --check gives 2\n"
     "for a source with counted errors that a build would still write.\n"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   open_missing_standard_files();
   if (datafile::answer_help_or_version(argc, argv, "dreskal", USAGE)) return 0;
   if (dreskal::is_decompile_command(argc, argv)) return dreskal::run_decompile(argc, argv);
+  if (dreskal::is_watch_command(argc, argv)) return dreskal::run_watch(argc, argv);
   int code = dreskal::dreskal_main(argc, argv);
   // The messages end without a line break; on a terminal the shell's prompt
   // should still start on a line of its own. Redirected output stays as is.
