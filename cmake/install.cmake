@@ -10,30 +10,50 @@ include(GNUInstallDirs)
 # package, which is packed from an installation) gets mode 0755 whatever the
 # umask of the user who installs or packs: mkdir alone would take 0700 under
 # umask 077, and nobody but that user could use the programs. Directories that
-# were there before keep their modes. This runs before any file is installed.
+# were there before keep their modes. This runs before any file is installed,
+# and notes the directories it makes below DESTDIR (talvern_made_directories,
+# without DESTDIR), so that the uninstall removes those and no other.
 set(talvern_install_dirs
     ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_MANDIR}/man5
     ${CMAKE_INSTALL_DOCDIR}/examples)
 install(CODE "
+  set(talvern_made_directories \"\")
+  string(REGEX REPLACE \"/+\" \"/\" destdir \"\$ENV{DESTDIR}\")
+  string(REGEX REPLACE \"/$\" \"\" destdir \"\${destdir}\")
   foreach(relative ${talvern_install_dirs})
     if(IS_ABSOLUTE \"\${relative}\")
-      set(wanted \"\$ENV{DESTDIR}\${relative}\")
+      set(wanted \"\${relative}\")
     else()
-      set(wanted \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${relative}\")
+      set(wanted \"\${CMAKE_INSTALL_PREFIX}/\${relative}\")
     endif()
     string(REGEX REPLACE \"/+\" \"/\" wanted \"\${wanted}\")
-    string(REPLACE \"/\" \";\" parts \"\${wanted}\")
+    # The folders of DESTDIR itself, then those of the installation.
     set(path \"\")
-    foreach(part IN LISTS parts)
-      if(part STREQUAL \"\")
-        continue()
+    set(inner \"\")
+    foreach(phase in_destdir in_prefix)
+      if(phase STREQUAL \"in_destdir\")
+        set(whole \"\${destdir}\")
+      else()
+        set(whole \"\${wanted}\")
       endif()
-      set(path \"\${path}/\${part}\")
-      if(NOT EXISTS \"\${path}\")
-        file(MAKE_DIRECTORY \"\${path}\")
-        file(CHMOD \"\${path}\" DIRECTORY_PERMISSIONS
-             OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-      endif()
+      string(REPLACE \"/\" \";\" parts \"\${whole}\")
+      foreach(part IN LISTS parts)
+        if(part STREQUAL \"\")
+          continue()
+        endif()
+        set(path \"\${path}/\${part}\")
+        if(phase STREQUAL \"in_prefix\")
+          set(inner \"\${inner}/\${part}\")
+        endif()
+        if(NOT EXISTS \"\${path}\")
+          file(MAKE_DIRECTORY \"\${path}\")
+          file(CHMOD \"\${path}\" DIRECTORY_PERMISSIONS
+               OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+          if(phase STREQUAL \"in_prefix\")
+            list(APPEND talvern_made_directories \"\${inner}\")
+          endif()
+        endif()
+      endforeach()
     endforeach()
   endforeach()
 ")
@@ -57,11 +77,17 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/TALVERN.TXT
               ${CMAKE_CURRENT_SOURCE_DIR}/examples/talvern-run.conf
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
+# The record of the installation, which the uninstall target reads: written
+# at the end of cmake --install (and make install), never by CPack's own
+# installation into its staging tree, which overwrites install_manifest.txt.
+set(talvern_install_record ${CMAKE_BINARY_DIR}/talvern_install_record.txt)
+install(CODE "set(talvern_install_record \"${talvern_install_record}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_record.cmake)
+
 # cmake --build <build> --target uninstall undoes the last installation from
 # this build folder (run it with that installation's DESTDIR).
 add_custom_target(uninstall
-  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
-          -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
+  COMMAND ${CMAKE_COMMAND} -DRECORD=${talvern_install_record} -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
   VERBATIM)
 
 # The Debian package.

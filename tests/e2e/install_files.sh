@@ -5,7 +5,13 @@
 # mandoc's lint); and the installed programs work from there: the launcher
 # started through a link in another folder compiles a copy of the installed
 # example menu and shows it in a real terminal. The uninstall target, given
-# the same DESTDIR, removes every installed file and the documentation folder.
+# the same DESTDIR, removes every installed file and the documentation folder,
+# and the folders the installation made. Into /usr/local of a root that holds
+# folders and a file of its own, and with a Debian package built in between
+# (whose own installation lists /usr in install_manifest.txt): the uninstall
+# refuses another DESTDIR and removes nothing then; with the right one it
+# removes every installed file and the folders that the installation made,
+# and keeps the folders that were there before and the file of the root's own.
 # Arguments: the build directory and the source directory.
 set -u
 
@@ -86,6 +92,49 @@ if (DESTDIR="$root" cmake --build "$build" --target uninstall) >"$work/uninstall
 else
   fail "the uninstall target failed"
   cat "$work/uninstall.log"
+fi
+
+left=$(find "$root" -mindepth 1 -printf '%P\n')
+[ -z "$left" ] && pass "the uninstall target removes the folders that the installation made" ||
+  fail "the uninstall target left the folders: $left"
+
+# ---- Into /usr/local, a package built in between ------------------------------
+local_root="$work/local-root"
+mkdir -p "$local_root/usr/local/bin" "$local_root/usr/local/share/man/man1"
+echo "not the menu's" >"$local_root/usr/local/bin/other"
+before=$(cd "$local_root" && find . | sort)
+if ! (DESTDIR="$local_root" cmake --install "$build" --prefix /usr/local) >"$work/install-local.log" 2>&1; then
+  fail "cmake --install into /usr/local failed"
+  cat "$work/install-local.log"
+fi
+installed=$(cd "$local_root/usr/local" && find . -type f ! -name other | sed 's|^\./|usr/|' | sort)
+[ "$installed" = "$expected" ] || fail "the installation into /usr/local holds other files: $installed"
+if command -v cpack >/dev/null 2>&1 && command -v dpkg-deb >/dev/null 2>&1; then
+  if (cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake") >"$work/cpack.log" 2>&1; then
+    grep -qx '/usr/bin/talvern' "$build/install_manifest.txt" ||
+      fail "the package build did not write its own list into install_manifest.txt"
+  else
+    fail "cpack did not make the package"
+    cat "$work/cpack.log"
+  fi
+else
+  echo "note: cpack or dpkg-deb is missing; the uninstall is checked without a package built in between"
+fi
+if (DESTDIR="$work/elsewhere" cmake --build "$build" --target uninstall) >"$work/uninstall-elsewhere.log" 2>&1; then
+  fail "the uninstall target ran with a DESTDIR that is not the installation's"
+fi
+grep -q "DESTDIR=$local_root" "$work/uninstall-elsewhere.log" ||
+  fail "the refused uninstall does not name the installation's DESTDIR: $(cat "$work/uninstall-elsewhere.log")"
+[ -e "$local_root/usr/local/bin/talvern" ] && [ ! -e "$work/elsewhere" ] ||
+  fail "the refused uninstall removed or made something"
+if (DESTDIR="$local_root" cmake --build "$build" --target uninstall) >"$work/uninstall-local.log" 2>&1; then
+  after=$(cd "$local_root" && find . | sort)
+  [ "$after" = "$before" ] &&
+    pass "after a package build the uninstall removes the /usr/local files and the folders it made, nothing else" ||
+    { fail "the uninstall from /usr/local did not give back the root as it was:"; diff <(echo "$before") <(echo "$after"); }
+else
+  fail "the uninstall target from /usr/local failed"
+  cat "$work/uninstall-local.log"
 fi
 
 [ "$failures" -eq 0 ] || exit 1
