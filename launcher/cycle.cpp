@@ -664,6 +664,17 @@ int run_menu(cycle& c, const std::vector<std::string>& arguments, bool& escaped,
     }
     keep_open_in_child(data);
     setenv("TALVERN_DATA_FD", data >= 0 ? std::to_string(data).c_str() : "", 1);
+    // With --reload the menu reads a replaced data file again: by its name
+    // in the directory that was opened and checked, never looked up anew.
+    // A data file found along PATH has no such directory.
+    unsetenv("TALVERN_MENU_DIR_FD");
+    if (c.opts.reload) {
+      setenv("TALVERN_RELOAD", "1", 1);
+      if (c.menu_fd >= 0 && !c.data_only) {
+        keep_open_in_child(c.menu_fd);
+        setenv("TALVERN_MENU_DIR_FD", std::to_string(c.menu_fd).c_str(), 1);
+      }
+    }
     std::vector<const char*> words = {c.talvern.c_str()};
     for (const std::string& word : arguments) words.push_back(word.c_str());
     words.push_back(nullptr);

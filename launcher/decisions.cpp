@@ -29,6 +29,7 @@ const char USAGE[] =
     "                      screen reader or a simple terminal\n"
     "  --cursor-on-bar     the terminal's cursor on the highlighted entry\n"
     "  --no-mouse          no mouse reports\n"
+    "  --reload            the menu read again when TALVERN.DAT is replaced\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -66,6 +67,8 @@ options_outcome read_options(int argc, const char* const* argv, options& read, s
       read.cursor_on_bar = true;
     } else if (word == "--no-mouse") {
       read.no_mouse = true;
+    } else if (word == "--reload") {
+      read.reload = true;
     } else if (word == "--") {
       ++i;
       break;

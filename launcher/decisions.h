@@ -27,6 +27,7 @@ struct options {
   bool lines = false;
   bool cursor_on_bar = false;
   bool no_mouse = false;
+  bool reload = false;  // every talvern reads a replaced data file again
   std::vector<std::string> words;  // after the options: the number, the switches, or -c ...
 };
 

@@ -237,12 +237,13 @@ TEST(LauncherWordsTest, TheNumberGoesFirstAndOtherWordsAreRefused) {
 }
 
 TEST(LauncherOptionsTest, OptionsEndAtTheFirstOtherWord) {
-  const char* argv[] = {"talvern-run", "--menu-dir", "m", "--no-mouse", "--", "--lines", "2"};
+  const char* argv[] = {"talvern-run", "--menu-dir", "m", "--no-mouse", "--reload", "--", "--lines", "2"};
   options read;
   std::string message;
-  ASSERT_EQ(read_options(7, argv, read, message), options_outcome::run);
+  ASSERT_EQ(read_options(8, argv, read, message), options_outcome::run);
   EXPECT_EQ(read.menu_dir, "m");
   EXPECT_TRUE(read.no_mouse);
+  EXPECT_TRUE(read.reload);
   EXPECT_FALSE(read.lines);
   EXPECT_EQ(read.words, (std::vector<std::string>{"--lines", "2"}));
   const char* bad[] = {"talvern-run", "--bogus", "--help"};

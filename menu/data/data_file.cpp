@@ -22,6 +22,11 @@ int find_file(const data_reader* reader, const char* name, char (&found)[FILE_PA
   const char* handed = dos_getenv(machine_of(reader), DATA_HANDLE_VARIABLE);
   if (handed) {
     found[0] = 0;
+    const char* directory = dos_getenv(machine_of(reader), DATA_DIRECTORY_HANDLE_VARIABLE);
+    bool digits = directory != nullptr && *directory != 0;
+    for (const char* p = directory; digits && *p; ++p) digits = *p >= '0' && *p <= '9';
+    if (digits && std::strlen(directory) < 10)
+      std::snprintf(found, sizeof found, "/dev/fd/%s/%s", directory, name);
     return file_inherited(handed, true);
   }
   int handle = file_open_read(name);

@@ -83,6 +83,10 @@ inline machine& machine_of(const data_reader* reader) { return *reader->machine;
 // it is set, that file is the menu (or none is, when it is not a regular
 // file open for reading), and no name is looked up.
 constexpr const char DATA_HANDLE_VARIABLE[] = "TALVERN_DATA_FD";
+// The descriptor of the directory the launcher checked, in which the data
+// file it handed over stands: a replaced data file is read again by its
+// name there (/dev/fd/N/TALVERN.DAT), never looked up anew.
+constexpr const char DATA_DIRECTORY_HANDLE_VARIABLE[] = "TALVERN_MENU_DIR_FD";
 
 // Opens the file by name in the current directory, else in the directories
 // of PATH (an empty entry of PATH is the current directory); null when found

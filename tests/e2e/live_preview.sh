@@ -12,7 +12,7 @@ set -u
 export LC_ALL=C.UTF-8
 
 . "$(dirname "$0")/lib/tmux.bash"
-start_check live_preview "$1" "$2" talvern dreskal
+start_check live_preview "$1" "$2" talvern dreskal talvern-run
 
 # A menu of two entries whose titles are given.
 menu_source() {  # first second
@@ -159,6 +159,29 @@ tmux_ send-keys -t menu Escape
 wait_for_pane menu -F "EXIT=1" 5 || fail "Escape did not end the menu"
 check_terminal_given_back menu
 interrupt compiler || fail "Ctrl-C did not end the watch beside the menu"
+
+# ---- talvern-run --reload --------------------------------------------------------
+# The cycle hands the menu the data file it checked; a replaced one is read
+# again in the directory it checked, by its name there.
+mkdir "$work/cycle" "$work/cycle-start"
+chmod 755 "$work/cycle"
+menu_source "Letters" "Ledger" >"$work/cycle/TALVERN.TXT"
+(cd "$work/cycle" && "$dreskal" --quiet >/dev/null 2>&1) || fail "the cycle's menu did not build"
+start_shell cycle "$work/cycle-start"
+tmux_ send-keys -t cycle "clear; '$launcher' --reload --no-compile --menu-dir '$work/cycle'; echo \"EXIT=\$?\"" Enter
+if wait_for_pane cycle -F "Ledger" 10; then
+  save_by_rename "$work/cycle" "Letters" "Journal"
+  (cd "$work/cycle" && "$dreskal" --quiet >/dev/null 2>&1)
+  if wait_for_pane cycle -F "Journal" 10; then
+    pass "talvern-run --reload shows a replaced data file"
+  else
+    fail "talvern-run --reload did not show the replaced data file"
+  fi
+  tmux_ send-keys -t cycle Escape
+  wait_for_pane cycle -F "EXIT=0" 5 || fail "Escape did not end the cycle"
+else
+  fail "the cycle's menu did not start"
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"
