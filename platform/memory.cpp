@@ -134,10 +134,10 @@ dos_time get_time(machine& base) { return memory_of(base).time; }
 uint8_t get_break(machine& base) { return memory_of(base).break_state; }
 void set_break(machine& base, uint8_t value) { memory_of(base).break_state = value; }
 
-bool country_info(machine& base, uint8_t* block) {
+bool locale(machine& base, host_locale* locale) {
   memory_machine& m = memory_of(base);
-  if (m.country_fails) return false;
-  std::memcpy(block, m.country, COUNTRY_INFO_SIZE);
+  if (m.locale_fails) return false;
+  *locale = m.locale;
   return true;
 }
 
@@ -198,7 +198,7 @@ const machine_operations MEMORY_OPERATIONS = {
     .get_time = get_time,
     .get_break = get_break,
     .set_break = set_break,
-    .country_info = country_info,
+    .locale = locale,
     .alloc = alloc,
     .free = free_block,
     .getenv = get_env,
@@ -243,12 +243,8 @@ void mem_reset(memory_machine& m) {
   m.last_wait_timeout = 0;
   m.date = {1986, 7, 3};
   m.time = {9, 5, 0, 0};
-  std::memset(m.country, 0, sizeof m.country);
-  m.country[0] = 0;  // month-day-year
-  m.country[11] = '/';
-  m.country[13] = ':';
-  m.country[17] = 0;  // 12-hour clock
-  m.country_fails = false;
+  m.locale = {date_field_order::month_day_year, '/', ':', false};
+  m.locale_fails = false;
   m.break_state = 1;
   m.alloc_budget = -1;
   m.env.clear();
@@ -368,11 +364,11 @@ void mem_set_date(memory_machine& m, int year, int month, int day) { m.date = {y
 void mem_set_time(memory_machine& m, int hour, int minute, int second) {
   m.time = {hour, minute, second, 0};
 }
-void mem_set_country(memory_machine& m, const uint8_t* block34) {
-  std::memcpy(m.country, block34, COUNTRY_INFO_SIZE);
-  m.country_fails = false;
+void mem_set_locale(memory_machine& m, const host_locale& locale) {
+  m.locale = locale;
+  m.locale_fails = false;
 }
-void mem_fail_country(memory_machine& m) { m.country_fails = true; }
+void mem_fail_locale(memory_machine& m) { m.locale_fails = true; }
 uint8_t mem_break_state(memory_machine& m) { return m.break_state; }
 void mem_set_alloc_budget(memory_machine& m, long bytes) { m.alloc_budget = bytes; }
 long mem_live_allocations(memory_machine& m) { return m.live_allocations; }

@@ -66,7 +66,7 @@ dos_date get_date(machine& m) { return dos_get_date(host_of(m)); }
 dos_time get_time(machine& m) { return dos_get_time(host_of(m)); }
 uint8_t get_break(machine& m) { return picture_of(m).break_state; }
 void set_break(machine& m, uint8_t state) { picture_of(m).break_state = state ? 1 : 0; }
-bool country_info(machine& m, uint8_t* block) { return dos_country_info(host_of(m), block); }
+bool locale(machine& m, host_locale* locale) { return platform_locale(host_of(m), locale); }
 void* alloc(machine& m, size_t size) { return dos_alloc(host_of(m), size); }
 void free_block(machine& m, void* block) { dos_free(host_of(m), block); }
 const char* get_env(machine& m, const char* name) { return dos_getenv(host_of(m), name); }
@@ -100,7 +100,7 @@ const machine_operations PICTURE_OPERATIONS = {
     .get_time = get_time,
     .get_break = get_break,
     .set_break = set_break,
-    .country_info = country_info,
+    .locale = locale,
     .alloc = alloc,
     .free = free_block,
     .getenv = get_env,

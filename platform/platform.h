@@ -1,7 +1,7 @@
 // The machine the menu program runs on, as one record that the program is
 // given: a PC-style text screen (80 x 25 cells of a character byte and an
 // attribute byte, page 0), a keyboard that is polled and never waited on,
-// the console, the clock and date, the country settings, memory, the
+// the console, the clock and date, the locale, memory, the
 // environment and the exit code.
 //
 // A backend makes a machine: the terminal one (platform/terminal/, used by
@@ -68,7 +68,17 @@ struct dos_time {
   int hundredths;  // 0 to 99
 };
 
-constexpr int COUNTRY_INFO_SIZE = 34;
+// The host's date and time conventions, as the clock and the date show them.
+// The order of the date's fields: month-day-year, day-month-year,
+// year-month-day, or one the host does not name (none of the three).
+enum class date_field_order : uint8_t { month_day_year, day_month_year, year_month_day, unnamed };
+// host_locale{} is month-day-year without separators on a 12-hour clock.
+struct host_locale {
+  date_field_order order;
+  char date_separator;  // "/", ".", "-" and the like
+  char time_separator;  // ":" or "." and the like
+  bool clock_24_hour;
+};
 
 struct machine;
 
@@ -100,7 +110,7 @@ struct machine_operations {
   dos_time (*get_time)(machine& m);
   uint8_t (*get_break)(machine& m);
   void (*set_break)(machine& m, uint8_t state);
-  bool (*country_info)(machine& m, uint8_t* block);
+  bool (*locale)(machine& m, host_locale* locale);
   void* (*alloc)(machine& m, size_t size);
   void (*free)(machine& m, void* block);
   const char* (*getenv)(machine& m, const char* name);
@@ -212,13 +222,12 @@ inline dos_time dos_get_time(machine& m) { return m.operations->get_time(m); }
 inline uint8_t dos_get_break(machine& m) { return m.operations->get_break(m); }
 inline void dos_set_break(machine& m, uint8_t state) { m.operations->set_break(m, state); }
 
-// ---- Country settings -------------------------------------------------------
+// ---- Locale -------------------------------------------------------------------
 
-// Fills the 34-byte country block (date format word at offset 0, date
-// separator at 11, time separator at 13, time format byte at 17, bit 0 set
-// for the 24-hour clock). Returns false on failure, leaving the block as it was.
-inline bool dos_country_info(machine& m, uint8_t* block) {
-  return m.operations->country_info(m, block);
+// Fills the record with the host's date order, separators and clock form.
+// Returns false on failure, leaving the record as it was.
+inline bool platform_locale(machine& m, host_locale* locale) {
+  return m.operations->locale(m, locale);
 }
 
 // ---- Memory -------------------------------------------------------------------

@@ -18,12 +18,6 @@ constexpr const char CURSOR_ON_BAR_VARIABLE[] = "TALVERN_CURSOR_ON_BAR";
 // The environment variable that keeps mouse reports off ("1").
 constexpr const char NO_MOUSE_VARIABLE[] = "TALVERN_NO_MOUSE";
 
-// Offsets in the country information block.
-constexpr int COUNTRY_DATE_FORMAT = 0;
-constexpr int COUNTRY_DATE_SEPARATOR = 11;
-constexpr int COUNTRY_TIME_SEPARATOR = 13;
-constexpr int COUNTRY_TIME_FORMAT = 17;
-
 void use_monochrome(menu_settings* settings) {
   settings->monochrome = true;
   settings->attribute_set = mono_attributes;
@@ -89,7 +83,7 @@ void read_command_line(menu_settings* settings, int argc, char** argv) {
 
 void read_data_file_header(menu_settings* settings, data_reader* data) {
   uint8_t* date_order = settings->date_order;
-  const uint8_t* country_info = settings->country_info;
+  const host_locale& locale = settings->locale;
   header_record header;
   read_header_fields(data->file, &header);
   settings->cursor_text = copy_text(data, buffer_text(data, header.cursor_text));
@@ -100,7 +94,7 @@ void read_data_file_header(menu_settings* settings, data_reader* data) {
   if (expert_flag_of(header.flags)) settings->expert_mode = true;
   if (settings->expert_off) settings->expert_mode = false;
   switch (hour_code_of(header.flags)) {
-    case HOUR_CODE_COUNTRY: settings->hour_form_24 = (country_info[COUNTRY_TIME_FORMAT] & 1) != 0; break;
+    case HOUR_CODE_COUNTRY: settings->hour_form_24 = locale.clock_24_hour; break;
     case HOUR_CODE_24: settings->hour_form_24 = true; break;
     default: settings->hour_form_24 = false; break;
   }
@@ -109,18 +103,18 @@ void read_data_file_header(menu_settings* settings, data_reader* data) {
   settings->date_separator = header.date_separator;
   set_order(date_order, header.date_order[0], header.date_order[1], header.date_order[2]);
   if (settings->time_separator == 0) {
-    settings->time_separator = country_info[COUNTRY_TIME_SEPARATOR];
-    settings->date_separator = country_info[COUNTRY_DATE_SEPARATOR];
-    switch (get_le16(country_info + COUNTRY_DATE_FORMAT)) {
-      case 0: set_order(date_order, 0, 1, 2); break;
-      case 1: set_order(date_order, 1, 0, 2); break;
-      case 2: set_order(date_order, 2, 0, 1); break;
-      default: break;  // the file's bytes stay
+    settings->time_separator = static_cast<uint8_t>(locale.time_separator);
+    settings->date_separator = static_cast<uint8_t>(locale.date_separator);
+    switch (locale.order) {
+      case date_field_order::month_day_year: set_order(date_order, 0, 1, 2); break;
+      case date_field_order::day_month_year: set_order(date_order, 1, 0, 2); break;
+      case date_field_order::year_month_day: set_order(date_order, 2, 0, 1); break;
+      case date_field_order::unnamed: break;  // the file's bytes stay
     }
   }
   // An order that names something other than the three date fields (the
-  // 3, 3, 3 of a file without a date format, under a country format word
-  // DOS does not define, or bytes of a spoilt file) shows month, day, year.
+  // 3, 3, 3 of a file without a date format, under a locale that names no
+  // order, or bytes of a spoilt file) shows month, day, year.
   if (date_order[0] > DATE_FIELD_YEAR || date_order[1] > DATE_FIELD_YEAR ||
       date_order[2] > DATE_FIELD_YEAR)
     set_order(date_order, DATE_FIELD_MONTH, DATE_FIELD_DAY, DATE_FIELD_YEAR);
@@ -140,9 +134,9 @@ void start_up(program* prog, int argc, char** argv) {
   settings->expert_mode = false;
   settings->expert_off = false;
   settings->start_number = 0;
-  // Country settings; a failure leaves the block zero.
-  std::memset(settings->country_info, 0, sizeof settings->country_info);
-  dos_country_info(machine_of(prog), settings->country_info);
+  // The locale; a failure leaves the record as host_locale{} has it.
+  settings->locale = host_locale{};
+  platform_locale(machine_of(prog), &settings->locale);
   // The menu as lines, the cursor on the bar and the mouse, when the
   // environment asks.
   machine& m = machine_of(prog);

@@ -19,7 +19,7 @@ int run_program(program* prog, int argc, char** argv);
 
 // ---- Pieces of start-up, in the order run_program runs them ----
 
-// Display, Ctrl-Break, switches, country settings, command line, data
+// Display, Ctrl-Break, switches, locale, command line, data
 // file, header. Ends the program when the data file is missing or too
 // large.
 void start_up(program* prog, int argc, char** argv);

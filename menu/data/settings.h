@@ -33,8 +33,8 @@ struct menu_settings {
   uint16_t start_number;
   // The Ctrl-Break checking state found at start; put back at every exit.
   uint8_t break_state;
-  // The country information block (all zero when the call failed).
-  uint8_t country_info[COUNTRY_INFO_SIZE];
+  // The host's locale (as host_locale{} leaves it when the call failed).
+  host_locale locale;
   // Owned texts of the header (dos_alloc'd, never null after start-up).
   char* cursor_text;
   char* screen_title;

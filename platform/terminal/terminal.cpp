@@ -151,7 +151,7 @@ void ensure_locale(terminal_machine& t) {
   t.locale_set = true;
   // Only the parts of the locale that the menu reads, each of which costs
   // the loading of its own files: the character set (the terminal's bytes,
-  // the glyphs' widths) and the date and time formats (the country block).
+  // the glyphs' widths) and the date and time formats (the locale record).
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_TIME, "");
   const char* codeset = nl_langinfo(CODESET);
@@ -1007,12 +1007,12 @@ void set_break(machine& m, uint8_t value) {
   apply_break_state(t);
 }
 
-// ---- Country ----
+// ---- Locale ----
 
-bool country_info(machine& m, uint8_t* block) {
+bool locale(machine& m, host_locale* locale) {
   terminal_machine& t = terminal_of(m);
   ensure_locale(t);
-  country_block_from_formats(nl_langinfo(D_FMT), nl_langinfo(T_FMT), block);
+  *locale = locale_from_formats(nl_langinfo(D_FMT), nl_langinfo(T_FMT));
   return true;
 }
 
@@ -1055,7 +1055,7 @@ const machine_operations TERMINAL_OPERATIONS = {
     .get_time = get_time,
     .get_break = get_break,
     .set_break = set_break,
-    .country_info = country_info,
+    .locale = locale,
     .alloc = alloc,
     .free = free_block,
     .getenv = get_env,

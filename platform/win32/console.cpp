@@ -598,11 +598,11 @@ bool locale_picture(LCTYPE item, std::string* out) {
   return true;
 }
 
-bool country_info(machine&, uint8_t* block) {
+bool locale(machine&, host_locale* locale) {
   std::string date, time;
   if (!locale_picture(LOCALE_SSHORTDATE, &date) || !locale_picture(LOCALE_STIMEFORMAT, &time))
     return false;
-  country_block_from_pictures(date.c_str(), time.c_str(), block);
+  *locale = locale_from_pictures(date.c_str(), time.c_str());
   return true;
 }
 
@@ -639,7 +639,7 @@ const machine_operations CONSOLE_OPERATIONS = {
     .get_time = get_time,
     .get_break = get_break,
     .set_break = set_break,
-    .country_info = country_info,
+    .locale = locale,
     .alloc = alloc,
     .free = free_block,
     .getenv = get_env,

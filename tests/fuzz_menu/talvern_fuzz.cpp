@@ -782,17 +782,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   mem_set_time(run_machine, hour, minute, second);
   setup.now_ms = ((hour * 60L + minute) * 60 + second) * 1000;
   mem_set_date(run_machine, 1980 + prefix[7], 1 + prefix[6] % 12, 1 + prefix[5] % 31);
-  uint8_t country[COUNTRY_INFO_SIZE] = {};
+  host_locale country{};
   int format = country_byte & 0x03;
-  put_le16(country, static_cast<uint16_t>(format == 3 ? 7 : format));
-  country[11] = (country_byte & 0x10) ? '-' : '/';
-  country[13] = (country_byte & 0x08) ? '.' : ':';
-  country[17] = (country_byte & 0x04) ? 1 : 0;
+  country.order = format == 3 ? date_field_order::unnamed : static_cast<date_field_order>(format);
+  country.date_separator = (country_byte & 0x10) ? '-' : '/';
+  country.time_separator = (country_byte & 0x08) ? '.' : ':';
+  country.clock_24_hour = (country_byte & 0x04) != 0;
   bool country_fails = (switches & 0x40) != 0;
   if (country_fails)
-    mem_fail_country(run_machine);
+    mem_fail_locale(run_machine);
   else
-    mem_set_country(run_machine, country);
+    mem_set_locale(run_machine, country);
   frame_up = false;
   recount_cells();
   size_t after_texts = 0;
