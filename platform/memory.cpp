@@ -44,8 +44,7 @@ void drawn(machine& base, int row, int column, int count) {
 
 void cursor_moved(machine& base) { memory_of(base).unpresented = true; }
 void shape_changed(machine& base) { memory_of(base).unpresented = true; }
-uint8_t video_mode(machine& base) { return memory_of(base).video_mode; }
-uint8_t active_page(machine& base) { return memory_of(base).active_page; }
+display_kind display(machine& base) { return memory_of(base).display; }
 
 bool key_waiting(machine& base) {
   memory_machine& m = memory_of(base);
@@ -182,8 +181,7 @@ const machine_operations MEMORY_OPERATIONS = {
     .drawn = drawn,
     .cursor_moved = cursor_moved,
     .shape_changed = shape_changed,
-    .video_mode = video_mode,
-    .active_page = active_page,
+    .display = display,
     .key_waiting = key_waiting,
     .read_key = read_key,
     .key_typed = key_typed,
@@ -221,8 +219,7 @@ void mem_reset(memory_machine& m) {
   for (auto& row : m.changed)
     for (bool& cell : row) cell = false;
   m.video_calls = 0;
-  m.video_mode = VIDEO_MODE_COLOUR;
-  m.active_page = 0;
+  m.display = display_kind::colour;
   m.keys.clear();
   m.last_key = {0, 0};
   m.mouse_wanted = false;
@@ -300,8 +297,7 @@ int mem_changed_count(memory_machine& m) {
 }
 
 long mem_video_calls(memory_machine& m) { return m.video_calls; }
-void mem_set_video_mode(memory_machine& m, uint8_t mode) { m.video_mode = mode; }
-void mem_set_active_page(memory_machine& m, uint8_t page) { m.active_page = page; }
+void mem_set_display(memory_machine& m, display_kind display) { m.display = display; }
 
 void mem_push_key(memory_machine& m, uint8_t scan, uint8_t character) { push(m, scan, character); }
 void mem_push_text(memory_machine& m, const char* text) {

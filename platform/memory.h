@@ -25,7 +25,7 @@ struct memory_machine : machine {
 
   bool changed[SCREEN_ROWS][SCREEN_COLUMNS];
   long video_calls;
-  uint8_t video_mode, active_page;
+  display_kind display;
   std::deque<bios_key> keys;
   std::deque<std::vector<bios_key>> batches;
   long key_polls;
@@ -63,7 +63,7 @@ struct memory_machine : machine {
 };
 
 // Puts everything back to its start: the screen blank (spaces in attribute
-// 7), cursor (0, 0), shape 0x0607, video mode 3, page 0, no keys, the clock
+// 7), cursor (0, 0), shape 0x0607, a colour display, no keys, the clock
 // at 1986-07-03 09:05:00, the US locale (month-day-year, "/" and ":",
 // 12-hour clock), Ctrl-Break checking on, no memory budget, an empty
 // environment, no output, no exit, no hooks.
@@ -84,8 +84,7 @@ void mem_clear_changes(memory_machine& m);
 bool mem_changed(memory_machine& m, int row, int column);
 int mem_changed_count(memory_machine& m);
 long mem_video_calls(memory_machine& m);
-void mem_set_video_mode(memory_machine& m, uint8_t mode);
-void mem_set_active_page(memory_machine& m, uint8_t page);
+void mem_set_display(memory_machine& m, display_kind display);
 
 // ---- Keyboard ----
 void mem_push_key(memory_machine& m, uint8_t scan, uint8_t character);

@@ -40,8 +40,7 @@ bool write_picture(picture_machine& p) {
 
 void nothing(machine&) {}
 void no_cell(machine&, int, int) {}
-uint8_t colour_mode(machine&) { return VIDEO_MODE_COLOUR; }
-uint8_t page_zero(machine&) { return 0; }
+display_kind colour_display(machine&) { return display_kind::colour; }
 bool no_key_waiting(machine&) { return false; }
 menu_key no_key(machine&) { return MENU_KEY_NONE; }
 char32_t nothing_typed(machine&) { return 0; }
@@ -84,8 +83,7 @@ const machine_operations PICTURE_OPERATIONS = {
     .drawn = nullptr,
     .cursor_moved = nullptr,
     .shape_changed = nothing,
-    .video_mode = colour_mode,
-    .active_page = page_zero,
+    .display = colour_display,
     .key_waiting = no_key_waiting,
     .read_key = no_key,
     .key_typed = nothing_typed,

@@ -1,6 +1,6 @@
 // The machine the menu program runs on, as one record that the program is
 // given: a PC-style text screen (80 x 25 cells of a character byte and an
-// attribute byte, page 0), a keyboard that is polled and never waited on,
+// attribute byte) on a colour or monochrome display, a keyboard that is polled and never waited on,
 // the console, the clock and date, the locale, memory, the
 // environment and the exit code.
 //
@@ -25,9 +25,9 @@
 #include "platform/cell_screen.h"
 #include "platform/keys.h"
 
-// Video modes as the data area byte reports them.
-constexpr uint8_t VIDEO_MODE_COLOUR = 3;
-constexpr uint8_t VIDEO_MODE_MONOCHROME = 7;
+// The display the screen is shown on: in colours, or as a monochrome
+// display shows it (a terminal without colours, NO_COLOR).
+enum class display_kind : uint8_t { colour, monochrome };
 
 // A keystroke as the PC keyboard reports it: scan code and character code.
 // The backends decode each into a key (key_of_keystroke, keys.h). A
@@ -94,8 +94,7 @@ struct machine_operations {
   void (*drawn)(machine& m, int row, int column, int count);
   void (*cursor_moved)(machine& m);
   void (*shape_changed)(machine& m);
-  uint8_t (*video_mode)(machine& m);
-  uint8_t (*active_page)(machine& m);
+  display_kind (*display)(machine& m);
   bool (*key_waiting)(machine& m);
   menu_key (*read_key)(machine& m);
   char32_t (*key_typed)(machine& m);
@@ -148,9 +147,11 @@ void bios_scroll_up(machine& m, int lines, uint8_t attribute, int top, int left,
 // byte; a start line with bit 5 set (0x20..) hides the cursor.
 uint16_t bios_get_cursor_shape(const machine& m);
 void bios_set_cursor_shape(machine& m, uint16_t shape);
-// The two data-area bytes: current video mode and active display page.
-inline uint8_t bios_video_mode(machine& m) { return m.operations->video_mode(m); }
-inline uint8_t bios_active_page(machine& m) { return m.operations->active_page(m); }
+// The display: colour or monochrome.
+inline display_kind platform_display(machine& m) { return m.operations->display(m); }
+inline bool platform_monochrome(machine& m) {
+  return platform_display(m) == display_kind::monochrome;
+}
 
 // ---- Keyboard service ----------------------------------------------------
 

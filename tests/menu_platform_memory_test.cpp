@@ -98,7 +98,7 @@ TEST_F(MemoryMachines, EachKeepsItsOwnScreenKeysAndMemory) {
 TEST_F(MemoryMachines, TheMenuRunsOnTheMachineItsRunRecordWasGiven) {
   write_data_file(simple_menu(3));
   memory_machine colour, monochrome;
-  mem_set_video_mode(monochrome, VIDEO_MODE_MONOCHROME);
+  mem_set_display(monochrome, display_kind::monochrome);
   talvern::program on_colour, on_monochrome;
   talvern::init_program(&on_colour, &colour);
   talvern::init_program(&on_monochrome, &monochrome);

@@ -136,7 +136,7 @@ TEST_F(StartupTest, SwitchesAndStartNumber) {
 TEST_F(StartupTest, AMonochromeDisplayUsesTheBuiltInSet) {
   const uint8_t expected[9] = {0x0F, 0x0F, 0x70, 0x70, 0x70, 0x70, 0x0F, 0x00, 0x0F};
   EXPECT_EQ(0, std::memcmp(mono_attributes, expected, 9));
-  mem_set_video_mode(mem, VIDEO_MODE_MONOCHROME);
+  mem_set_display(mem, display_kind::monochrome);
   data.attributes[BORDER] = 0x4E;
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
   EXPECT_TRUE(prog.settings.monochrome);

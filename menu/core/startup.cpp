@@ -45,7 +45,7 @@ void set_order(uint8_t* date_order, uint8_t first, uint8_t second, uint8_t third
 
 void detect_display(program* prog) {
   menu_settings* settings = &prog->settings;
-  if (bios_video_mode(machine_of(prog)) == VIDEO_MODE_MONOCHROME)
+  if (platform_monochrome(machine_of(prog)))
     use_monochrome(settings);
   else
     settings->attribute_set = settings->file_attributes;

@@ -24,7 +24,7 @@ int run_program(program* prog, int argc, char** argv);
 // large.
 void start_up(program* prog, int argc, char** argv);
 
-// The display type from the video mode.
+// Monochrome colours on a monochrome display.
 void detect_display(program* prog);
 // The start number and the switches (argv[0] is the program name).
 void read_command_line(menu_settings* settings, int argc, char** argv);

@@ -77,16 +77,13 @@ void clear_screen(const screen_context* screen) {
 void set_cursor_shape(screen_context* screen, char code) {
   switch (code) {
     case 's':
-      (void)bios_active_page(
-          machine_of(screen));  // the shape of the active page; only page 0 is used
       screen->saved_cursor_shape = bios_get_cursor_shape(machine_of(screen));
       screen->shape_recorded = true;
       break;
     case 'h': bios_set_cursor_shape(machine_of(screen), 0xFF00); break;
     case 'l':
-      bios_set_cursor_shape(
-          machine_of(screen),
-          bios_video_mode(machine_of(screen)) == VIDEO_MODE_MONOCHROME ? 0x0B0C : 0x0607);
+      bios_set_cursor_shape(machine_of(screen),
+                            platform_monochrome(machine_of(screen)) ? 0x0B0C : 0x0607);
       break;
     case 'r':
       if (screen->shape_recorded)

@@ -34,7 +34,7 @@ void fill_cells(const screen_context* screen, int row, int column, uint8_t chara
                 uint8_t attribute, int count);
 // The whole screen blank in attribute 7, cursor at (1, 1).
 void clear_screen(const screen_context* screen);
-// 's' save, 'h' hide, 'l' line (by the video mode), 'r' restore the saved shape.
+// 's' save, 'h' hide, 'l' line (by the display), 'r' restore the saved shape.
 void set_cursor_shape(screen_context* screen, char code);
 // The cursor shown where the user types or outside the menu: the line shape
 // ('l') when monochrome, else the shape saved at the start ('r').

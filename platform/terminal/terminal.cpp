@@ -62,7 +62,8 @@ enum terminal_screen_mode { SCREEN_OFF, SCREEN_ON, SCREEN_SUSPENDED };
 // backend keeps to show it on the terminal and to read its keys.
 struct terminal_machine : machine {
   uint8_t break_state;
-  int video_mode;  // -1 until asked
+  bool display_known;  // `display` holds what was found
+  display_kind display;
   terminal_screen_mode mode;
   bool locale_set;
   bool utf8;
@@ -127,7 +128,8 @@ void reset_fields(terminal_machine& t) {
   t.operations = &TERMINAL_OPERATIONS;
   cell_screen_reset(&t.screen, START_SHAPE);
   t.break_state = 1;
-  t.video_mode = -1;
+  t.display_known = false;
+  t.display = display_kind::colour;
   t.mode = SCREEN_OFF;
   t.colours = 0;
   t.need_enter = t.need_clear = t.entered = false;
@@ -670,7 +672,7 @@ void start_full_screen(terminal_machine& t) {
   fill_glyphs(&t.glyphs, t.utf8, t.caps);
   key_reader_load(&t.keys);
   t.colours = 0;
-  if (bios_video_mode(t) != VIDEO_MODE_MONOCHROME && t.caps.setaf && t.caps.setab) {
+  if (!platform_monochrome(t) && t.caps.setaf && t.caps.setab) {
     int colours = terminal_number("colors");
     t.colours = colours >= 8 ? colours : 0;
   }
@@ -718,18 +720,17 @@ void begin_drawing(machine& m) { start_full_screen(terminal_of(m)); }
 void cell_changed(machine& m, int row, int) { encoder_touch(&terminal_of(m).encoder, row); }
 void shape_changed(machine& m) { start_full_screen(terminal_of(m)); }
 
-uint8_t video_mode(machine& m) {
+display_kind display(machine& m) {
   terminal_machine& t = terminal_of(m);
-  if (t.video_mode < 0) {
+  if (!t.display_known) {
     const char* no_colour = std::getenv("NO_COLOR");
     bool colour = !(no_colour && *no_colour);
     if (colour) colour = ensure_description(t) && terminal_number("colors") >= 8;
-    t.video_mode = colour ? VIDEO_MODE_COLOUR : VIDEO_MODE_MONOCHROME;
+    t.display = colour ? display_kind::colour : display_kind::monochrome;
+    t.display_known = true;
   }
-  return static_cast<uint8_t>(t.video_mode);
+  return t.display;
 }
-
-uint8_t active_page(machine&) { return 0; }
 
 // ---- Keyboard service ----
 
@@ -1039,8 +1040,7 @@ const machine_operations TERMINAL_OPERATIONS = {
     .drawn = nullptr,
     .cursor_moved = nullptr,
     .shape_changed = shape_changed,
-    .video_mode = video_mode,
-    .active_page = active_page,
+    .display = display,
     .key_waiting = key_waiting,
     .read_key = read_key,
     .key_typed = key_typed,

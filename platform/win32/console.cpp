@@ -54,7 +54,8 @@ struct console_machine : machine {
   bool dirty;
   int dirty_top, dirty_left, dirty_bottom, dirty_right;
   uint8_t break_state;
-  int video_mode;  // -1 until asked
+  bool display_known;  // `display` holds what was found
+  display_kind display;
   console_screen_mode mode;
   // The console, opened at the first contact; null where there is none.
   bool contacted;
@@ -100,7 +101,8 @@ void reset_fields(console_machine& c) {
   cell_screen_reset(&c.screen, START_SHAPE);
   c.dirty = false;
   c.break_state = 1;
-  c.video_mode = -1;
+  c.display_known = false;
+  c.display = display_kind::colour;
   c.mode = SCREEN_OFF;
   c.contacted = false;
   c.input = c.output = nullptr;
@@ -112,7 +114,7 @@ void reset_fields(console_machine& c) {
   c.mouse_wanted = c.last_mouse_valid = false;
 }
 
-bool monochrome(console_machine& c) { return bios_video_mode(c) == VIDEO_MODE_MONOCHROME; }
+bool monochrome(console_machine& c) { return platform_monochrome(c); }
 
 // ---- The console and its modes ----
 
@@ -415,16 +417,15 @@ void shape_changed(machine& m) {
 }
 
 // A console always has colours; NO_COLOR asks for the monochrome screen.
-uint8_t video_mode(machine& m) {
+display_kind display(machine& m) {
   console_machine& c = console_of(m);
-  if (c.video_mode < 0) {
+  if (!c.display_known) {
     const char* no_colour = std::getenv("NO_COLOR");
-    c.video_mode = no_colour && *no_colour ? VIDEO_MODE_MONOCHROME : VIDEO_MODE_COLOUR;
+    c.display = no_colour && *no_colour ? display_kind::monochrome : display_kind::colour;
+    c.display_known = true;
   }
-  return static_cast<uint8_t>(c.video_mode);
+  return c.display;
 }
-
-uint8_t active_page(machine&) { return 0; }
 
 // ---- Keyboard service ----
 
@@ -623,8 +624,7 @@ const machine_operations CONSOLE_OPERATIONS = {
     .drawn = nullptr,
     .cursor_moved = nullptr,
     .shape_changed = shape_changed,
-    .video_mode = video_mode,
-    .active_page = active_page,
+    .display = display,
     .key_waiting = key_waiting,
     .read_key = read_key,
     .key_typed = key_typed,

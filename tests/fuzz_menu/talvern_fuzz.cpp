@@ -4,7 +4,7 @@
 //
 // Input layout (missing bytes count as zero):
 //   0      switches: bit 0 -x, 1 -s, 2 -b, 3 -2, 4 -1 (after -2), 5 monochrome
-//          display (video mode 7), 6 country information fails, 7 switches
+//          display, 6 the locale fails, 7 switches
 //          in capitals
 //   1      start number word: bits 0-3 the number 0 (no word) to 13, 14 for
 //          "65536", 15 for "1x"; bit 4 the word after the switches instead of
@@ -774,7 +774,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   talvern::init_program(&the_run, &run_machine);
   if (mem_live_allocations(run_machine) != 0) fail("allocations alive before the run");
   if (setup.monochrome_mode) {
-    mem_set_video_mode(run_machine, VIDEO_MODE_MONOCHROME);
+    mem_set_display(run_machine, display_kind::monochrome);
     bios_set_cursor_shape(run_machine, 0x0B0C);
   }
   setup.shape_found = mem_cursor_shape(run_machine);
