@@ -118,8 +118,12 @@ void put_char(machine& base, uint8_t character) {
   if (character == 7) ++m.bells;
 }
 
-void put_text(machine& base, const char* text) {
-  for (const char* p = text; *p && *p != '$'; ++p) put_char(base, static_cast<uint8_t>(*p));
+// The in-memory console ends a line as the PC's console messages do: a line
+// feed, then a carriage return.
+void message(machine& base, message_start start, const char* text, message_end end) {
+  char bytes[MESSAGE_SIZE];
+  size_t length = message_bytes(start, text, end, "\n\r", bytes);
+  for (size_t i = 0; i < length; ++i) put_char(base, static_cast<uint8_t>(bytes[i]));
 }
 
 void flush_keyboard(machine& base) {
@@ -190,7 +194,7 @@ const machine_operations MEMORY_OPERATIONS = {
     .show = show,
     .pause = pause,
     .put_char = put_char,
-    .put_text = put_text,
+    .message = message,
     .flush_keyboard = flush_keyboard,
     .get_date = get_date,
     .get_time = get_time,

@@ -148,7 +148,7 @@ void mem_set_env(memory_machine& m, const char* name, const char* value);  // nu
 
 // ---- Console and bell ----
 std::string mem_console(
-    memory_machine& m);  // everything written by dos_put_char / dos_put_text, 7 included
+    memory_machine& m);  // everything written by dos_put_char / platform_message, 7 included
 int mem_bell_count(memory_machine& m);  // characters 7 written
 // Lines that dos_read_line hands out, in order; with none left it says
 // that the input has ended.

@@ -60,7 +60,9 @@ void wait(machine& m, int) {
 // The rest is the host's, but for Ctrl-Break checking, which stays here.
 machine& host_of(machine& m) { return *picture_of(m).host; }
 void put_char(machine& m, uint8_t character) { dos_put_char(host_of(m), character); }
-void put_text(machine& m, const char* text) { dos_put_text(host_of(m), text); }
+void message(machine& m, message_start start, const char* text, message_end end) {
+  platform_message(host_of(m), start, text, end);
+}
 dos_date get_date(machine& m) { return dos_get_date(host_of(m)); }
 dos_time get_time(machine& m) { return dos_get_time(host_of(m)); }
 uint8_t get_break(machine& m) { return picture_of(m).break_state; }
@@ -92,7 +94,7 @@ const machine_operations PICTURE_OPERATIONS = {
     .show = nothing,
     .pause = no_pause,
     .put_char = put_char,
-    .put_text = put_text,
+    .message = message,
     .flush_keyboard = nothing,
     .get_date = get_date,
     .get_time = get_time,

@@ -80,6 +80,13 @@ struct host_locale {
   bool clock_24_hour;
 };
 
+// Where a console message starts: on the console's line as it stands, or
+// below it (a line feed first, which leaves what stood there). And how it
+// ends: its line left open, or ended with the host's line end, then
+// perhaps the bell.
+enum class message_start : uint8_t { on_the_line, below };
+enum class message_end : uint8_t { open, line, line_and_bell };
+
 struct machine;
 
 // What a backend does for its machine, one function each. The screen's
@@ -103,7 +110,7 @@ struct machine_operations {
   void (*show)(machine& m);
   void (*pause)(machine& m, int ms);
   void (*put_char)(machine& m, uint8_t character);
-  void (*put_text)(machine& m, const char* text);
+  void (*message)(machine& m, message_start start, const char* text, message_end end);
   void (*flush_keyboard)(machine& m);
   dos_date (*get_date)(machine& m);
   dos_time (*get_time)(machine& m);
@@ -205,9 +212,18 @@ inline void platform_pause(machine& m, int ms) { m.operations->pause(m, ms); }
 
 // Writes one character to the console; the character 7 sounds the bell.
 inline void dos_put_char(machine& m, uint8_t character) { m.operations->put_char(m, character); }
-// Writes a text up to (not including) its "$" terminator, as the console
-// service does; a text without "$" is written up to its zero byte.
-inline void dos_put_text(machine& m, const char* text) { m.operations->put_text(m, text); }
+// Writes a message on the console: where it starts, the text, and how it
+// ends, the line end being the host's own (the menu writes none).
+inline void platform_message(machine& m, message_start start, const char* text, message_end end) {
+  m.operations->message(m, start, text, end);
+}
+// The bytes of a message on a console whose line end is `line_end`: a
+// line feed when it starts below, the text, the line end, the bell (7),
+// and a zero byte, in `out` of MESSAGE_SIZE bytes; the text is cut where it
+// would not leave room for the rest. Returns their count (without the zero).
+constexpr size_t MESSAGE_SIZE = 256;
+size_t message_bytes(message_start start, const char* text, message_end end, const char* line_end,
+                     char* out);
 // Empties the keyboard buffer without reading anything.
 inline void dos_flush_keyboard(machine& m) { m.operations->flush_keyboard(m); }
 

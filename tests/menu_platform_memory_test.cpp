@@ -65,8 +65,8 @@ TEST_F(MemoryBackend, AllocationBudgetFailsAndIsGivenBack) {
   EXPECT_EQ(mem_live_allocations(mem), 0);
 }
 
-TEST_F(MemoryBackend, ConsoleTextStopsAtDollar) {
-  dos_put_text(mem, "Can't\n\r\a$ignored");
+TEST_F(MemoryBackend, ConsoleMessageEndsWithTheLineEndAndTheBell) {
+  platform_message(mem, message_start::on_the_line, "Can't", message_end::line_and_bell);
   EXPECT_EQ(mem_console(mem), "Can't\n\r\a");
   EXPECT_EQ(mem_bell_count(mem), 1);
 }

@@ -154,7 +154,8 @@ void start_up(program* prog, int argc, char** argv) {
   prog->data.file = open_data_file(&prog->data, "TALVERN.DAT");
   if (!prog->data.file) {
     dos_set_break(machine_of(prog), settings->break_state);
-    dos_put_text(machine_of(prog), "\nCan't find TALVERN.DAT\n\r\a$");
+    platform_message(machine_of(prog), message_start::below, "Can't find TALVERN.DAT",
+                     message_end::line_and_bell);
     dos_exit(machine_of(prog), 1);
   }
   // Its header.

@@ -914,25 +914,18 @@ void put_char(machine& m, uint8_t character) {
   note_console_byte(t, character);
 }
 
-void put_text(machine& m, const char* text) {
+// A message line ends with a line feed and a carriage return, which bring
+// the cursor to the start of the next line whatever the terminal's output
+// modes are.
+void message(machine& m, message_start start, const char* text, message_end end) {
   terminal_machine& t = terminal_of(m);
-  size_t length = 0;
-  bool only_bells = true;
-  while (text[length] && text[length] != '$') {
-    if (text[length] != 7) only_bells = false;
-    ++length;
-  }
+  char out[MESSAGE_SIZE];
+  size_t length = message_bytes(start, text, end, "\n\r", out);
   if (length == 0) return;
-  if (t.mode == SCREEN_ON) {
-    if (only_bells) {
-      for (size_t i = 0; i < length; ++i) ring_bell(t);
-      return;
-    }
-    end_full_screen(t);
-  }
-  std::fwrite(text, 1, length, stdout);
+  if (t.mode == SCREEN_ON) end_full_screen(t);
+  std::fwrite(out, 1, length, stdout);
   std::fflush(stdout);
-  for (size_t i = 0; i < length; ++i) note_console_byte(t, static_cast<uint8_t>(text[i]));
+  for (size_t i = 0; i < length; ++i) note_console_byte(t, static_cast<uint8_t>(out[i]));
 }
 
 void flush_keyboard(machine& m) {
@@ -1049,7 +1042,7 @@ const machine_operations TERMINAL_OPERATIONS = {
     .show = show,
     .pause = pause,
     .put_char = put_char,
-    .put_text = put_text,
+    .message = message,
     .flush_keyboard = flush_keyboard,
     .get_date = get_date,
     .get_time = get_time,

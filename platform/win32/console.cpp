@@ -530,23 +530,15 @@ void put_char(machine& m, uint8_t character) {
   write_stream(c, stdout, &byte, 1);
 }
 
-void put_text(machine& m, const char* text) {
+// A message's line ends become carriage return and line feed on the way
+// out (write_stream).
+void message(machine& m, message_start start, const char* text, message_end end) {
   console_machine& c = console_of(m);
-  size_t length = 0;
-  bool only_bells = true;
-  while (text[length] && text[length] != '$') {
-    if (text[length] != 7) only_bells = false;
-    ++length;
-  }
+  char bytes[MESSAGE_SIZE];
+  size_t length = message_bytes(start, text, end, "\r\n", bytes);
   if (length == 0) return;
-  if (c.mode == SCREEN_ON) {
-    if (only_bells) {
-      for (size_t i = 0; i < length; ++i) sound_bell(c);
-      return;
-    }
-    end_screen(c);
-  }
-  write_stream(c, stdout, text, length);
+  if (c.mode == SCREEN_ON) end_screen(c);
+  write_stream(c, stdout, bytes, length);
 }
 
 void flush_keyboard(machine& m) {
@@ -633,7 +625,7 @@ const machine_operations CONSOLE_OPERATIONS = {
     .show = show,
     .pause = pause,
     .put_char = put_char,
-    .put_text = put_text,
+    .message = message,
     .flush_keyboard = flush_keyboard,
     .get_date = get_date,
     .get_time = get_time,
