@@ -45,6 +45,9 @@ void drawn(machine& base, int row, int column, int count) {
 void cursor_moved(machine& base) { memory_of(base).unpresented = true; }
 void shape_changed(machine& base) { memory_of(base).unpresented = true; }
 display_kind display(machine& base) { return memory_of(base).display; }
+void set_colours(machine& base, bool wanted) {
+  if (!wanted) memory_of(base).display = display_kind::monochrome;
+}
 
 bool key_waiting(machine& base) {
   memory_machine& m = memory_of(base);
@@ -186,6 +189,7 @@ const machine_operations MEMORY_OPERATIONS = {
     .cursor_moved = cursor_moved,
     .shape_changed = shape_changed,
     .display = display,
+    .set_colours = set_colours,
     .key_waiting = key_waiting,
     .read_key = read_key,
     .key_typed = key_typed,

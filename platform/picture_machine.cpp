@@ -41,6 +41,7 @@ bool write_picture(picture_machine& p) {
 void nothing(machine&) {}
 void no_cell(machine&, int, int) {}
 display_kind colour_display(machine&) { return display_kind::colour; }
+void colours_kept(machine&, bool) {}
 bool no_key_waiting(machine&) { return false; }
 menu_key no_key(machine&) { return MENU_KEY_NONE; }
 char32_t nothing_typed(machine&) { return 0; }
@@ -86,6 +87,7 @@ const machine_operations PICTURE_OPERATIONS = {
     .cursor_moved = nullptr,
     .shape_changed = nothing,
     .display = colour_display,
+    .set_colours = colours_kept,
     .key_waiting = no_key_waiting,
     .read_key = no_key,
     .key_typed = nothing_typed,

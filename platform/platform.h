@@ -26,7 +26,7 @@
 #include "platform/keys.h"
 
 // The display the screen is shown on: in colours, or as a monochrome
-// display shows it (a terminal without colours, NO_COLOR).
+// display shows it (a terminal without colours, or colours not wanted).
 enum class display_kind : uint8_t { colour, monochrome };
 
 // A keystroke as the PC keyboard reports it: scan code and character code.
@@ -102,6 +102,7 @@ struct machine_operations {
   void (*cursor_moved)(machine& m);
   void (*shape_changed)(machine& m);
   display_kind (*display)(machine& m);
+  void (*set_colours)(machine& m, bool wanted);
   bool (*key_waiting)(machine& m);
   menu_key (*read_key)(machine& m);
   char32_t (*key_typed)(machine& m);
@@ -156,6 +157,10 @@ uint16_t bios_get_cursor_shape(const machine& m);
 void bios_set_cursor_shape(machine& m, uint16_t shape);
 // The display: colour or monochrome.
 inline display_kind platform_display(machine& m) { return m.operations->display(m); }
+// Whether the menu wants colours (as the display allows until told):
+// without, the display is monochrome from then on. The picture machine
+// always draws in colour.
+inline void platform_set_colours(machine& m, bool wanted) { m.operations->set_colours(m, wanted); }
 inline bool platform_monochrome(machine& m) {
   return platform_display(m) == display_kind::monochrome;
 }

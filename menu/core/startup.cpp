@@ -13,11 +13,6 @@ using namespace datafile;
 
 namespace {
 
-// The environment variable that puts the cursor on the bar ("1").
-constexpr const char CURSOR_ON_BAR_VARIABLE[] = "TALVERN_CURSOR_ON_BAR";
-// The environment variable that keeps mouse reports off ("1").
-constexpr const char NO_MOUSE_VARIABLE[] = "TALVERN_NO_MOUSE";
-
 void use_monochrome(menu_settings* settings) {
   settings->monochrome = true;
   settings->attribute_set = mono_attributes;
@@ -125,6 +120,10 @@ void read_data_file_header(menu_settings* settings, data_reader* data) {
 
 void start_up(program* prog, int argc, char** argv) {
   menu_settings* settings = &prog->settings;
+  // The environment's settings, read once; NO_COLOR takes the display as
+  // monochrome.
+  read_environment(settings, machine_of(prog));
+  if (settings->no_colour) platform_set_colours(machine_of(prog), false);
   // The display.
   detect_display(prog);
   // Ctrl-Break checking off; the state found is put back at every exit.
@@ -137,17 +136,6 @@ void start_up(program* prog, int argc, char** argv) {
   // The locale; a failure leaves the record as host_locale{} has it.
   settings->locale = host_locale{};
   platform_locale(machine_of(prog), &settings->locale);
-  // The menu as lines, the cursor on the bar and the mouse, when the
-  // environment asks.
-  machine& m = machine_of(prog);
-  auto set_to = [&m](const char* name, const char* value) {
-    const char* set = dos_getenv(m, name);
-    return set && std::strcmp(set, value) == 0;
-  };
-  settings->lines = set_to(LINES_VARIABLE, "1");
-  settings->lines_refused = set_to(LINES_VARIABLE, "0");
-  settings->cursor_on_bar = set_to(CURSOR_ON_BAR_VARIABLE, "1");
-  settings->no_mouse = set_to(NO_MOUSE_VARIABLE, "1");
   // The command line.
   read_command_line(settings, argc, argv);
   // The data file, in the current directory or along PATH.

@@ -59,7 +59,37 @@ struct menu_settings {
   bool cursor_on_bar;
   // No mouse reports asked for (--no-mouse, TALVERN_NO_MOUSE=1).
   bool no_mouse;
+  // The rest of the environment's settings, read with the above at the start
+  // (read_environment); the texts stay the environment's own, null when
+  // the variable is not set.
+  const char* escape_note;     // TALVERN_ESCAPE_NOTE: a file made when Escape leaves
+  const char* answer_history;  // TALVERN_ANSWER_HISTORY: the file of earlier answers
+  bool safe_answers;           // TALVERN_SAFE_ANSWERS=1: answers quoted as one word
+  bool no_colour;              // NO_COLOR set and not empty: the display taken as monochrome
 };
+
+// The environment variables of the run's settings. TALVERN_LINES asks for
+// the menu as lines ("1"), or for the screen alone ("0": a terminal that
+// cannot place its cursor is then refused, as it was before the lines
+// existed). Leaving with Escape ends the program with exit code 1, as a
+// failure does: a program that starts the menu and must tell the two apart
+// (talvern-run) names a file in TALVERN_ESCAPE_NOTE, which the menu makes,
+// empty, on Escape.
+constexpr const char LINES_VARIABLE[] = "TALVERN_LINES";
+constexpr const char CURSOR_ON_BAR_VARIABLE[] = "TALVERN_CURSOR_ON_BAR";
+constexpr const char NO_MOUSE_VARIABLE[] = "TALVERN_NO_MOUSE";
+constexpr const char ESCAPE_NOTE_VARIABLE[] = "TALVERN_ESCAPE_NOTE";
+constexpr const char ANSWER_HISTORY_VARIABLE[] = "TALVERN_ANSWER_HISTORY";
+constexpr const char SAFE_ANSWERS_VARIABLE[] = "TALVERN_SAFE_ANSWERS";
+constexpr const char NO_COLOUR_VARIABLE[] = "NO_COLOR";
+
+// Reads every setting the environment gives into the record, once, at the
+// start of the run: TALVERN_LINES (1 asks for the lines, 0 refuses them),
+// TALVERN_CURSOR_ON_BAR, TALVERN_NO_MOUSE and TALVERN_SAFE_ANSWERS (each
+// on at 1 exactly), NO_COLOR (any value but the empty one) and the texts.
+// PATH is the host's search path, which the data file's search alone reads
+// (open_data_file), through the machine.
+void read_environment(menu_settings* settings, machine& m);
 
 // The built-in monochrome set.
 extern const uint8_t mono_attributes[datafile::ATTRIBUTE_COUNT];

@@ -15,11 +15,6 @@ using namespace datafile;
 
 namespace {
 
-// Leaving with Escape ends the program with exit code 1, as a failure does.
-// A program that starts the menu and must tell the two apart (talvern-run)
-// names a file in this variable: the menu makes it, empty, on Escape.
-constexpr const char ESCAPE_NOTE_VARIABLE[] = "TALVERN_ESCAPE_NOTE";
-
 // The bar on current_index, its description scheduled, the cursor on the bar.
 void show_highlight(menu_state* menus, menu_record* menu) {
   menus->screen->current_attribute = menus->settings->attribute_set[HIGHLIGHT];
@@ -127,7 +122,7 @@ void act_on_mouse(menu_state* menus, const mouse_report& report) {
 }  // namespace
 
 void note_escape(const menu_state* menus) {
-  const char* name = dos_getenv(machine_of(menus), ESCAPE_NOTE_VARIABLE);
+  const char* name = menus->settings->escape_note;
   if (name == nullptr || name[0] == 0) return;
   int handle = file_create_new(name);
   if (handle >= 0) file_close(handle);

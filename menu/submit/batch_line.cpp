@@ -140,8 +140,7 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
 }
 
 bool safe_answers_wanted(const submission* submit) {
-  const char* value = dos_getenv(machine_of(submit), SAFE_ANSWERS_VARIABLE);
-  return value && value[0] == '1' && value[1] == 0;
+  return submit->menus->settings->safe_answers;
 }
 
 quoting::quoting_scanner line_scanner(const submission* submit) {

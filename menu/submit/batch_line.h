@@ -47,9 +47,7 @@ int answer_room(const submission* submit, const uint8_t* rest, int slot, int lin
 // written at all.
 bool answer_fits(const submission* submit, const uint8_t* rest, int slot, const char* candidate);
 
-// The environment variable that turns safe answers on when it is "1".
-constexpr const char SAFE_ANSWERS_VARIABLE[] = "TALVERN_SAFE_ANSWERS";
-// Whether the environment asks for safe answers.
+// Whether the environment asks for safe answers (TALVERN_SAFE_ANSWERS=1).
 bool safe_answers_wanted(const submission* submit);
 
 // The shell that runs the batch lines, whose quoting safe answers follow:

@@ -723,13 +723,18 @@ void shape_changed(machine& m) { start_full_screen(terminal_of(m)); }
 display_kind display(machine& m) {
   terminal_machine& t = terminal_of(m);
   if (!t.display_known) {
-    const char* no_colour = std::getenv("NO_COLOR");
-    bool colour = !(no_colour && *no_colour);
-    if (colour) colour = ensure_description(t) && terminal_number("colors") >= 8;
+    bool colour = ensure_description(t) && terminal_number("colors") >= 8;
     t.display = colour ? display_kind::colour : display_kind::monochrome;
     t.display_known = true;
   }
   return t.display;
+}
+
+void set_colours(machine& m, bool wanted) {
+  terminal_machine& t = terminal_of(m);
+  if (wanted) return;
+  t.display = display_kind::monochrome;
+  t.display_known = true;
 }
 
 // ---- Keyboard service ----
@@ -1034,6 +1039,7 @@ const machine_operations TERMINAL_OPERATIONS = {
     .cursor_moved = nullptr,
     .shape_changed = shape_changed,
     .display = display,
+    .set_colours = set_colours,
     .key_waiting = key_waiting,
     .read_key = read_key,
     .key_typed = key_typed,

@@ -54,7 +54,6 @@ struct console_machine : machine {
   bool dirty;
   int dirty_top, dirty_left, dirty_bottom, dirty_right;
   uint8_t break_state;
-  bool display_known;  // `display` holds what was found
   display_kind display;
   console_screen_mode mode;
   // The console, opened at the first contact; null where there is none.
@@ -101,7 +100,6 @@ void reset_fields(console_machine& c) {
   cell_screen_reset(&c.screen, START_SHAPE);
   c.dirty = false;
   c.break_state = 1;
-  c.display_known = false;
   c.display = display_kind::colour;
   c.mode = SCREEN_OFF;
   c.contacted = false;
@@ -416,15 +414,11 @@ void shape_changed(machine& m) {
   apply_cursor_shape(c);
 }
 
-// A console always has colours; NO_COLOR asks for the monochrome screen.
-display_kind display(machine& m) {
-  console_machine& c = console_of(m);
-  if (!c.display_known) {
-    const char* no_colour = std::getenv("NO_COLOR");
-    c.display = no_colour && *no_colour ? display_kind::monochrome : display_kind::colour;
-    c.display_known = true;
-  }
-  return c.display;
+// A console always has colours; the menu may not want them.
+display_kind display(machine& m) { return console_of(m).display; }
+
+void set_colours(machine& m, bool wanted) {
+  if (!wanted) console_of(m).display = display_kind::monochrome;
 }
 
 // ---- Keyboard service ----
@@ -617,6 +611,7 @@ const machine_operations CONSOLE_OPERATIONS = {
     .cursor_moved = nullptr,
     .shape_changed = shape_changed,
     .display = display,
+    .set_colours = set_colours,
     .key_waiting = key_waiting,
     .read_key = read_key,
     .key_typed = key_typed,
