@@ -43,8 +43,8 @@ foreach(program talvern dreskal)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
-if(EXISTS ${CMAKE_BINARY_DIR}/talvern-run)
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/talvern-run DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET talvern-run)
+  install(TARGETS talvern-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 foreach(page talvern.1 dreskal.1 talvern-run.1 talvern.5)
@@ -79,8 +79,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-# The launcher is a shell script that uses stty and tput (ncurses-bin is an
-# essential package: a dependency on it names a version).
+# Kept for the commands of menus, which may use stty and tput
+# (ncurses-bin is an essential package: a dependency on it names a version).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-bin (>= 6)")
 find_program(TALVERN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TALVERN_DPKG_SHLIBDEPS)

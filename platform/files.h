@@ -58,6 +58,89 @@ long file_write(int handle, const void* buffer, size_t count);
 // Closes the handle; false when the host reports a failure (data lost).
 bool file_close(int handle);
 
+// ---- Outputs made anew ------------------------------------------------------
+
+// A file that a program writes whole (a batch file, the answer history, a
+// picture, the Escape note): written to a new file beside its name and put
+// in its place only when complete, and only over a regular file (or where
+// nothing stands), so that a failure or an abandoned write leaves the old
+// file as it was. A character device or a FIFO under the name (through
+// links of the user's own or root's) is written in place instead: a picture
+// of /dev/stdout is printed. A link on the way, in the directories as at
+// the name itself, is followed only when it is the user's own or root's and
+// has no second name (a hard link to root's link made by somebody else is
+// not root's); another's is refused, and so is anything else under the name.
+enum class output_kind { opened, foreign_link, not_regular, failed };
+struct output_file {
+  int handle;                    // where the bytes go; -1 for none
+  bool in_place;                 // a device or a FIFO, written directly
+  int directory;                 // the directory of the name (POSIX), held open; -1 for none
+  char name[FILE_PATH_SIZE];     // the name in that directory
+  char temporary[FILE_PATH_SIZE];  // the new file's name there
+};
+// An output that holds nothing.
+inline output_file no_output() {
+  output_file out{};
+  out.handle = -1;
+  out.directory = -1;
+  return out;
+}
+// "-" is standard output.
+output_kind output_open(const char* path, output_file& out);
+// Closes the new file and puts it in place (or ends the write in place).
+// False when anything failed; the old file then stays as it was.
+bool output_commit(output_file& out);
+// Closes and removes the new file; the old one stays.
+void output_abandon(output_file& out);
+
+#ifndef _WIN32
+// ---- Descriptors (POSIX) ---------------------------------------------------------
+
+// What the host says of an open file or of a name, for decisions taken on
+// the descriptor that is then used.
+struct file_status {
+  bool is_link, is_regular, is_directory, is_char_device, is_fifo;
+  unsigned uid, gid, mode;
+  unsigned long links;        // names of the file
+  long long modified_ns;      // the time of the last change of its bytes
+  unsigned long long device, inode;
+};
+enum class lookup_result { found, missing, refused };
+bool file_status_of(int handle, file_status& status);
+// Of `name` in the open directory `directory`; the link itself unless
+// `follow`.
+lookup_result file_status_at(int directory, const char* name, bool follow, file_status& status);
+// Opens a directory (links followed): -1 when it cannot be opened.
+int file_open_directory(const char* path);
+// Opens `name` in the open directory for reading, following a link only
+// when `follow` (otherwise a link is refused); never waits on a FIFO and
+// never takes a terminal; the handle is kept from programs started later.
+int file_open_read_at(int directory, const char* name, bool follow, lookup_result& why);
+// Whether a user other than `user` may write what has this status: a write
+// bit for others, or for a group that has members besides the user.
+bool writable_by_others(const file_status& status, unsigned user);
+// Whether `user` is the only member of the group (by its member list and
+// by the users whose own group it is).
+bool group_has_only(unsigned gid, unsigned user);
+// The name of the user, or the number when it has none, in `out`.
+void user_name(unsigned uid, char* out, size_t size);
+#endif
+
+// ---- Descriptors handed over by the launcher --------------------------------
+
+// The descriptor whose decimal number is `text`, when the program was
+// started with it open (and, with `regular_only`, when it is a regular
+// file): programs started later do not inherit it. -1 otherwise (always on
+// a host without inherited descriptors).
+int file_inherited(const char* text, bool regular_only);
+
+// ---- Standard files ------------------------------------------------------------
+
+// Opens each of the standard input, output and error that the program was
+// started without on the null device, so that no file opened later takes
+// its number (and is read as keys or written over with messages).
+void open_missing_standard_files();
+
 // ---- The data file search ----------------------------------------------------
 
 // The candidate of one PATH entry (`entry_length` bytes at `entry`) for the

@@ -301,3 +301,32 @@ void write_output(const char* bytes, size_t length) {
   }
   if (wide != room) std::free(wide);
 }
+
+// ---- Outputs made anew ----
+// On Windows the name itself is created or emptied, as before: cmd.exe may
+// still hold a batch file of the cycle open, which a replacement in one
+// step would be refused for.
+
+output_kind output_open(const char* path, output_file& out) {
+  out = no_output();
+  out.handle = file_create_new(path);
+  if (out.handle < 0) return output_kind::failed;
+  out.in_place = true;
+  return output_kind::opened;
+}
+
+bool output_commit(output_file& out) {
+  if (out.handle < 0) return false;
+  bool written = file_close(out.handle);
+  out = no_output();
+  return written;
+}
+
+void output_abandon(output_file& out) {
+  if (out.handle >= 0) file_close(out.handle);
+  out = no_output();
+}
+
+int file_inherited(const char*, bool) { return -1; }
+
+void open_missing_standard_files() {}

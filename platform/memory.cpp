@@ -213,6 +213,7 @@ const machine_operations MEMORY_OPERATIONS = {
     .key_mouse = key_mouse,
     .screen_possible = screen_possible,
     .read_line = read_line,
+    .picture_only = nullptr,
 };
 
 }  // namespace

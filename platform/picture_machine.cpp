@@ -17,13 +17,15 @@ struct picture_machine : machine {
   const char* path;
   picture_form form;
   uint8_t break_state;
+  bool refused;  // the name stands for something that is never replaced
 };
 
 picture_machine& picture_of(machine& m) { return static_cast<picture_machine&>(m); }
 
-// Writes the picture of the screen into the file, made anew (never written
-// through a link that stands under the name). False when it cannot be made
-// or written in full.
+// Writes the picture of the screen into a new file put in place of the
+// name once complete (only over a regular file), or in place into a device
+// or a FIFO ("-" is standard output). False when it cannot be made or
+// written in full; the old file then stays.
 bool write_picture(picture_machine& p) {
   size_t (*draw)(const cell_grid&, char*, size_t) =
       p.form == picture_form::SVG ? picture_svg : picture_text;
@@ -31,9 +33,21 @@ bool write_picture(picture_machine& p) {
   char* bytes = static_cast<char*>(std::malloc(size));
   if (!bytes) return false;
   draw(p.screen.cells, bytes, size);
-  int handle = file_create_new(p.path);
-  bool written = handle >= 0 && file_write(handle, bytes, size) == static_cast<long>(size);
-  if (handle >= 0 && !file_close(handle)) written = false;
+  output_file out;
+  p.refused = false;
+  bool written = false;
+  switch (output_open(p.path, out)) {
+    case output_kind::opened:
+      written = file_write(out.handle, bytes, size) == static_cast<long>(size);
+      if (written)
+        written = output_commit(out);
+      else
+        output_abandon(out);
+      break;
+    case output_kind::foreign_link:
+    case output_kind::not_regular: p.refused = true; break;
+    case output_kind::failed: break;
+  }
   std::free(bytes);
   return written;
 }
@@ -52,7 +66,13 @@ void wait(machine& m, int) {
   if (!write_picture(p)) {
     char shown[FILE_PATH_SIZE];
     visible::form(p.path, std::strlen(p.path), shown, sizeof shown);
-    std::fprintf(stderr, "talvern: cannot write the picture %s\n", shown);
+    if (p.refused)
+      std::fprintf(stderr,
+                   "talvern: cannot write the picture %s: it is not a regular file, a device or a FIFO of "
+                   "the user's own\n",
+                   shown);
+    else
+      std::fprintf(stderr, "talvern: cannot write the picture %s\n", shown);
     dos_exit(*p.host, 1);
   }
   dos_exit(*p.host, 0);
@@ -79,6 +99,8 @@ void exit_program(machine& m, int code) { dos_exit(host_of(m), code); }
 void no_mouse(machine&, bool) {}
 bool no_mouse_report(machine&, mouse_report*) { return false; }
 bool screen_always(machine&) { return true; }
+// What the menu would run is never run for a picture.
+bool picture_always(machine&) { return true; }
 
 const machine_operations PICTURE_OPERATIONS = {
     .begin_drawing = nothing,
@@ -111,6 +133,7 @@ const machine_operations PICTURE_OPERATIONS = {
     .key_mouse = no_mouse_report,
     .screen_possible = screen_always,
     .read_line = nullptr,
+    .picture_only = picture_always,
 };
 
 }  // namespace

@@ -5,7 +5,10 @@
 // with exit code 0. No terminal is used for it. The clock, the date, the
 // locale, memory, the environment, console messages and the exit
 // are the host machine's, so that the picture shows what that machine's
-// screen would.
+// screen would. What the menu would run is never run for a picture
+// (platform_picture_only): no batch file is made, changed or removed; a
+// command entry chosen by the start number shows its first question, or
+// with none the menu with the bar on that entry.
 #pragma once
 
 #include "platform/platform.h"

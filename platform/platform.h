@@ -126,6 +126,7 @@ struct machine_operations {
   bool (*key_mouse)(machine& m, mouse_report* report);
   bool (*screen_possible)(machine& m);
   int (*read_line)(machine& m, char* buffer, int size);
+  bool (*picture_only)(machine& m);  // null: false
 };
 
 // One machine: the screen the video service draws on and the backend that
@@ -276,6 +277,15 @@ inline int dos_read_line(machine& m, char* buffer, int size) {
 // Whether the console reads lines at all. A machine without (null
 // read_line: the picture machine) is never given the menu as lines.
 inline bool platform_lines_possible(machine& m) { return m.operations->read_line != nullptr; }
+
+// ---- A picture of the screen ----
+
+// Whether the machine only makes a picture of the screen (the picture
+// machine, picture_machine.h): what is chosen there is never run, so no
+// batch file is made, changed or removed for it.
+inline bool platform_picture_only(machine& m) {
+  return m.operations->picture_only != nullptr && m.operations->picture_only(m);
+}
 
 // ---- Environment and exit -------------------------------------------------------
 

@@ -7,8 +7,9 @@ packages="cmake g++ make pkg-config libncurses-dev"
 if [ "${1:-}" = "--tests" ]; then
   # GoogleTest, tmux for the end-to-end tests, clang with its runtime for the
   # fuzzer, the manual page checkers, dpkg-dev for the Debian package's
-  # library dependencies and lintian to check the package.
-  packages="$packages libgtest-dev tmux clang libclang-rt-dev mandoc groff-base dpkg-dev lintian"
+  # library dependencies, lintian to check the package, and faketime to run
+  # the tests that read the clock on set dates.
+  packages="$packages libgtest-dev tmux clang libclang-rt-dev mandoc groff-base dpkg-dev lintian faketime"
   # The Windows build and its tests: mingw-w64, GoogleTest's sources for it,
   # and wine to run its programs (without wine's many recommended packages).
   windows_packages="g++-mingw-w64-x86-64-posix googletest wine64 wine"

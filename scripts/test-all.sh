@@ -2,8 +2,10 @@
 # Builds everything and runs every test: the same tests under the address and
 # undefined-behaviour sanitizers, a short fuzzing run of the menu compiler and
 # one of the menu program, the Windows cross build with its tests under wine,
-# then the normal build, whose test summary closes the output. Installs what
-# is missing first. The tests are built only here (-DTALVERN_TESTS=ON); a
+# then the normal build with the tests that read the clock run again on two
+# set dates (a one-digit day and month; just before the new year), and its
+# whole test run, whose summary closes the output. Installs what is missing
+# first. The tests are built only here (-DTALVERN_TESTS=ON); a
 # plain build makes the programs alone.
 # JOBS sets the number of parallel jobs (default: all cores).
 set -eu
@@ -42,4 +44,9 @@ scripts/build-windows.sh build/windows --test
 echo "== build and test =="
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERN_TESTS=ON
 cmake --build build -j "$jobs"
+
+echo "== the tests that read the clock, on set dates =="
+JOBS=$jobs tests/pinned_dates.sh build
+
+echo "== test =="
 ctest --test-dir build --output-on-failure -j "$jobs"

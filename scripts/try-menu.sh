@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the two programs (nothing of the tests, which need no test tools
+# Builds the programs and the launcher (nothing of the tests, which need no test tools
 # here), and starts the menu cycle on the bundled example menu, which the
 # launcher compiles first. Installs the build packages that are missing.
 # JOBS sets the number of parallel compile jobs (default: all cores).
@@ -9,7 +9,7 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs" --target talvern dreskal >/dev/null
+cmake --build build -j "$jobs" --target talvern dreskal talvern-run >/dev/null
 
 menu_dir=build/example-menu
 mkdir -p "$menu_dir"

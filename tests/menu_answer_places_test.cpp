@@ -66,7 +66,8 @@ class AnswerPlacesTest : public MenuTest {
   // Compiles the block as the first entry's commands and types the answer
   // with safe answers on; the run's exit code.
   int submit(const std::string& block, const std::string& typed, const std::string& ending = "\r") {
-    EXPECT_EQ(compile_menu_source(HEADER + block + "**\n", &compiler_output), 0) << compiler_output;
+    EXPECT_EQ(compile_menu_source(HEADER + block + "**\n", &compiler_output, {"--extra-warnings"}), 0)
+        << compiler_output;
     mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
     mem_add_batch(mem, mem_keys_of(("\r" + typed + ending).c_str()));
     return run_talvern();
@@ -242,7 +243,9 @@ class ExampleMenuTest : public AnswerPlacesTest, public ::testing::WithParamInte
 
 TEST_P(ExampleMenuTest, TheAnswerReachesTheCommandAsTyped) {
   const example_case& c = GetParam();
-  ASSERT_EQ(compile_menu_source(read_file(fs::path(EXAMPLES_DIR) / "TALVERN.TXT"), &compiler_output), 0);
+  ASSERT_EQ(compile_menu_source(read_file(fs::path(EXAMPLES_DIR) / "TALVERN.TXT"), &compiler_output,
+                                {"--extra-warnings"}),
+            0);
   EXPECT_EQ(compiler_output.find("quoted safely"), std::string::npos) << compiler_output;
   if (c.safe) mem_set_env(mem, SAFE_ANSWERS_VARIABLE, "1");
   // The keyboard buffer holds fewer keys than the answer and the others.

@@ -92,6 +92,66 @@ TEST_F(KeyboardTest, TheTypeAheadHolds28KeysAndRingsForThe29th) {
   EXPECT_EQ(prog.screen.type_ahead_free, TYPE_AHEAD_SIZE);
 }
 
+// Keys and mouse reports share the 28 places in the order they came; a
+// report that finds them full is dropped without the bell.
+TEST_F(KeyboardTest, KeysAndMouseReportsShareTheTypeAheadInTheirOrder) {
+  const bios_key REPORT = mem_mouse_key(mouse_action::press, 7, 10);
+  mem.keys.push_back({0, 'a'});
+  mem.keys.push_back(REPORT);
+  mem.keys.push_back({0, 'b'});
+  for (int i = 0; i < 3; ++i) poll_keyboard(&prog.screen, 0);
+  EXPECT_EQ(prog.screen.type_ahead_free, TYPE_AHEAD_SIZE - 3);
+  EXPECT_EQ(take_key(&prog.screen), 'a');
+  EXPECT_FALSE(prog.screen.mouse_taken);
+  EXPECT_EQ(take_key(&prog.screen), MENU_KEY_NONE);
+  EXPECT_TRUE(prog.screen.mouse_taken);
+  EXPECT_EQ(prog.screen.mouse.action, mouse_action::press);
+  EXPECT_EQ(prog.screen.mouse.row, 7);
+  EXPECT_EQ(prog.screen.mouse.column, 10);
+  EXPECT_EQ(take_key(&prog.screen), 'b');
+  EXPECT_FALSE(prog.screen.mouse_taken);
+  EXPECT_EQ(take_key(&prog.screen), MENU_KEY_NONE);
+  EXPECT_FALSE(prog.screen.mouse_taken);
+  EXPECT_EQ(prog.screen.type_ahead_free, TYPE_AHEAD_SIZE);
+
+  // 27 keys and a report fill it: a report beyond is dropped silently, a
+  // key rings.
+  mem_push_text(mem, "abcdefghijklmnopqrstuvwxyzA");
+  mem.keys.push_back(REPORT);
+  mem.keys.push_back(REPORT);
+  for (int i = 0; i < 29; ++i) poll_keyboard(&prog.screen, 0);
+  EXPECT_EQ(mem_bell_count(mem), 0);
+  EXPECT_EQ(prog.screen.type_ahead_free, 1);
+  mem_push_text(mem, "B");
+  poll_keyboard(&prog.screen, 0);
+  EXPECT_EQ(mem_bell_count(mem), 1);
+  int reports = 0;
+  std::string keys;
+  for (int i = 0; i < 28; ++i) {
+    int8_t key = take_key(&prog.screen);
+    if (prog.screen.mouse_taken) ++reports;
+    else keys += static_cast<char>(key);
+  }
+  EXPECT_EQ(keys, "abcdefghijklmnopqrstuvwxyzA");
+  EXPECT_EQ(reports, 1);
+}
+
+// Waiting for a key (a question's answer) drops the reports that came
+// before it and leaves those after it in their place.
+TEST_F(KeyboardTest, WaitingForAKeyDropsOnlyTheReportsBeforeIt) {
+  const bios_key REPORT = mem_mouse_key(mouse_action::press, 8, 10);
+  mem.keys.push_back(REPORT);
+  mem.keys.push_back({0, 'x'});
+  mem.keys.push_back(mem_mouse_key(mouse_action::wheel_down, 9, 11));
+  mem.keys.push_back({0, 'y'});
+  EXPECT_EQ(mem_run(mem, [] { EXPECT_EQ(wait_for_key(&prog.screen), 'x'); }), MEM_RUN_RETURNED);
+  while (mem_keys_waiting(mem) > 0) poll_keyboard(&prog.screen, 0);
+  EXPECT_EQ(take_key(&prog.screen), MENU_KEY_NONE);
+  EXPECT_TRUE(prog.screen.mouse_taken);
+  EXPECT_EQ(prog.screen.mouse.action, mouse_action::wheel_down);
+  EXPECT_EQ(take_key(&prog.screen), 'y');
+}
+
 TEST_F(KeyboardTest, TakeKeyGivesSignedBytes) {
   struct row {
     uint8_t character;

@@ -83,7 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
         mouse_case{"WheelDown", {WHEEL_DOWN, WHEEL_DOWN}, 1, 2, MEM_RUN_STOPPED},
         mouse_case{"WheelStopsAtTheEnd", {WHEEL_DOWN, WHEEL_DOWN, WHEEL_DOWN}, 1, 2, MEM_RUN_STOPPED},
         mouse_case{"WheelUp", {WHEEL_DOWN, WHEEL_DOWN, WHEEL_UP}, 1, 1, MEM_RUN_STOPPED},
-        mouse_case{"KeysStillWork", {click(8, 10), {SCAN_UP, 0}}, 1, 1, MEM_RUN_STOPPED}),
+        mouse_case{"KeysStillWork", {click(8, 10), {SCAN_UP, 0}}, 1, 1, MEM_RUN_STOPPED},
+        // Keys and reports of one read are taken in the order they came.
+        mouse_case{"KeyClickKeyInTheirOrder", DOWN + std::vector<bios_key>{click(8, 10)} + UP, 1, 1,
+                   MEM_RUN_STOPPED},
+        mouse_case{"ClickKeyClickInTheirOrder",
+                   std::vector<bios_key>{click(8, 10)} + UP + std::vector<bios_key>{click(8, 10)}, 1,
+                   2, MEM_RUN_STOPPED},
+        mouse_case{"ClicksBetweenKeysThatChoose",
+                   DOWN + std::vector<bios_key>{click(8, 10), click(8, 10)}, 1, 2, 0}),
     [](const ::testing::TestParamInfo<mouse_case>& info) { return info.param.name; });
 
 TEST_F(MouseTest, ReportsAskedForUnlessTheUserSaysNo) {

@@ -8,6 +8,7 @@
 #endif
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -169,6 +170,63 @@ TEST_F(PictureMachineTest, ThePictureHoldsTheCellsTheScreenShowsForTheSameStart)
     // Nothing was drawn on the host's screen, nothing written to its console.
     EXPECT_EQ(mem_row_utf8(mem, 0), std::string(80, ' '));
     EXPECT_EQ(mem_console(mem), "");
+  }
+}
+
+// A start number naming a command entry runs nothing on a picture: without
+// a question the picture shows the menu with the bar on that entry, as the
+// arrows would have put it there; with one it shows the question, as the
+// screen does. No batch file is made, changed or removed.
+TEST_F(PictureMachineTest, ACommandEntryAsStartNumberWritesNoBatchFile) {
+  struct start_case {
+    std::vector<std::string> words;
+    int downs;  // -1: the screen of the same start; else the arrow presses that bring the bar there
+  };
+  const start_case CASES[] = {
+      {{"5"}, 4},         // a command entry
+      {{"5", "-2"}, 4},   // the same, for the second batch file
+      {{"3"}, -1},        // an entry with a question
+      {{"4", "-2"}, -1},  // an entry with a question, the second batch file
+  };
+  for (const start_case& c : CASES) {
+    SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : std::string()));
+    reset_menu_program();
+    if (c.downs < 0) {
+      ASSERT_EQ(run_talvern(c.words), MEM_RUN_STOPPED);
+    } else {
+      std::vector<bios_key> downs;
+      for (int i = 0; i < c.downs; ++i) downs.push_back({SCAN_DOWN, 0});
+      mem_add_batch(mem, downs);
+      ASSERT_EQ(run_talvern(), MEM_RUN_STOPPED);
+      ASSERT_EQ(prog.menus.current_index, c.downs);
+    }
+    cell_grid shown;
+    std::memcpy(shown, mem.screen.cells, sizeof shown);
+    std::string text(picture_text(shown, nullptr, 0), '\0');
+    picture_text(shown, text.data(), text.size());
+    // The screen's run made the file that waits for the answers; it is
+    // closed with the run.
+    reset_menu_program();
+    std::filesystem::remove("MENUSUB1.BAT");
+    std::filesystem::remove("MENUSUB2.BAT");
+
+    // No batch file before: none after.
+    EXPECT_EQ(run_picture("menu.txt", c.words), 0);
+    EXPECT_TRUE(read_file("menu.txt") == text) << "the picture differs from the screen";
+    EXPECT_FALSE(file_exists("MENUSUB1.BAT"));
+    EXPECT_FALSE(file_exists("MENUSUB2.BAT"));
+    EXPECT_EQ(mem_console(mem), "");
+
+    // Batch files there before keep their bytes.
+    write_file("MENUSUB1.BAT", "echo first\r\n");
+    write_file("MENUSUB2.BAT", "echo second\r\n");
+    reset_menu_program();
+    EXPECT_EQ(run_picture("menu.txt", c.words), 0);
+    EXPECT_TRUE(read_file("menu.txt") == text) << "the picture differs from the screen";
+    EXPECT_EQ(read_file("MENUSUB1.BAT"), "echo first\r\n");
+    EXPECT_EQ(read_file("MENUSUB2.BAT"), "echo second\r\n");
+    std::filesystem::remove("MENUSUB1.BAT");
+    std::filesystem::remove("MENUSUB2.BAT");
   }
 }
 

@@ -1,5 +1,6 @@
 // The submit batch files: what a chosen command entry writes, byte for byte,
 // the restart and chain lines, abandoned submissions and failing files.
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,12 +105,15 @@ class SubmitTest : public MenuTest {
 
 TEST_F(SubmitTest, WriterKeepsBytesUntilTheBufferIsFullThenWritesThem) {
   ASSERT_NE(create_submit_file(&prog.submit, SUBMIT_ONE), nullptr);
+  // The bytes go to the new file beside the name until it is complete.
+  const std::string writing = prog.submit.file.output.temporary;
   for (int i = 0; i < SUBMIT_BUFFER_SIZE - 1; ++i) put_file_byte(&prog.submit, 'a');
-  EXPECT_EQ(read_file(SUBMIT_ONE).size(), 0u);
+  EXPECT_EQ(read_file(writing).size(), 0u);
   put_file_byte(&prog.submit, 'b');
-  EXPECT_EQ(read_file(SUBMIT_ONE).size(), 512u);
+  EXPECT_EQ(read_file(writing).size(), 512u);
   put_file_byte(&prog.submit, 'c');
-  EXPECT_EQ(read_file(SUBMIT_ONE).size(), 512u);
+  EXPECT_EQ(read_file(writing).size(), 512u);
+  EXPECT_FALSE(std::filesystem::exists(SUBMIT_ONE)) << "in place before it is complete";
   EXPECT_TRUE(close_submit_file(&prog.submit));
   std::string all = read_file(SUBMIT_ONE);
   ASSERT_EQ(all.size(), 513u);

@@ -33,7 +33,10 @@ struct CheckCase {
   const char* name;
   std::string source;
   std::vector<std::string> words;
-  int exit_code;
+  int exit_code;  // of the normal run
+  // Of the --check run: 2 where a build wrote its data file in spite of
+  // counted errors, otherwise that of the normal run.
+  int check_exit_code;
 };
 
 TEST_F(CheckTest, TheMessagesAndExitCodeOfARunAndNoFile) {
@@ -42,16 +45,16 @@ TEST_F(CheckTest, TheMessagesAndExitCodeOfARunAndNoFile) {
   std::string sub_big;
   for (int m = 0; m < 4; ++m) sub_big += "\"S\" \"s\" {\n" + big + "}\n";
   const CheckCase cases[] = {
-      {"a clean build", HEADER + ENTRY, {}, 0},
+      {"a clean build", HEADER + ENTRY, {}, 0, 0},
       {"warnings and switches", HEADER + "\"A title that is far too long\" , 40 \"d\" ** x **\n",
-       {"-x", "-j", "-x"}, 0},
-      {"two counted errors", HEADER + "\"A\" ** x ** ** y **\n\"B\" \"b\" ** $1\"q **\n", {}, 0},
-      {"the fifth counted error", HEADER + "7 7 7 7 7 7\n", {}, 1},
-      {"a fatal header error", "\"Keys\"\n", {}, 1},
-      {"a data file over its limit", HEADER + sub_big, {}, 1},
-      {"the object named", HEADER + ENTRY, {"-O", "OTHER.DAT"}, 0},
-      {"no source", HEADER, {"NOSUCH.TXT"}, 1},
-      {"the usage text", HEADER, {"-?"}, 1},
+       {"-x", "-j", "-x"}, 0, 0},
+      {"two counted errors", HEADER + "\"A\" ** x ** ** y **\n\"B\" \"b\" ** $1\"q **\n", {}, 0, 2},
+      {"the fifth counted error", HEADER + "7 7 7 7 7 7\n", {}, 1, 1},
+      {"a fatal header error", "\"Keys\"\n", {}, 1, 1},
+      {"a data file over its limit", HEADER + sub_big, {}, 1, 1},
+      {"the object named", HEADER + ENTRY, {"-O", "OTHER.DAT"}, 0, 0},
+      {"no source", HEADER, {"NOSUCH.TXT"}, 1, 1},
+      {"the usage text", HEADER, {"-?"}, 1, 1},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,7 +88,7 @@ TEST_F(CheckTest, TheMessagesAndExitCodeOfARunAndNoFile) {
     EXPECT_EQ(read_file("OTHER.DAT"), OLD_DATA);
     std::filesystem::current_path("..");
 
-    EXPECT_EQ(checked_code, c.exit_code);
+    EXPECT_EQ(checked_code, c.check_exit_code);
     EXPECT_EQ(normal_code, c.exit_code);
     EXPECT_EQ(checked, normal);
   }

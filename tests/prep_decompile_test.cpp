@@ -137,6 +137,68 @@ TEST_F(DecompileTest, MenusOfEveryFeature) {
   EXPECT_GE(compiled_, 40);
 }
 
+// Texts that one form of the source alone gives: a block that the end of the
+// file ends after a single "*", the character 0x1A (which a source holds as
+// the byte 0x9A, since a byte 0x1A ends it), a word too long for its line
+// that holds ESC pairs, cut by bytes before its columns are full, so that a
+// blank in place of the byte lost at the cut would end the word there, and
+// a block that fits its 1023 characters only with its questions of digit 0
+// written without the digit. Each decompiles into that form, which compiles
+// into the same bytes.
+TEST_F(DecompileTest, TextsThatOneSourceFormAloneGives) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const struct {
+    const char* name;
+    std::string source;
+    std::string holds;  // a part of the decompiled source
+    bool at_end;        // ... with which it ends
+  } menus[] = {
+      {"a block that the end of the file ends after a single star",
+       HEADER + "\"e1\" \"d\" ** echo hi *", "\n  **\n  echo hi *", true},
+      {"a block of a single star", HEADER + "\"A\" \"a\" ** x **\n\"B\" \"b\" ** *", "\n  **\n  *",
+       true},
+      {"an open block that ends a submenu, after a question",
+       HEADER + "\"A\" \"a\" ** x **\n\"S\" \"s\" {\n\"X\" \"x\" **\ncopy $1\"From? \" $2\nend *",
+       "      copy $1\"From? \" $2\n      end *", true},
+      {"the character 0x1A in every text",
+       "CURSOR_TXT = \"keys \x9A here\"\nTHE_TITLE = \"T\x9A\"\nVERSION = \"V\x9A\"\n"
+       "MENU_TITLE = \"\x9A" "M\"\nDATE_FORMAT = \"\x9A/dmy\"\n\"e\x9A\", 3 \"\x9A d \x9A "
+       "the description\" **\n\x9A" "echo \x9A $1\"q\x9A\" $\x9A\n**\n"
+       "\"S\" \"s\" { \"\x9A\" \"\x9A\" ** \x9A **\n}\n",
+       "  echo \x9A $1\"q\x9A\" $\x9A\n", false},
+      {"a word with ESC pairs cut before its columns are full",
+       HEADER + "\"A\" \"ab \x1b[1m\x1b[4m" + letters + " end\" ** x **\n", "mn_pq", false},
+      {"an ESC pair across the cut of a word",
+       HEADER + "\"A\" \"ab \x1b[\x1b[abcdefghijklmnopq\x1bQrstuvwxyz end\" ** x **\n", "Q_st",
+       false},
+      {"a word with ESC pairs cut in the cursor movement line",
+       "CURSOR_TXT = \"Use \x1b[1m\x1b[4m\x1b[5m\x1b[7m" + letters + " keys\"\n"
+       "THE_TITLE = \"T\"\nVERSION = \"V\"\nMENU_TITLE = \"M\"\n\"A\" \"a\" ** x **\n",
+       "_", false},
+      {"a word with ESC pairs cut on the last line of a description",
+       HEADER + "\"A\" \"" + [] {
+         std::string s;
+         for (int i = 0; i < 16; ++i) s += std::string(21, static_cast<char>('a' + i)) + " ";
+         return s;
+       }() + "ab \x1b[1m\x1b[4m" + letters + "\" ** x **\n",
+       "ab \x1b[1m\x1b[4mabcdefghijklmn_", false},
+      {"a block at its limit, with questions of digit 0 written without it",
+       HEADER + "\"A\" \"a\" **\n" + std::string(1005, 'x') + "$\"Q\"$\"Q\"$\"Q\"$\"Q\"\n**\n",
+       "x$\"Q\"$\"Q\"$\"Q\"$\"Q\"\n", false},
+  };
+  for (const auto& menu : menus) {
+    SCOPED_TRACE(menu.name);
+    expect_round_trips(menu.source, menu.name);
+    round_trip_outcome o = round_trip(menu.source, {});
+    size_t at = o.source.find(menu.holds);
+    EXPECT_NE(at, std::string::npos) << o.source;
+    if (at != std::string::npos && menu.at_end) {
+      EXPECT_EQ(at + menu.holds.size(), o.source.size()) << o.source;
+    }
+  }
+  EXPECT_GE(compiled_, 36);
+}
+
 // Whether justification is seen in the file: the source names -j when the
 // descriptions were wrapped without it, and not when they were justified.
 TEST_F(DecompileTest, TheSwitchesAreFoundInTheFile) {

@@ -44,7 +44,9 @@ TEST_F(GnuDiagnosticsTest, LineColumnAndKindOfEveryMessage) {
   const GnuCase cases[] = {
       {"a clean build", HEADER + "\"A\" \"a\" ** x **\n", "", 0},
       {"a title too long", HEADER + "  \"A title longer than twenty\" \"a\" ** x **\n",
-       "M.TXT:5:3: warning: menu title too long\n", 0},
+       "M.TXT:5:3: warning: menu title too long\n"
+       "M.TXT:5:3: note: the text kept: \"A title longer than\" (19 of 26 characters)\n",
+       0},
       {"a user number too big", HEADER + "\"A\",\t99 \"a\" ** x **\n",
        "M.TXT:5:9: warning: User number too big\n", 0},
       {"a user number missing", HEADER + "\"A\", \"a\" \"b\" ** x **\n",
@@ -75,14 +77,27 @@ TEST_F(GnuDiagnosticsTest, LineColumnAndKindOfEveryMessage) {
        "M.TXT: error: Too many fatal errors!\nM.TXT: note: TALVERN.DAT file unchanged.\n",
        1},
       {"a colour out of range", "BORDER (16, 0)\n" + HEADER,
-       "M.TXT:1:9: error: color attribute invalid\n", 1},
+       "M.TXT:1:9: error: color attribute invalid\n"
+       "M.TXT:1:9: note: a colour line is BORDER (foreground, background), each a number from 0 "
+       "to 15\n",
+       1},
       {"a colour without its comma", HEADER + "HELP (1 2)\n",
-       "M.TXT:5:9: error: Attributes must be delimited by a comma; error\n", 1},
-      {"an unknown keyword", HEADER + "  FOO = 1\n", "M.TXT:5:3: error: label invalid\n", 1},
+       "M.TXT:5:9: error: Attributes must be delimited by a comma; error\n"
+       "M.TXT:5:9: note: read 2 where ',' belongs\n"
+       "M.TXT:5:9: note: a colour line is HELP (foreground, background), each a number from 0 to "
+       "15\n",
+       1},
+      {"an unknown keyword", HEADER + "  FOO = 1\n",
+       "M.TXT:5:3: error: label invalid\nM.TXT:5:3: note: the name read is FOO, which is no keyword\n",
+       1},
       {"a missing header text", "CURSOR_TXT = \"Keys\"\n\"A\" \"a\" ** x **\n",
        "M.TXT:2:1: error: missing menu title from header\n"
+       "M.TXT:2:1: note: the header has no THE_TITLE line (the title on the screen's top row; "
+       "MENU_TITLE is the main menu's)\n"
        "M.TXT:2:1: error: missing menu version from header\n"
-       "M.TXT:2:1: error: missing main menu title from header\n",
+       "M.TXT:2:1: note: the header has no VERSION line\n"
+       "M.TXT:2:1: error: missing main menu title from header\n"
+       "M.TXT:2:1: note: the header has no MENU_TITLE line\n",
        1},
       {"a fixed header line", "\"Keys\"\n7\n",
        "M.TXT:2:1: error: The second line in the .TXT file must be a menu screen title\n"

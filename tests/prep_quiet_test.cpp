@@ -43,7 +43,7 @@ TEST_F(QuietTest, OnlyWarningsErrorsAndTheVerdict) {
       {"the word anywhere", HEADER, {"-x", "--quiet", "TALVERN.TXT"}, "Final file size, 1k\n", 0},
       {"a warning of the command line", HEADER, {"-x", "-x", "--quiet"},
        "Expert mode set twice\nFinal file size, 1k\n", 0},
-      {"a counted error", with_block("echo \"a: $1\"\n"), {"--quiet"},
+      {"a counted error", with_block("echo \"a: $1\"\n"), {"--quiet", "--extra-warnings"},
        "A question without text, line 9\nLine 10, $\" line not ended with a \"\nFinal file size, 1k\n", 0},
       {"no source", HEADER, {"--quiet", "nosuch.txt"}, "No source file - nosuch.txt\n", 1},
       {"the usage text", HEADER, {"--quiet", "-?"}, USAGE_TEXT, 1},
@@ -76,12 +76,18 @@ struct QuestionCase {
   int errors;
 };
 
-// Questions whose text shows nothing are named with their line; a warning,
-// not a counted error.
+// Questions whose text shows nothing are named with their line (with the
+// extra warnings); a warning, not a counted error.
 TEST_F(QuietTest, AQuestionWithoutTextIsWarnedOf) {
   const QuestionCase cases[] = {
       {"a text", "wp $\"Name: \" $2\"Which?\"\n", "", 0},
-      {"answers only", "copy $1 $2\n", "", 0},
+      // Answer codes that no question gives have a warning of their own.
+      {"answers only", "copy $1 $2\n",
+       "Answer 1 is used before any question gives it (write $ 1 or ${1} for the command's own"
+       " $1), line 9\n"
+       "Answer 2 is used before any question gives it (write $ 2 or ${2} for the command's own"
+       " $2), line 9\n",
+       0},
       {"no text", "dir $\"\"\n", "A question without text, line 9\n", 0},
       {"blanks only", "dir\nformat $2\"  \t\"\n", "A question without text, line 10\n", 0},
       {"two of them", "a $1\"\"\nb\nc $3\" \"\n",
@@ -95,7 +101,7 @@ TEST_F(QuietTest, AQuestionWithoutTextIsWarnedOf) {
   };
   for (const QuestionCase& c : cases) {
     write_file("TALVERN.TXT", with_block(c.block));
-    EXPECT_EQ(run({"--quiet"}), 0) << c.name;
+    EXPECT_EQ(run({"--quiet", "--extra-warnings"}), 0) << c.name;
     EXPECT_EQ(output_, c.messages + "Final file size, 1k\n") << c.name;
     EXPECT_EQ(record_.run.error_count, c.errors) << c.name;
   }

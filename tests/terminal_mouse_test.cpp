@@ -72,4 +72,48 @@ TEST(MouseReportTest, KeysAroundAReportStayAsTheyWere) {
   EXPECT_EQ(key_of_keystroke(keys[1].scan, keys[1].character), MENU_KEY_NONE);
 }
 
+// Keys and reports come out in the order they were sent, in one read or
+// split over several (each read decoded as far as it goes, the last one
+// completely): a report begun in one read holds back the keys after it.
+struct ordered_case {
+  const char* name;
+  std::vector<std::string> reads;
+  std::vector<uint8_t> scans;  // of the keys in their order
+};
+void PrintTo(const ordered_case& c, std::ostream* out) { *out << c.name; }
+
+class KeysAndReportsInOrder : public ::testing::TestWithParam<ordered_case> {};
+
+TEST_P(KeysAndReportsInOrder, ComeOutAsSent) {
+  const ordered_case& c = GetParam();
+  key_reader reader{};
+  key_reader_reset(&reader);
+  std::vector<uint8_t> scans;
+  for (size_t i = 0; i < c.reads.size(); ++i) {
+    key_reader_feed(&reader, reinterpret_cast<const uint8_t*>(c.reads[i].data()),
+                    static_cast<int>(c.reads[i].size()));
+    key_reader_decode(&reader, i + 1 == c.reads.size());
+    bios_key key{0, 0};
+    while (key_reader_take(&reader, &key)) scans.push_back(key.scan);
+  }
+  EXPECT_EQ(scans, c.scans);
+}
+
+const uint8_t LETTER_A = 0x1E;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, KeysAndReportsInOrder,
+    ::testing::Values(
+        ordered_case{"DownClickUpInOneRead", {"\x1b[B\x1b[<0;10;9M\x1b[A"},
+                     {SCAN_DOWN, SCAN_MOUSE, SCAN_UP}},
+        ordered_case{"ClickDownClickInOneRead", {"\x1b[<0;10;9M\x1b[B\x1b[<0;10;9m"},
+                     {SCAN_MOUSE, SCAN_DOWN, SCAN_MOUSE}},
+        ordered_case{"AReportSplitOverTwoReads", {"\x1b[B\x1b[<0;1", "0;9M\x1b[A"},
+                     {SCAN_DOWN, SCAN_MOUSE, SCAN_UP}},
+        ordered_case{"AKeySplitAfterAReport", {"\x1b[<0;10;9M\x1b", "[Aa"},
+                     {SCAN_MOUSE, SCAN_UP, LETTER_A}},
+        ordered_case{"PressLetterRelease", {"\x1b[<0;10;9Ma", "\x1b[<0;10;9m"},
+                     {SCAN_MOUSE, LETTER_A, SCAN_MOUSE}}),
+    [](const ::testing::TestParamInfo<ordered_case>& info) { return info.param.name; });
+
 }  // namespace

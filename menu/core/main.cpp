@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "common/program_words.h"
+#include "platform/files.h"
 #include "menu/core/startup.h"
 #include "platform/picture_machine.h"
 #ifdef _WIN32
@@ -56,6 +57,8 @@ const char* take_picture_switch(int* argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No file opened later takes the number of a closed standard file.
+  open_missing_standard_files();
   if (datafile::answer_help_or_version(argc, argv, "talvern", USAGE)) return 0;
   // The machine the menu runs on: the Windows console, or the terminal.
 #ifdef _WIN32

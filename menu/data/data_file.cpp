@@ -16,6 +16,9 @@ namespace {
 // longer than the host's longest path is passed over, as the host would
 // refuse it. Only a regular file counts as found.
 int find_file(const data_reader* reader, const char* name) {
+  // The launcher hands over the file it checked; it is never looked for.
+  const char* handed = dos_getenv(machine_of(reader), DATA_HANDLE_VARIABLE);
+  if (handed) return file_inherited(handed, true);
   int handle = file_open_read(name);
   if (handle >= 0) return handle;
   const char* path = dos_getenv(machine_of(reader), "PATH");

@@ -77,6 +77,12 @@ struct data_reader {
 // The machine that the layer's record reaches (each layer has one of these).
 inline machine& machine_of(const data_reader* reader) { return *reader->machine; }
 
+// The environment variable through which the launcher hands over the data
+// file it checked: the number of a descriptor the program inherits. While
+// it is set, that file is the menu (or none is, when it is not a regular
+// file open for reading), and no name is looked up.
+constexpr const char DATA_HANDLE_VARIABLE[] = "TALVERN_DATA_FD";
+
 // Opens the file by name in the current directory, else in the directories
 // of PATH (an empty entry of PATH is the current directory); null when found
 // nowhere. Only a regular file counts: anything else of the name (a FIFO, a

@@ -63,6 +63,7 @@ struct menu_settings {
   // (read_environment); the texts stay the environment's own, null when
   // the variable is not set.
   const char* escape_note;     // TALVERN_ESCAPE_NOTE: a file made when Escape leaves
+  const char* escape_handle;   // TALVERN_ESCAPE_FD: the launcher's descriptor for that note
   const char* answer_history;  // TALVERN_ANSWER_HISTORY: the file of earlier answers
   bool safe_answers;           // TALVERN_SAFE_ANSWERS=1: answers quoted as one word
   bool no_colour;              // NO_COLOR set and not empty: the display taken as monochrome
@@ -74,11 +75,13 @@ struct menu_settings {
 // existed). Leaving with Escape ends the program with exit code 1, as a
 // failure does: a program that starts the menu and must tell the two apart
 // (talvern-run) names a file in TALVERN_ESCAPE_NOTE, which the menu makes,
-// empty, on Escape.
+// empty, on Escape; or hands over a descriptor in TALVERN_ESCAPE_FD, to
+// which the menu writes one byte instead.
 constexpr const char LINES_VARIABLE[] = "TALVERN_LINES";
 constexpr const char CURSOR_ON_BAR_VARIABLE[] = "TALVERN_CURSOR_ON_BAR";
 constexpr const char NO_MOUSE_VARIABLE[] = "TALVERN_NO_MOUSE";
 constexpr const char ESCAPE_NOTE_VARIABLE[] = "TALVERN_ESCAPE_NOTE";
+constexpr const char ESCAPE_HANDLE_VARIABLE[] = "TALVERN_ESCAPE_FD";
 constexpr const char ANSWER_HISTORY_VARIABLE[] = "TALVERN_ANSWER_HISTORY";
 constexpr const char SAFE_ANSWERS_VARIABLE[] = "TALVERN_SAFE_ANSWERS";
 constexpr const char NO_COLOUR_VARIABLE[] = "NO_COLOR";

@@ -122,10 +122,21 @@ void act_on_mouse(menu_state* menus, const mouse_report& report) {
 }  // namespace
 
 void note_escape(const menu_state* menus) {
+  // The launcher's descriptor, when it hands one over: one byte, and no
+  // file is named.
+  const char* handed = menus->settings->escape_handle;
+  if (handed != nullptr) {
+    int handle = file_inherited(handed, false);
+    if (handle >= 0) {
+      file_write(handle, "\n", 1);
+      file_close(handle);
+    }
+    return;
+  }
   const char* name = menus->settings->escape_note;
   if (name == nullptr || name[0] == 0) return;
-  int handle = file_create_new(name);
-  if (handle >= 0) file_close(handle);
+  output_file out;
+  if (output_open(name, out) == output_kind::opened) output_commit(out);
 }
 
 bool opens_submenu(const menu_state* menus, int index) {

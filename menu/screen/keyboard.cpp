@@ -17,6 +17,42 @@ bool take_waiting_key(const screen_context* screen, uint8_t* key) {
   return true;
 }
 
+bool holds_report(const screen_context* screen, int place) {
+  return screen->type_ahead_mouse[place].action != mouse_action::none;
+}
+
+// Puts a key or a mouse report at the end of the queue; false when it is full.
+bool queue_place(screen_context* screen, uint8_t code, char32_t typed, mouse_report report) {
+  if (screen->type_ahead_free <= 1) return false;
+  int count = TYPE_AHEAD_SIZE - screen->type_ahead_free;
+  screen->type_ahead[count] = code;
+  screen->type_ahead[count + 1] = 0;
+  screen->type_ahead_typed[count] = typed;
+  screen->type_ahead_mouse[count] = report;
+  --screen->type_ahead_free;
+  return true;
+}
+
+// Takes the oldest place out of the queue (which must hold one).
+void drop_first_place(screen_context* screen) {
+  std::memmove(screen->type_ahead, screen->type_ahead + 1, TYPE_AHEAD_SIZE - 1);
+  screen->type_ahead[TYPE_AHEAD_SIZE - 1] = 0;
+  std::memmove(screen->type_ahead_typed, screen->type_ahead_typed + 1,
+               sizeof(char32_t) * (TYPE_AHEAD_SIZE - 1));
+  screen->type_ahead_typed[TYPE_AHEAD_SIZE - 1] = 0;
+  std::memmove(screen->type_ahead_mouse, screen->type_ahead_mouse + 1,
+               sizeof(mouse_report) * (TYPE_AHEAD_SIZE - 1));
+  screen->type_ahead_mouse[TYPE_AHEAD_SIZE - 1] = mouse_report{};
+  ++screen->type_ahead_free;
+}
+
+// Whether a key (not a mouse report) waits in the queue.
+bool key_queued(const screen_context* screen) {
+  for (int place = 0; screen->type_ahead[place] != 0; ++place)
+    if (!holds_report(screen, place)) return true;
+  return false;
+}
+
 }  // namespace
 
 uint8_t translate_key(const screen_context* screen) {
@@ -29,25 +65,18 @@ int poll_keyboard(screen_context* screen, int with_idle) {
   if (with_idle) refresh_clock(screen);
   uint8_t key = 0;
   if (take_waiting_key(screen, &key)) {
-    // A mouse report is queued in mouse_waiting (up to MOUSE_QUEUE_SIZE;
-    // one beyond is dropped) for the menu's next look at its keys; one that comes while a question waits for its answer is
-    // dropped then.
+    // Keys and mouse reports share the queue, in the order they came. A
+    // key that finds it full sounds the bell; a report is dropped silently.
     mouse_report report;
-    if (key == 0 && bios_key_mouse(machine_of(screen), &report) && screen->mouse_count < MOUSE_QUEUE_SIZE)
-      screen->mouse_waiting[screen->mouse_count++] = report;
-  }
-  if (key != 0) {
-    if (screen->type_ahead_free > 1) {
-      int count = TYPE_AHEAD_SIZE - screen->type_ahead_free;
-      screen->type_ahead[count] = key;
-      screen->type_ahead[count + 1] = 0;
-      screen->type_ahead_typed[count] = bios_key_typed(machine_of(screen));
-      --screen->type_ahead_free;
-    } else {
-      dos_put_char(machine_of(screen), BELL);
+    if (key != 0) {
+      if (!queue_place(screen, key, bios_key_typed(machine_of(screen)), mouse_report{}))
+        dos_put_char(machine_of(screen), BELL);
+    } else if (bios_key_mouse(machine_of(screen), &report) && report.action != mouse_action::none) {
+      queue_place(screen, MOUSE_REPORT_CODE, 0, report);
     }
   }
-  if (screen->type_ahead[0] != 0 || (with_idle && screen->mouse_count > 0)) return 1;
+  // Without idle work only a key counts: a question takes no report.
+  if (with_idle ? screen->type_ahead[0] != 0 : key_queued(screen)) return 1;
   bool worked = with_idle && screen->hooks.idle_step && screen->hooks.idle_step(screen->hooks.context);
   if (with_idle && !worked) {
     // Nothing left to do until a key comes or the clock shows the next
@@ -71,7 +100,9 @@ menu_key wait_for_typed_key(screen_context* screen, char32_t* typed) {
     platform_present(machine_of(screen));
     platform_wait(machine_of(screen), -1);
   }
-  screen->mouse_count = 0;
+  // The mouse reports that came before the key, while the question waited
+  // for it, are dropped; those after it stay for whoever reads next.
+  while (holds_report(screen, 0)) drop_first_place(screen);
   return take_typed_key(screen, typed);
 }
 
@@ -84,25 +115,16 @@ menu_key take_typed_key(screen_context* screen, char32_t* typed) {
   uint8_t* type_ahead = screen->type_ahead;
   *typed = 0;
   screen->mouse_taken = false;
-  if (type_ahead[0] == 0) {
-    // The keys first, then the mouse report that came after them.
-    if (screen->mouse_count > 0) {
-      screen->mouse_taken = true;
-      screen->mouse = screen->mouse_waiting[0];
-      --screen->mouse_count;
-      std::memmove(screen->mouse_waiting, screen->mouse_waiting + 1,
-                   sizeof(mouse_report) * static_cast<size_t>(screen->mouse_count));
-    }
+  if (type_ahead[0] == 0) return MENU_KEY_NONE;
+  if (holds_report(screen, 0)) {
+    screen->mouse_taken = true;
+    screen->mouse = screen->type_ahead_mouse[0];
+    drop_first_place(screen);
     return MENU_KEY_NONE;
   }
   uint8_t key = type_ahead[0];
   *typed = screen->type_ahead_typed[0];
-  std::memmove(type_ahead, type_ahead + 1, TYPE_AHEAD_SIZE - 1);
-  type_ahead[TYPE_AHEAD_SIZE - 1] = 0;
-  std::memmove(screen->type_ahead_typed, screen->type_ahead_typed + 1,
-               sizeof(char32_t) * (TYPE_AHEAD_SIZE - 1));
-  screen->type_ahead_typed[TYPE_AHEAD_SIZE - 1] = 0;
-  ++screen->type_ahead_free;
+  drop_first_place(screen);
   return menu_key_of_code(key);
 }
 

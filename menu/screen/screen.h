@@ -15,7 +15,9 @@
 namespace talvern {
 
 constexpr int TYPE_AHEAD_SIZE = 29;  // 28 keys and the terminator
-constexpr int MOUSE_QUEUE_SIZE = 8;
+// The code that stands in the type-ahead for a mouse report (its report is
+// in type_ahead_mouse at the same place; any code but 0 would do).
+constexpr uint8_t MOUSE_REPORT_CODE = 0xFF;
 
 // What the keyboard loop needs from above: one unit of background work,
 // false when there was nothing left to do. Installed by the layer above.
@@ -39,19 +41,21 @@ struct screen_context {
   // The hour (0 to 23) and minute last drawn by the clock.
   int last_hour;
   int last_minute;
-  // The keys waiting, zero-terminated, and the count of free places (29 empty).
+  // What the user did and the menu has not yet taken, in the order it came:
+  // the keys and the mouse reports in one queue of 28 places,
+  // zero-terminated, and the count of free places (29 empty).
   uint8_t type_ahead[TYPE_AHEAD_SIZE];
   int type_ahead_free;
   // For each waiting key the character beyond ASCII it typed (0 for none).
   char32_t type_ahead_typed[TYPE_AHEAD_SIZE];
+  // For each place the mouse report it holds (screen cells, 0-based), its
+  // action none for a key.
+  mouse_report type_ahead_mouse[TYPE_AHEAD_SIZE];
   // Where the cursor stands while the menu waits for a key (1-based); row
   // 0: where the drawing left it.
   int rest_row;
   int rest_column;
-  // The mouse reports not yet taken (screen cells, 0-based), oldest first;
-  // `mouse_taken`: the key last taken was a report, `mouse` holds it.
-  mouse_report mouse_waiting[MOUSE_QUEUE_SIZE];
-  int mouse_count;
+  // `mouse_taken`: what was last taken was a mouse report, `mouse` holds it.
   bool mouse_taken;
   mouse_report mouse;
   screen_hooks hooks;

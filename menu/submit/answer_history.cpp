@@ -95,11 +95,12 @@ bool add_answer(machine& m, const char* path, const char* question, int length,
   if (!path || !*path) return false;
   long count = 0;
   char* text = read_history(m, path, &count);
-  int handle = file_create_new(path);
-  if (handle < 0) {
+  output_file out;
+  if (output_open(path, out) != output_kind::opened) {
     if (text) dos_free(m, text);
     return false;
   }
+  int handle = out.handle;
   bool written = !text || write_all(handle, text, static_cast<size_t>(count));
   if (text) dos_free(m, text);
   char hex[2];
@@ -111,7 +112,12 @@ bool add_answer(machine& m, const char* path, const char* question, int length,
   }
   written = written && write_all(handle, " ", 1) && write_all(handle, answer, std::strlen(answer)) &&
             write_all(handle, "\n", 1);
-  return file_close(handle) && written;
+  // A history that could not be written whole keeps the old one.
+  if (!written) {
+    output_abandon(out);
+    return false;
+  }
+  return output_commit(out);
 }
 
 }  // namespace talvern

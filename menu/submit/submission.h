@@ -11,6 +11,7 @@
 #include "common/answer_quoting.h"
 #include "common/data_format.h"
 #include "menu/navigation/menu_state.h"
+#include "platform/files.h"
 
 namespace talvern {
 
@@ -27,6 +28,7 @@ constexpr int PROMPT_TEXT_LIMIT = 78;
 struct submit_file {
   uint16_t count;                      // bytes waiting in buffer
   int handle;                          // the created file
+  output_file output;                  // its new file, put in place when complete
   uint8_t buffer[SUBMIT_BUFFER_SIZE];  // bytes not yet written to disk
   uint8_t* next;                       // where the next byte goes
 };

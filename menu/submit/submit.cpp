@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/batch_lines.h"
 #include "common/data_format.h"
 #include "menu/navigation/text_panes.h"
 #include "menu/screen/keyboard.h"
@@ -49,9 +50,10 @@ void write_buffer(submission* submit) {
   the_file.next = the_file.buffer;
 }
 
-// Closes the file without writing what waits in the buffer.
+// Closes the file without writing what waits in the buffer; the previous
+// file of the name stays as it was.
 void discard_submit_file(submission* submit) {
-  if (submit->file_open) file_close(submit->file.handle);
+  if (submit->file_open) output_abandon(submit->file.output);
   submit->file_open = false;
   submit->file.count = 0;
   submit->file.next = submit->file.buffer;
@@ -130,11 +132,9 @@ void release_submission(submission* submit) {
 submit_file* create_submit_file(submission* submit, const char* name) {
   discard_submit_file(submit);
   submit->write_failed = false;
-  // Made anew: whatever stood under the name (a link, a file of someone
-  // else) is replaced, never written through.
-  int handle = file_create_new(name);
-  if (handle < 0) return nullptr;
-  submit->file.handle = handle;
+  // Made anew beside the name and put in its place only when complete.
+  if (output_open(name, submit->file.output) != output_kind::opened) return nullptr;
+  submit->file.handle = submit->file.output.handle;
   submit->file.count = 0;
   submit->file.next = submit->file.buffer;
   submit->file_open = true;
@@ -157,7 +157,10 @@ void write_line(submission* submit, const char* text) {
 bool close_submit_file(submission* submit) {
   if (!submit->file_open) return false;
   if (submit->file.count > 0) write_buffer(submit);
-  if (!file_close(submit->file.handle)) submit->write_failed = true;
+  if (submit->write_failed)
+    output_abandon(submit->file.output);
+  else if (!output_commit(submit->file.output))
+    submit->write_failed = true;
   submit->file_open = false;
   return !submit->write_failed;
 }
@@ -199,7 +202,10 @@ void submit_entry(submission* submit, const entry_record* entry) {
     return;
   }
 
-  if (!create_submit_file(submit, batch_one ? SUBMIT_FILE_ONE : SUBMIT_FILE_TWO)) {
+  // A picture of the screen runs nothing: its questions are shown as the
+  // screen shows them, but no batch file is made, changed or removed.
+  bool picture = platform_picture_only(machine_of(submit));
+  if (!picture && !create_submit_file(submit, batch_one ? SUBMIT_FILE_ONE : SUBMIT_FILE_TWO)) {
     fail_on_console(submit, batch_one ? CREATE_FAILED_ONE : CREATE_FAILED_TWO);
   }
   write_line(submit, "Echo off");
@@ -236,25 +242,23 @@ void submit_entry(submission* submit, const entry_record* entry) {
     refuse_long_command(submit);
     return;
   }
+  if (picture) {
+    // Nothing is written: the menu stays as it stands, the bar on the entry.
+    release_answers(submit);
+    clear_line(submit);
+    return;
+  }
   end_command_line(submit);
 
-  // The restart line.
+  // The restart line and the chain line, as the launcher reads them.
+  batchfile::restart_line restart = {menus->current_level == 2 ? menus->saved_main_index + 1 : 0,
+                                     settings->expert_mode, !batch_one};
+  char line[batchfile::LINE_ROOM];
+  batchfile::format_restart_line(restart, line);
+  write_line(submit, line);
+  batchfile::format_chain_line(!batch_one, line);
   clear_line(submit);
-  append_text(submit, "talvern");
-  if (menus->current_level == 2) {
-    int number = menus->saved_main_index + 1;
-    append_byte(submit, ' ');
-    append_byte(submit, static_cast<uint8_t>(number / 10 + '0'));
-    append_byte(submit, static_cast<uint8_t>(number % 10 + '0'));
-  }
-  append_text(submit, settings->expert_mode ? " -x" : " -s");
-  append_text(submit, batch_one ? " -2" : " -1");
-  write_line(submit, submit->line_buffer);
-
-  // The chain line.
-  clear_line(submit);
-  append_text(submit, "IF NOT ERRORLEVEL 1 ");
-  append_text(submit, batch_one ? "MENUSUB2" : "MENUSUB1");
+  append_text(submit, line);
   write_line(submit, submit->line_buffer);
 
   release_answers(submit);

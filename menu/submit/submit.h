@@ -23,6 +23,8 @@ constexpr const char SUBMIT_FILE_TWO[] = "MENUSUB2.BAT";
 // a command line would not fit a batch line (the user is told and the
 // submission is refused). A batch file that cannot be created or written
 // ends the program with a message on the restored console and exit code 1.
+// On a machine that only makes a picture of the screen nothing is written:
+// the questions are asked as ever, and the call returns after them.
 void submit_entry(submission* submit, const entry_record* entry);
 
 // Makes `name` a new, empty file for writing, whatever stood there before:

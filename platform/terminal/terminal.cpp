@@ -390,7 +390,10 @@ void install_handlers(terminal_machine& t) {
   std::memset(&action, 0, sizeof action);
   sigemptyset(&action.sa_mask);
   action.sa_handler = on_exit_signal;
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  // Every signal that ends a process by default and can be caught gives
+  // the terminal back first.
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGSTKFLT, SIGPWR}) {
     struct sigaction old;
     sigaction(signal_number, nullptr, &old);
     if (old.sa_handler != SIG_IGN) sigaction(signal_number, &action, nullptr);
@@ -1063,6 +1066,7 @@ const machine_operations TERMINAL_OPERATIONS = {
     .key_mouse = key_mouse,
     .screen_possible = screen_possible,
     .read_line = read_line,
+    .picture_only = nullptr,
 };
 
 }  // namespace

@@ -352,10 +352,6 @@ void start_screen(console_machine& c) {
 
 // ---- Keyboard ----
 
-void push_key(console_machine& c, bios_key key) {
-  if (c.key_count < KEY_QUEUE_SIZE) c.keys[c.key_count++] = key;
-}
-
 // The console's input has gone: nothing can be typed any more, so the menu
 // ends as after a failure.
 [[noreturn]] void input_gone(console_machine& c) {
@@ -365,10 +361,12 @@ void push_key(console_machine& c, bios_key key) {
   std::exit(1);
 }
 
-// Takes every waiting console event; keys go into the queue.
+// Takes every waiting console event; keys and mouse reports go into the
+// one queue, in the order they came.
 void read_events(console_machine& c) {
   if (c.mode != SCREEN_ON) return;
   INPUT_RECORD records[EVENTS_PER_READ];
+  console_input_event events[EVENTS_PER_READ];
   while (c.key_count < KEY_QUEUE_SIZE) {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(c.input, &waiting)) input_gone(c);
@@ -377,27 +375,24 @@ void read_events(console_machine& c) {
     DWORD got = 0;
     if (!ReadConsoleInputW(c.input, records, wanted, &got)) input_gone(c);
     for (DWORD i = 0; i < got; ++i) {
+      console_input_event& event = events[i];
+      event = console_input_event{};
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
         mark_all(c);  // the console may have lost what it showed
-        continue;
-      }
-      if (records[i].EventType == MOUSE_EVENT) {
+      } else if (records[i].EventType == MOUSE_EVENT) {
         const MOUSE_EVENT_RECORD& mouse = records[i].Event.MouseEvent;
-        console_mouse_event event{mouse.dwButtonState, mouse.dwEventFlags,
-                                  mouse.dwMousePosition.X, mouse.dwMousePosition.Y};
-        bios_key key{SCAN_MOUSE, 0};
-        key.mouse = decode_console_mouse(event);
-        if (key.mouse.action != mouse_action::none) push_key(c, key);
-        continue;
+        event.kind = console_event_kind::mouse;
+        event.mouse = console_mouse_event{mouse.dwButtonState, mouse.dwEventFlags,
+                                          mouse.dwMousePosition.X, mouse.dwMousePosition.Y};
+      } else if (records[i].EventType == KEY_EVENT) {
+        const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
+        event.kind = console_event_kind::key;
+        event.key = console_key_event{k.bKeyDown != 0,    k.wRepeatCount,      k.wVirtualKeyCode,
+                                      k.wVirtualScanCode, k.uChar.UnicodeChar, k.dwControlKeyState};
       }
-      if (records[i].EventType != KEY_EVENT) continue;
-      const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
-      console_key_event event{k.bKeyDown != 0,    k.wRepeatCount,      k.wVirtualKeyCode,
-                              k.wVirtualScanCode, k.uChar.UnicodeChar, k.dwControlKeyState};
-      bios_key key{0, 0};
-      int times = decode_console_key(event, &key);
-      for (int t = 0; t < times; ++t) push_key(c, key);
     }
+    c.key_count += decode_console_events(events, static_cast<int>(got), c.keys + c.key_count,
+                                         KEY_QUEUE_SIZE - c.key_count);
   }
 }
 
@@ -635,6 +630,7 @@ const machine_operations CONSOLE_OPERATIONS = {
     .key_mouse = key_mouse,
     .screen_possible = screen_possible,
     .read_line = read_line,
+    .picture_only = nullptr,
 };
 
 }  // namespace

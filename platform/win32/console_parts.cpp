@@ -143,6 +143,23 @@ mouse_report decode_console_mouse(const console_mouse_event& event) {
   return report;
 }
 
+int decode_console_events(const console_input_event* events, int count, bios_key* keys, int room) {
+  int taken = 0;
+  for (int i = 0; i < count && taken < room; ++i) {
+    const console_input_event& event = events[i];
+    if (event.kind == console_event_kind::mouse) {
+      bios_key key{SCAN_MOUSE, 0};
+      key.mouse = decode_console_mouse(event.mouse);
+      if (key.mouse.action != mouse_action::none) keys[taken++] = key;
+    } else if (event.kind == console_event_kind::key) {
+      bios_key key{0, 0};
+      int times = decode_console_key(event.key, &key);
+      for (int t = 0; t < times && taken < room; ++t) keys[taken++] = key;
+    }
+  }
+  return taken;
+}
+
 int decode_console_key(const console_key_event& event, bios_key* key) {
   uint16_t character = event.character;
   int times = event.repeat_count > 0 ? event.repeat_count : 1;

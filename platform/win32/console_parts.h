@@ -72,6 +72,22 @@ constexpr uint32_t CONSOLE_MOUSE_HWHEELED = 0x0008;
 // wheel) is none.
 mouse_report decode_console_mouse(const console_mouse_event& event);
 
+// One console input event (INPUT_RECORD) as far as the keyboard service
+// takes it: a key, a mouse event, or another kind, which gives nothing.
+enum class console_event_kind : uint8_t { other, key, mouse };
+struct console_input_event {
+  console_event_kind kind;
+  console_key_event key;      // kind key
+  console_mouse_event mouse;  // kind mouse
+};
+
+// The keys of the events, in the order the events came: a key event's key
+// as often as it was typed (decode_console_key), a mouse event that did
+// something as a SCAN_MOUSE key with its report (decode_console_mouse).
+// At most `room` keys go into `keys`; those beyond are dropped. Returns how
+// many went in.
+int decode_console_events(const console_input_event* events, int count, bios_key* keys, int room);
+
 // ---- Colours and the cursor ---------------------------------------------------
 
 // Console attribute bits beyond the PC's byte.

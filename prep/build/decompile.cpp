@@ -115,7 +115,22 @@ struct decompiler {
   const char* name;  // the data file's name in the messages
   decompile_result* result;
   decoded_file* file;
+  // The entry that the source ends with: the last one of the main menu, or
+  // the last one of its submenu when it has one.
+  const decoded_entry* last_entry = nullptr;
+  bool source_ended = false;  // the source has ended with an open block
 };
+
+// The entry whose text the compiler read last.
+const decoded_entry* last_entry_of(const decoded_file& f) {
+  if (f.main.count == 0) return nullptr;
+  const decoded_entry* last = &f.main.entries[f.main.count - 1];
+  if (last->submenu >= 0 && f.submenus[last->submenu].count > 0) {
+    const decoded_menu& sub = f.submenus[last->submenu];
+    last = &sub.entries[sub.count - 1];
+  }
+  return last;
+}
 
 // "NAME: KIND: HEAD" and the formatted text, on a line of its own.
 void message(decompiler& d, const char* kind, const char* head, const char* format,
@@ -277,10 +292,24 @@ bool read_file(decompiler& d) {
 
 // ---- Texts back to their source form ------------------------------------------------
 
-// True for a byte that a string of the source can hold as it is.
+// True for a byte that a string of the source can hold. The character
+// 0x1A is one, though a byte 0x1A ends the source: the byte 0x9A gives it,
+// since the top bit of every source byte is cleared (`source_byte_of`).
 bool string_byte(unsigned char b) {
-  return b >= 0x01 && b < 0x80 && b != '"' && b != '\n' && b != '\r' && b != '\t' &&
-         b != SOURCE_EOF_MARK;
+  return b >= 0x01 && b < 0x80 && b != '"' && b != '\n' && b != '\r' && b != '\t';
+}
+
+// The byte that the source holds for the character `c` of a text.
+char source_byte_of(char c) {
+  return c == SOURCE_EOF_MARK ? static_cast<char>(SOURCE_EOF_MARK | 0x80) : c;
+}
+
+// Text as the source holds it: `source_byte_of` each character.
+void out_source_bytes(text_out& out, const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    char c = source_byte_of(text[i]);
+    out_bytes(out, &c, 1);
+  }
 }
 
 // The stand-in for a byte that no string can hold.
@@ -331,26 +360,40 @@ int plain(text_span text, char* out) {
   return bad;
 }
 
-// True when the string `text`, formatted as the compiler formats it, gives
-// the packed bytes.
-bool formats_to(const char* text, text_span packed, int width, int lines, bool no_justify) {
+// How many leading bytes of the string `text`, formatted as the compiler
+// formats it, are the packed bytes; packed.length + 1 when all are, the end
+// of the text included.
+size_t formatted_match(const char* text, text_span packed, int width, int lines,
+                       bool no_justify) {
   run_state trial;
   trial.console.silent = true;
   trial.no_justify = no_justify;
   char buffer[TEXT_BUFFER_SIZE];
   size_t length = std::strlen(text);
-  if (length >= sizeof buffer) return false;
+  if (length >= sizeof buffer) return 0;
   std::memcpy(buffer, text, length + 1);
   format_text_block(trial, buffer, static_cast<uint16_t>(width), static_cast<uint16_t>(lines),
                     DESCRIPTION_BLOCK_NAME);
-  return std::strlen(buffer) == packed.length &&
-         (packed.length == 0 || std::memcmp(buffer, packed.bytes, packed.length) == 0);
+  size_t same = 0;
+  while (same <= packed.length && same <= length &&
+         static_cast<unsigned char>(buffer[same]) ==
+             (same < packed.length ? packed.bytes[same] : 0))
+    ++same;
+  return same;
+}
+
+// True when the string `text`, formatted as the compiler formats it, gives
+// the packed bytes.
+bool formats_to(const char* text, text_span packed, int width, int lines, bool no_justify) {
+  return formatted_match(text, packed, width, lines, no_justify) == packed.length + 1;
 }
 
 // A converted submit text back to the block that the source held, in `out`
 // (room for 2 * TEXT_BUFFER_SIZE bytes). Returns false when some code in
-// it has no "$" form (the closest block is still made).
-bool unconvert(text_span converted, char* out, size_t room) {
+// it has no "$" form (the closest block is still made). A question with the
+// digit 0 is written "$0" and its text, or with `short_questions` "$" and
+// its text, as the source may have written it: one character less.
+bool unconvert(text_span converted, char* out, size_t room, bool short_questions) {
   bool exact = true;
   int bad = 0;  // bytes of a prompt that no string can hold
   size_t length = 0;
@@ -373,7 +416,7 @@ bool unconvert(text_span converted, char* out, size_t room) {
         continue;
       }
       put('$');
-      put(static_cast<char>(digit));
+      if (digit != '0' || !short_questions) put(static_cast<char>(digit));
       put('"');
       i += 2;
       while (i < converted.length && converted.bytes[i] != PROMPT_END) {
@@ -381,7 +424,7 @@ bool unconvert(text_span converted, char* out, size_t room) {
       }
       if (i >= converted.length) exact = false;
       put('"');
-    } else if (b >= 0x80 || b == '\r' || b == '\t' || b == 0 || b == SOURCE_EOF_MARK) {
+    } else if (b >= 0x80 || b == '\r' || b == '\t' || b == 0) {
       exact = false;
       put(stand_in(b));
     } else {
@@ -392,8 +435,10 @@ bool unconvert(text_span converted, char* out, size_t room) {
   return exact && bad == 0;
 }
 
-// What keeps a block from reaching the lexer as it stands, or null.
-const char* block_fault(const char* block) {
+// What keeps a block from reaching the lexer as it stands, or null. A block
+// that ends the source (`at_end`) is left open: the end of the file ends it,
+// so that its text may end with a single "*".
+const char* block_fault(const char* block, bool at_end) {
   size_t length = std::strlen(block);
   if (length > 0 && static_cast<unsigned char>(block[0]) <= 0x20)
     return "it begins with a blank or a control character";
@@ -402,7 +447,7 @@ const char* block_fault(const char* block) {
       return "a line of it begins with a blank";
     if (block[i] == '*' && block[i + 1] == '*') return "it holds \"**\"";
   }
-  if (length > 0 && block[length - 1] == '*') return "it ends with \"*\"";
+  if (length > 0 && block[length - 1] == '*' && !at_end) return "it ends with \"*\"";
   if (length >= TEXT_BUFFER_SIZE) return "it is longer than 1023 characters";
   return nullptr;
 }
@@ -436,53 +481,101 @@ void put_string(text_out& out, const char* text, const char* indent) {
   for (size_t i = 0; i < length; ++i) {
     bool breakable = text[i] == ' ' && i + 1 < length && text[i + 1] != ' ' && i > start;
     if (breakable && column + (i - start) > WRAP_COLUMN) {
-      out_bytes(out, text + start, i - start);
+      out_source_bytes(out, text + start, i - start);
       out_text(out, "\n");
       out_text(out, indent);
       column = std::strlen(indent);
       start = i + 1;
     }
   }
-  out_bytes(out, text + start, length - start);
+  out_source_bytes(out, text + start, length - start);
   out_text(out, "\"");
 }
 
 // A submit block: each line of it indented; the closing "**" on a line of
-// its own after a last line break, right after the text otherwise.
-void put_block(text_out& out, const char* block, const char* indent) {
+// its own after a last line break, right after the text otherwise. An open
+// block has no closing "**": the source ends with its text.
+void put_block(text_out& out, const char* block, const char* indent, bool open) {
   out_printf(out, "%s**\n", indent);
   size_t length = std::strlen(block);
   bool line_start = true;
   for (size_t i = 0; i < length; ++i) {
     if (line_start) out_text(out, indent);
-    out_bytes(out, block + i, 1);
+    out_source_bytes(out, block + i, 1);
     line_start = block[i] == '\n';
   }
+  if (open) return;
   if (line_start) out_text(out, indent);
   out_text(out, "**\n");
 }
 
+// What stands in a string for the byte that the cut of a word too long for
+// its line lost: any character that carries the word on.
+constexpr char LOST_BYTE = '_';
+
+// Settles, line by line, what each line break of the packed text stood for
+// in `text`: a blank, or a byte of a word too long for its line, lost at
+// the cut (the formatter cuts such a word by bytes, so a word holding ESC
+// pairs is cut before it fills its columns and a blank would end it
+// there). The line breaks not settled yet stand for lost bytes: a longer
+// word passes the width wherever a shorter one does, so they cannot move
+// a line break already settled. True when the text then gives the packed
+// bytes.
+bool settle_line_breaks(char* text, const uint32_t* breaks, int count, text_span packed,
+                        int width, int lines, bool no_justify) {
+  for (int k = 0; k < count; ++k) text[breaks[k]] = LOST_BYTE;
+  for (int k = 0; k < count; ++k) {
+    bool settled = false;
+    for (char choice : {' ', LOST_BYTE}) {
+      text[breaks[k]] = choice;
+      if (formatted_match(text, packed, width, lines, no_justify) > breaks[k]) {
+        settled = true;
+        break;
+      }
+    }
+    if (!settled) break;
+  }
+  if (formats_to(text, packed, width, lines, no_justify)) return true;
+  for (int k = 0; k < count; ++k) text[breaks[k]] = ' ';
+  return false;
+}
+
 // The string that gives the packed text under the one mode, in `unpacked`
-// (TEXT_BUFFER_SIZE bytes); false when none does (the closest is there). A
-// text that filled all its lines may have had more, cut off after the last
-// line, which was then justified like any full line: a last word that fits
-// no line brings that about again.
+// (TEXT_BUFFER_SIZE bytes); false when none does (the closest is there).
+// Each line break stood for a blank, or else for a byte lost at the cut of
+// a word too long for its line. A text that filled all its lines may have
+// had more, cut off after the last line, which was then justified like any
+// full line: a last word that fits no line brings that about again, after
+// a blank, or as the rest of a word cut there (a word cut by bytes before
+// its columns were full, which as it stands would fit the line before).
 bool try_packed(text_span packed, int width, int lines, bool no_justify, char* unpacked) {
   unpack(packed, unpacked);
-  if (formats_to(unpacked, packed, width, lines, no_justify)) return true;
-  int breaks = 0;
-  for (uint32_t i = 0; i < packed.length; ++i)
-    if (packed.bytes[i] == LINE_END) ++breaks;
   size_t length = std::strlen(unpacked);
-  if (breaks != lines - 1 || length + 1 + static_cast<size_t>(width) >= TEXT_BUFFER_SIZE)
-    return false;
+  uint32_t breaks[TEXT_BUFFER_SIZE];
+  int count = 0;
+  for (uint32_t i = 0; i < packed.length && i < length; ++i)
+    if (packed.bytes[i] == LINE_END) breaks[count++] = i;
+  bool filled = count == lines - 1 && length + 1 + static_cast<size_t>(width) < TEXT_BUFFER_SIZE;
   static const char CUT_WORD[] = "more-text-cut-off-here";
-  unpacked[length] = ' ';
-  for (int i = 0; i < width; ++i)
-    unpacked[length + 1 + i] = i < static_cast<int>(sizeof CUT_WORD - 1) ? CUT_WORD[i] : '-';
-  unpacked[length + 1 + width] = 0;
-  if (formats_to(unpacked, packed, width, lines, no_justify)) return true;
-  unpacked[length] = 0;
+  // The ends the text may have had: its own, or more after a blank or in
+  // the middle of a word.
+  const char tails[] = {0, ' ', LOST_BYTE};
+  for (bool settle : {false, true}) {
+    for (char tail : tails) {
+      if (tail != 0 && !filled) break;
+      if (tail != 0) {
+        unpacked[length] = tail;
+        for (int i = 0; i < width; ++i)
+          unpacked[length + 1 + i] = i < static_cast<int>(sizeof CUT_WORD - 1) ? CUT_WORD[i] : '-';
+        unpacked[length + 1 + width] = 0;
+      }
+      if (!settle && formats_to(unpacked, packed, width, lines, no_justify)) return true;
+      if (settle && count > 0 &&
+          settle_line_breaks(unpacked, breaks, count, packed, width, lines, no_justify))
+        return true;
+      unpacked[length] = 0;
+    }
+  }
   return false;
 }
 
@@ -609,14 +702,23 @@ void put_entry(decompiler& d, const decoded_entry& e, int menu, int index, const
 
   if (e.fields.kind == KIND_COMMAND) {
     char block[2 * TEXT_BUFFER_SIZE + 1];
-    bool exact = unconvert(e.submit, block, sizeof block);
-    const char* fault = block_fault(block);
+    bool exact = unconvert(e.submit, block, sizeof block, false);
+    // A block near its limit of 1023 characters may have had its questions
+    // of digit 0 without the digit.
+    if (std::strlen(block) >= TEXT_BUFFER_SIZE)
+      exact = unconvert(e.submit, block, sizeof block, true);
+    // Only the end of the file ends a block right after a single "*": the
+    // block of the entry that the source ends with may end so.
+    size_t length = std::strlen(block);
+    bool open = &e == d.last_entry && length > 0 && block[length - 1] == '*';
+    const char* fault = block_fault(block, open);
     if (!exact || fault != nullptr || !converts_to(block, e.submit)) {
       warn(d, "%s: its submit text is not what the compiler makes of any submit block%s%s; "
               "the source gives the closest block",
            name, fault != nullptr ? ": " : "", fault != nullptr ? fault : "");
     }
-    put_block(out, block, inner);
+    put_block(out, block, inner, open);
+    d.source_ended = open;
   } else if (menu != MAIN_MENU) {
     warn(d, "%s opens a submenu inside a submenu, which the compiler refuses; the source "
             "gives an empty one, which it reports as an error",
@@ -629,7 +731,9 @@ void put_entry(decompiler& d, const decoded_entry& e, int menu, int index, const
     char entries[40];
     std::snprintf(entries, sizeof entries, "%s  ", inner);
     put_menu(d, d.file->submenus[e.submenu], e.submenu, entries);
-    out_printf(out, "%s}\n", inner);
+    // A source that ended inside the submenu has no "}": the end of the
+    // file ends the submenu.
+    if (!d.source_ended) out_printf(out, "%s}\n", inner);
   }
 }
 
@@ -785,6 +889,8 @@ bool decompile_image(const uint8_t* bytes, uint32_t size, const char* name,
     std::free(file);
     return false;
   }
+
+  d.last_entry = last_entry_of(*file);
 
   char cursor_text[TEXT_BUFFER_SIZE];
   int bad = unpack(file->header.cursor_text, cursor_text);

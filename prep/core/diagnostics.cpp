@@ -2,6 +2,7 @@
 #include "prep/core/diagnostics.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,67 @@ void report_note(run_state& run, source_place place, const char* text) {
   if (run.console.gnu) editor_line(run, DIAGNOSTIC_NOTE, place, text, std::strlen(text));
 }
 
+void report_notef(run_state& run, source_place place, const char* format, ...) {
+  if (!run.console.gnu) return;
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  char* text = length > 0 ? static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1)) : nullptr;
+  if (text != nullptr) {
+    std::vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
+    editor_line(run, DIAGNOSTIC_NOTE, place, text, static_cast<size_t>(length));
+    std::free(text);
+  }
+  va_end(args);
+}
+
+namespace {
+
+// Names longer than this are never suggested.
+constexpr size_t NAME_ROOM = 64;
+
+// The number of single-character edits that turn `a` into `b`, case aside.
+size_t edit_distance(const char* a, const char* b) {
+  size_t lb = std::strlen(b);
+  if (lb > NAME_ROOM) return SIZE_MAX;
+  size_t row[NAME_ROOM + 1];
+  for (size_t j = 0; j <= lb; ++j) row[j] = j;
+  for (size_t i = 1; a[i - 1] != 0; ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= lb; ++j) {
+      size_t above = row[j];
+      bool same = ascii::to_lower(static_cast<unsigned char>(a[i - 1])) ==
+                  ascii::to_lower(static_cast<unsigned char>(b[j - 1]));
+      size_t best = diagonal + (same ? 0 : 1);
+      if (above + 1 < best) best = above + 1;
+      if (row[j - 1] + 1 < best) best = row[j - 1] + 1;
+      row[j] = best;
+      diagonal = above;
+    }
+  }
+  return row[lb];
+}
+
+}  // namespace
+
+const char* closest_name(const char* word, const char* const* names, size_t count) {
+  const char* best = nullptr;
+  size_t best_distance = 0;
+  for (size_t i = 0; i < count; ++i) {
+    size_t distance = edit_distance(word, names[i]);
+    if (distance > std::strlen(names[i]) / 3) continue;
+    if (best == nullptr || distance < best_distance) {
+      best = names[i];
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
 void count_error(run_state& run) {
   run.error_count = static_cast<int16_t>(run.error_count + 1);
   if (run.error_count < ERROR_LIMIT) return;
@@ -167,8 +229,12 @@ void stop_unchanged(run_state& run) {
   abort_run(run, 1);
 }
 
-void fatal_invalid(run_state& run, const char* name, long line) {
+void report_invalid(run_state& run, const char* name, long line) {
   report_here(run, DIAGNOSTIC_ERROR, "\nerror: %s invalid at line %ld", name, line);
+}
+
+void fatal_invalid(run_state& run, const char* name, long line) {
+  report_invalid(run, name, line);
   abort_run(run, 1);
 }
 

@@ -38,9 +38,19 @@ void report_here(run_state& run, diagnostic_kind kind, const char* format, ...)
 // A note that only the editors' form has ("FILE:LINE:COLUMN: note: TEXT");
 // nothing is printed otherwise.
 void report_note(run_state& run, source_place place, const char* text);
+// The same with the text formatted from `format`.
+void report_notef(run_state& run, source_place place, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // The note after a message about a block that was never closed.
 constexpr const char BLOCK_BEGAN_NOTE[] = "the block began here";
+// The note after a message about a string whose closing quote is missing.
+constexpr const char STRING_BEGAN_NOTE[] = "the string began here";
+
+// The name of `names` nearest to `word` (the fewest characters to change,
+// put in or take out; case counts for nothing), or null when even that one would change more than a
+// third of its characters: what a message about a mistyped name suggests.
+const char* closest_name(const char* word, const char* const* names, size_t count);
 
 // Adds one to `error_count`; at `ERROR_LIMIT` prints "\nToo many fatal errors!"
 // and "\n%s file unchanged." with `object_name` and stops with exit code 1.
@@ -52,6 +62,9 @@ void count_error(run_state& run);
 
 // Prints "\nerror: %s invalid at line %d" and stops with exit code 1.
 [[noreturn]] void fatal_invalid(run_state& run, const char* name, long line);
+// Prints the same message and returns, so that notes can follow it before
+// the stop (`abort_run` with exit code 1).
+void report_invalid(run_state& run, const char* name, long line);
 
 // Prints "\nerror: Insufficient memory -- fatal error\n" and stops with exit code 1.
 [[noreturn]] void out_of_memory(run_state& run);

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "common/answer_quoting.h"
+
 namespace dreskal {
 
 // The scratch file's name in messages. The scratch file itself has no name:
@@ -94,6 +96,14 @@ struct run_state {
   // no scratch file (its texts stay in `scratch_in_memory`), no data file.
   bool check_only = false;
   scratch_memory scratch_in_memory;
+  // --extra-warnings (and --diagnostics=gnu): the warnings that the plain
+  // run does not print: a question without text, an answer that cannot be
+  // quoted safely in the batch files of `answer_dialect` (the host's
+  // interpreter, or the one named: --extra-warnings=posix or =cmd), an
+  // answer that no question gives, a question that leaves no room for its
+  // answer, a submit block that the end of the file closes.
+  bool extra_warnings = false;
+  quoting::shell_dialect answer_dialect = quoting::HOST_DIALECT;
 
   // The menu source file, open for reading from the end of the command line
   // to the end of the run (read only by the lexer).

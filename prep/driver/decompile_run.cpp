@@ -76,6 +76,19 @@ bool decompile_word(const char* word, const char*& value) {
   return true;
 }
 
+// True for bytes that read as a menu source rather than a data file: text
+// (no control byte but tab, line ends, the end mark 0x1A and ESC; a data
+// file's texts all end in NUL) with at least one double quote.
+bool looks_like_source(const unsigned char* bytes, size_t size) {
+  bool quoted = false;
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char b = bytes[i];
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != 0x1A && b != 0x1B) return false;
+    if (b == '"') quoted = true;
+  }
+  return quoted;
+}
+
 }  // namespace
 
 bool is_decompile_command(int argc, char** argv) {
@@ -119,6 +132,13 @@ int run_decompile(int argc, char** argv) {
   size_t size = 0;
   if (!read_whole(data_name, bytes, size)) {
     int code = refuse("cannot read the data file %s", shown_name.text);
+    free_shown(shown_name);
+    return code;
+  }
+  if (looks_like_source(bytes, size)) {
+    std::free(bytes);
+    int code = refuse("%s is a menu source, not a data file (dreskal %s compiles it)",
+                      shown_name.text, shown_name.text);
     free_shown(shown_name);
     return code;
   }

@@ -62,6 +62,25 @@ void run_body(compile_run& record, int count, char** words) {
   build_data_file(record.build, record.header, record.tree.menu_root);
 }
 
+// Whether `word` is --extra-warnings, alone or with the interpreter whose
+// quoting is checked; sets the run's switch and interpreter.
+bool take_extra_warnings(run_state& run, const char* word) {
+  size_t length = std::strlen(EXTRA_WARNINGS_WORD);
+  if (std::strncmp(word, EXTRA_WARNINGS_WORD, length) != 0) return false;
+  const char* rest = word + length;
+  if (*rest == 0) {
+    run.answer_dialect = quoting::HOST_DIALECT;
+  } else if (std::strcmp(rest, "=posix") == 0) {
+    run.answer_dialect = quoting::shell_dialect::posix_sh;
+  } else if (std::strcmp(rest, "=cmd") == 0) {
+    run.answer_dialect = quoting::shell_dialect::windows_cmd;
+  } else {
+    return false;  // an unknown switch of the command line
+  }
+  run.extra_warnings = true;
+  return true;
+}
+
 }  // namespace
 
 void print_usage(run_state& run) {
@@ -79,6 +98,20 @@ void parse_command_line(run_state& run, int count, char** words) {
   for (int i = 0; i < count; ++i) {
     const char* word = words[i];
     if (word == nullptr) continue;
+    if (word[0] == '-' && word[1] == '-' && word[2] != 0) {
+      // A long option: the ones this run takes were taken out before.
+      shown_text shown = shown_form(word);
+      const char* closest = closest_name(word, LONG_OPTIONS, std::size(LONG_OPTIONS));
+      if (closest != nullptr)
+        report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nunknown option %s; did you mean %s?",
+               shown.text, closest);
+      else
+        report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nunknown option %s", shown.text);
+      free_shown(shown);
+      print_usage(run);
+      console_text(run, LONG_OPTIONS_LINE);
+      abort_run(run, 1);
+    }
     if (word[0] == '-') {
       // Only the second character is looked at.
       char letter = word[1];
@@ -147,7 +180,19 @@ void parse_command_line(run_state& run, int count, char** words) {
     report(run, DIAGNOSTIC_ERROR, COMMAND_LINE_PLACE, "\nCan't create temporary file");
     exit_run(run, 1);
   }
-  switch (open_source_file(run.source_name, run.source_file)) {
+  // The launcher hands over the source it checked (the default name
+  // stands for it); no name is then opened.
+  const char* handed = source_given ? nullptr : std::getenv(SOURCE_HANDLE_VARIABLE);
+  source_kind opened = source_kind::missing;
+  if (handed != nullptr) {
+    int handle = file_inherited(handed, true);
+    run.source_file = handle >= 0 ? fdopen(handle, "rb") : nullptr;
+    if (run.source_file == nullptr && handle >= 0) file_close(handle);
+    opened = run.source_file != nullptr ? source_kind::opened : source_kind::missing;
+  } else {
+    opened = open_source_file(run.source_name, run.source_file);
+  }
+  switch (opened) {
     case source_kind::opened: break;
     case source_kind::missing:
       {
@@ -213,6 +258,8 @@ int dreskal_main(compile_run& record, int argc, char** argv) {
       // The editors read standard error; the progress is left out.
       record.run.console.gnu = true;
       record.run.console.quiet = true;
+      record.run.extra_warnings = true;
+    } else if (argv[i] != nullptr && take_extra_warnings(record.run, argv[i])) {
     } else {
       kept[count++] = argv[i];
     }
@@ -228,6 +275,9 @@ int dreskal_main(compile_run& record, int argc, char** argv) {
   });
   if (kept != room) std::free(kept);
   if (code < 0) code = 0;  // the normal end after pass 2
+  // A check for scripts: a source with counted errors is not a clean one,
+  // although a build would have written its data file.
+  if (code == 0 && record.run.check_only && record.run.error_count > 0) code = CHECK_ERRORS_EXIT;
   // Quiet output is read by programs and people alike: its last line is
   // always ended.
   if (record.run.console.quiet && record.run.console.line_open) console_write(record.run, "\n", 1);

@@ -26,16 +26,41 @@ constexpr const char BANNER[] = "TALVERN Preprocessor Version 6.31 12-04-86 ";
 // The word of the command line that makes the console quiet (only the
 // warnings, the errors and the final size line are written).
 constexpr const char QUIET_WORD[] = "--quiet";
+// The environment variable through which the launcher hands over the menu
+// source it checked: the number of a descriptor the compiler inherits, read
+// in place of the default source TALVERN.TXT.
+constexpr const char SOURCE_HANDLE_VARIABLE[] = "TALVERN_SOURCE_FD";
 // The word that makes a run write no file at all: every message and the exit
 // code of a normal run, without the scratch file and the data file.
 constexpr const char CHECK_WORD[] = "--check";
 // The word that puts the messages in the form editors read, on standard
 // error: "FILE:LINE:COLUMN: warning: TEXT".
 constexpr const char GNU_DIAGNOSTICS_WORD[] = "--diagnostics=gnu";
+// The word that adds the warnings beyond those of a plain run (a question
+// without text, an answer that cannot be quoted safely), for the batch files
+// of the host the compiler runs on; EXTRA_WARNINGS_WORD "=posix" or "=cmd"
+// names the interpreter whose quoting is checked. --diagnostics=gnu implies
+// it.
+constexpr const char EXTRA_WARNINGS_WORD[] = "--extra-warnings";
 // The word that turns a data file back into a menu source (also as
 // --decompile=FILE); -o FILE names the source to write, standard output
 // otherwise.
 constexpr const char DECOMPILE_WORD[] = "--decompile";
+
+// The long options of the command line, for the message about one that is
+// unknown: the nearest of them is named, and they are listed after the
+// usage text.
+constexpr const char* LONG_OPTIONS[] = {QUIET_WORD,          CHECK_WORD,     GNU_DIAGNOSTICS_WORD,
+                                        EXTRA_WARNINGS_WORD, DECOMPILE_WORD, "--help",
+                                        "--version"};
+// The line that lists them.
+constexpr const char LONG_OPTIONS_LINE[] =
+    "\n\nLong options: --quiet, --check, --diagnostics=gnu, --extra-warnings, --decompile DATA,"
+    " --help, --version";
+
+// The exit code of a --check run whose source had counted errors although a
+// build would still have written the data file (a stop gives 1, as always).
+constexpr int CHECK_ERRORS_EXIT = 2;
 
 // Everything one compiler run works on: the shared run state (options,
 // files, counters, console, error exit), the lexer state, the header values,
@@ -59,9 +84,11 @@ void end_compile_run(compile_run& record);
 
 // Runs the whole compiler on the given argument words (argv[0] is the program
 // name and is skipped) with the console on standard output; the word
-// --quiet, wherever it stands, makes the console quiet; --check and
-// --diagnostics=gnu are taken out the same way. Returns the exit
-// code: 0 when the menu data file was written, 1 otherwise. The current
+// --quiet, wherever it stands, makes the console quiet; --check,
+// --extra-warnings (also =posix, =cmd) and --diagnostics=gnu are taken out
+// the same way. Returns the exit
+// code: 0 when the menu data file was written, 1 otherwise; with --check,
+// 2 (CHECK_ERRORS_EXIT) instead of 0 when counted errors were reported. The current
 // directory receives the scratch file. Nothing of one run is seen by the next.
 int dreskal_main(int argc, char** argv);
 

@@ -20,8 +20,10 @@ const char USAGE[] =
     "  -?          the usage text of the compiler\n"
     "  --quiet     show only the warnings, the errors and the final size line\n"
     "  --check     every message and the exit code of a build, but no file written\n"
-    "  --diagnostics=gnu\n"
-    "              messages on standard error as FILE:LINE:COLUMN: error: TEXT\n"
+    "  --diagnostics=gnu  messages as FILE:LINE:COLUMN: error: TEXT on standard\n"
+    "              error, with notes and the extra warnings\n"
+    "  --extra-warnings[=posix|=cmd]  questions without text, answers never asked\n"
+    "              or not safely quoted (for this host's shell or the one named)\n"
     "\n"
     "Usage: dreskal --decompile DATA [-o SOURCE]\n"
     "Writes a source that compiles into DATA again, byte for byte, to SOURCE or\n"
@@ -29,12 +31,15 @@ const char USAGE[] =
     "\n"
     "  --help, --version\n"
     "\n"
-    "Exit code 0 when the data file was written, 1 otherwise.\n"
+    "Exit code 0 when the data file was written, 1 otherwise; --check gives 2\n"
+    "for a source with counted errors that a build would still write.\n"
     "See dreskal(1) and talvern(5).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No file opened later takes the number of a closed standard file.
+  open_missing_standard_files();
   if (datafile::answer_help_or_version(argc, argv, "dreskal", USAGE)) return 0;
   if (dreskal::is_decompile_command(argc, argv)) return dreskal::run_decompile(argc, argv);
   int code = dreskal::dreskal_main(argc, argv);

@@ -90,10 +90,14 @@ bool expect_token(lex_state& ls, int kind);
 
 // Reads "(fore, back)" after a colour keyword, whose name must have ended
 // with "(" (`name_delimiter`, the character that ended it, 0 at the end of
-// the file); returns background * 16 + foreground. Every error stops the run.
-uint8_t read_color_attribute(lex_state& ls, int name_delimiter);
+// the file); returns background * 16 + foreground. Every error stops the run;
+// in the editors' form of the messages its notes name what was read and the
+// form of the line with `keyword_name` (the colour keyword, "NAME" if null).
+uint8_t read_color_attribute(lex_state& ls, int name_delimiter,
+                             const char* keyword_name = nullptr);
 
-// Prints "error: missing %s from header\n" and sets `header_incomplete`.
+// Prints "error: missing %s from header\n" and sets `header_incomplete`; in
+// the editors' form a note names the keyword line that is missing.
 void report_missing(lex_state& ls, header_values& header, const char* item_name);
 
 // Checks a date format text and stores it in `date_format`; false if it

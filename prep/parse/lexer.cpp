@@ -18,10 +18,11 @@ namespace {
 
 constexpr int TEXT_LIMIT = TEXT_BUFFER_SIZE - 1;  // characters a text keeps
 
-void start_text(lex_state& ls, const char* overflow_message) {
+void start_text(lex_state& ls, const char* overflow_message, const char* open_note) {
   ls.text_length = 0;
   ls.text_overflowed = false;
   ls.text_overflow_message = overflow_message;
+  ls.text_open_note = open_note;
   ls.text_buffer[0] = '\0';
 }
 
@@ -32,9 +33,12 @@ void store_char(lex_state& ls, int c, source_place place) {
     return;
   }
   if (!ls.text_overflowed) {
+    // Noticed at the first character beyond the limit; the text began at
+    // the current token.
     ls.text_overflowed = true;
     ls.text_buffer[ls.text_length] = '\0';
-    report_here(*ls.run, DIAGNOSTIC_ERROR, ls.text_overflow_message, ls.run->line_number);
+    report(*ls.run, DIAGNOSTIC_ERROR, place, ls.text_overflow_message, ls.run->line_number);
+    report_note(*ls.run, ls.run->token_place, ls.text_open_note);
     count_error(*ls.run);
   }
 }
@@ -72,17 +76,57 @@ source_place count_file_byte(lex_state& ls, int byte) {
 
 void end_text(lex_state& ls) { ls.text_buffer[ls.text_length] = '\0'; }
 
+// Fills the block of source bytes read ahead when it is used up; false at
+// the end of the file.
+bool fill_block(lex_state& ls);
+
+// True when the character that the lexer reads next begins a word (a
+// letter, a digit, anything but a blank, a line break or the syntax that
+// may follow a string), looked at without taking it; false when it is not
+// at hand in the bytes read ahead.
+bool next_opens_word(lex_state& ls) {
+  if (ls.pushback_count > 0 || ls.form_next < ls.form_length) return false;
+  if (!fill_block(ls)) return false;
+  unsigned char byte = ls.block[ls.block_next];
+  if (byte >= 0x80) return ls.utf8_source;
+  return byte > 0x20 && byte < 0x7F && std::strchr(",*{}-\"", byte) == nullptr;
+}
+
 // "..." after the opening quote.
 void read_string(lex_state& ls) {
-  start_text(ls, "\nString too long at line %ld");
+  start_text(ls, "\nString too long at line %ld", STRING_BEGAN_NOTE);
   ls.text_kind = TEXT_STRING;
+  ls.string_ran_on = false;
+  ls.string_open_place = ls.run->token_place;
+  bool closed = false;
+  bool spans_lines = false;
+  // A line of the string after its first that begins as a submit block or
+  // a brace does: `line_column` counts the characters of the line read so
+  // far (-1 on the first line).
+  bool structure_line = false;
+  int line_column = -1;
+  int line_first = 0;
   for (;;) {
     int c = read_char(ls);
-    if (c == 0 || c == '"') break;
+    if (c == 0) break;
+    if (c == '"') {
+      closed = true;
+      break;
+    }
+    if (c == LINE_BREAK) {
+      spans_lines = true;
+      line_column = 0;
+    } else if (line_column >= 0) {
+      if (line_column == 0) line_first = c;
+      if (line_column == 0 && (c == '{' || c == '}')) structure_line = true;
+      if (line_column == 1 && line_first == '*' && c == '*') structure_line = true;
+      ++line_column;
+    }
     store_char(ls, c == LINE_BREAK ? ' ' : c, last_char_place(ls));
   }
   end_text(ls);
   ls.text_kind = TEXT_NONE;
+  if (!closed || (spans_lines && (structure_line || next_opens_word(ls)))) ls.string_ran_on = true;
 }
 
 // The part of a submit block that the next character belongs to: a prompt
@@ -116,10 +160,11 @@ void store_submit_char(lex_state& ls, submit_reader& reader, int c, source_place
 
 // "** ... **" after the opening "**".
 void read_submit_block(lex_state& ls) {
-  start_text(ls, "\nSubmit block too long at line %ld");
+  start_text(ls, "\nSubmit block too long at line %ld", BLOCK_BEGAN_NOTE);
   ls.text_kind = TEXT_COMMAND;
   ls.block_open_place = ls.run->token_place;
   ls.block_ran_on = false;
+  ls.string_ran_on = false;
   submit_reader reader;
   int c = skip_blanks(ls);
   ls.block_close_place = end_of_file_place(ls);
@@ -139,9 +184,18 @@ void read_submit_block(lex_state& ls) {
     }
     c = read_char(ls);
   }
-  if (c == 0) ls.block_close_place = end_of_file_place(ls);
   end_text(ls);
   ls.text_kind = TEXT_NONE;
+  if (c == 0) {
+    // No closing "**": the end of the file ends the block.
+    ls.block_close_place = end_of_file_place(ls);
+    run_state& run = *ls.run;
+    if (run.extra_warnings) {
+      report(run, DIAGNOSTIC_WARNING, ls.block_close_place,
+             "\nThe file ends inside a submit block, line %ld", run.line_number);
+      report_note(run, ls.block_open_place, BLOCK_BEGAN_NOTE);
+    }
+  }
 }
 
 void read_number(lex_state& ls, int first) {
@@ -397,11 +451,25 @@ int skip_blanks(lex_state& ls) {
   }
 }
 
+void note_ran_on(lex_state& ls) {
+  if (ls.block_ran_on) report_note(*ls.run, ls.block_open_place, BLOCK_BEGAN_NOTE);
+  if (ls.string_ran_on) report_note(*ls.run, ls.string_open_place, STRING_BEGAN_NOTE);
+  ls.block_ran_on = false;
+  ls.string_ran_on = false;
+}
+
 int next_token(lex_state& ls) {
   for (;;) {
-    if (ls.at_eof) return TOKEN_EOF;
+    // A message about the end of the file names the place where it ends.
+    if (ls.at_eof) {
+      ls.run->token_place = end_of_file_place(ls);
+      return TOKEN_EOF;
+    }
     int c = skip_blanks(ls);
-    if (ls.at_eof) return TOKEN_EOF;
+    if (ls.at_eof) {
+      ls.run->token_place = end_of_file_place(ls);
+      return TOKEN_EOF;
+    }
     ls.run->token_place = last_char_place(ls);
     int kind;
     if (c == '"') {
@@ -450,9 +518,13 @@ int next_token(lex_state& ls) {
 }
 
 void check_length(lex_state& ls, char* text, int limit, const char* name) {
-  if (static_cast<long>(std::strlen(text)) <= limit) return;
+  size_t length = std::strlen(text);
+  if (static_cast<long>(length) <= limit) return;
   report_here(*ls.run, DIAGNOSTIC_WARNING, "\n%s too long at line %ld", name, ls.run->line_number);
-  text[limit > 0 ? limit - 1 : 0] = '\0';
+  size_t kept = limit > 0 ? static_cast<size_t>(limit - 1) : 0;
+  text[kept] = '\0';
+  report_notef(*ls.run, ls.run->token_place, "the text kept: \"%s\" (%zu of %zu characters)", text,
+               kept, length);
 }
 
 int read_source_bytes(lex_state& ls, char* buffer, int count) {

@@ -75,6 +75,13 @@ struct lex_state {
   // an entry's title does: its closing "**" may be missing, so that it ran
   // on into the next entry. The next error names the block's beginning.
   bool block_ran_on = false;
+  // The last string seems to have run on past a missing closing quote: it
+  // ran to the end of the file, or it spans lines and either holds a line
+  // that begins as a submit block or a brace does, or its closing quote is
+  // followed at once by a word (the quote opened the next string). The next
+  // error names where it began.
+  bool string_ran_on = false;
+  source_place string_open_place = {};
   // The "{" of each menu block being parsed, by depth (1 the main menu,
   // which has none, 2 a submenu, 3 a rejected third level).
   source_place open_places[4] = {};
@@ -85,6 +92,7 @@ struct lex_state {
   int text_length = 0;
   bool text_overflowed = false;
   const char* text_overflow_message = "";
+  const char* text_open_note = "";  // the note at the text's beginning
 
   // Number of menu blocks being parsed: 1 inside the main menu, 2 inside a submenu.
   int16_t menu_depth = 0;
@@ -133,6 +141,11 @@ int next_token(lex_state& ls);
 // If `text` is longer than `limit`, prints "\n%s too long at line %d" and cuts
 // it to limit - 1 characters. A warning only.
 void check_length(lex_state& ls, char* text, int limit, const char* name);
+
+// After an error that may come from a string or a submit block that ran on
+// past its missing end (see `string_ran_on`, `block_ran_on`): the note
+// that names where it began, once.
+void note_ran_on(lex_state& ls);
 
 // The place of the character that `read_char` returned last.
 inline source_place last_char_place(const lex_state& ls) { return ls.recent[0]; }

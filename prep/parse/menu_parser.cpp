@@ -26,14 +26,6 @@ using ascii::is_digit;
 
 namespace {
 
-// After the first error that follows a submit block which seems to have run
-// on into the next entry: the note that names where that block began.
-void note_block_ran_on(lex_state& ls) {
-  if (!ls.block_ran_on) return;
-  ls.block_ran_on = false;
-  report_note(*ls.run, ls.block_open_place, BLOCK_BEGAN_NOTE);
-}
-
 // The place of the character at `at` in the submit block `block`: its own
 // place when the block is the text buffer, the current token's otherwise.
 source_place place_in_block(const lex_state& ls, const char* block, const unsigned char* at) {
@@ -86,7 +78,7 @@ menu_node* read_entry(lex_state& ls, menu_tree& tree, menu_node*& first, menu_no
   // The description: whatever the text buffer holds takes its place.
   if (ls.token_kind != TOKEN_STRING) {
     report_here(run, DIAGNOSTIC_ERROR, "\nExpected a description at line %ld", run.line_number);
-    note_block_ran_on(ls);
+    note_ran_on(ls);
     count_error(run);
   }
   format_text_block(run, ls.text_buffer, DESCRIPTION_WIDTH, DESCRIPTION_LINES,
@@ -102,7 +94,7 @@ menu_node* read_entry(lex_state& ls, menu_tree& tree, menu_node*& first, menu_no
     node->submit_pos = convert_submit_text(ls);
   } else {
     report_here(run, DIAGNOSTIC_ERROR, "\nExpected '**' submit lines, line %ld", run.line_number);
-    note_block_ran_on(ls);
+    note_ran_on(ls);
     char skipped[SKIPPED_BYTES + 1];
     int count = read_source_bytes(ls, skipped, SKIPPED_BYTES);
     if (run.console.gnu) {
@@ -167,9 +159,10 @@ void place_answer(lex_state& ls, answer_places& places, const char* block,
   places.at_line_start = false;
   quoting::answer_context context = quoting::context_of(places.scan);
   char empty[3];
-  if (quoting::encode_answer(quoting::HOST_DIALECT, context, "", empty, 2) < 0) {
-    report(*ls.run, DIAGNOSTIC_WARNING, place_in_block(ls, block, at),
-           "\nAn answer cannot be quoted safely, line %ld", line_in_block(ls, at));
+  if (quoting::encode_answer(ls.run->answer_dialect, context, "", empty, 2) < 0) {
+    if (ls.run->extra_warnings)
+      report(*ls.run, DIAGNOSTIC_WARNING, place_in_block(ls, block, at),
+             "\nAn answer cannot be quoted safely, line %ld", line_in_block(ls, at));
     return;
   }
   quoting::scan_text(&places.scan, empty, std::strlen(empty));
@@ -222,13 +215,16 @@ menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, int16_t is_submenu) 
     if (ls.token_kind == TOKEN_CLOSE || ls.at_eof) break;
     if (ls.token_kind != TOKEN_STRING) {
       report_here(run, DIAGNOSTIC_ERROR, "\nExpected a string at line %ld", run.line_number);
-      note_block_ran_on(ls);
+      note_ran_on(ls);
       count_error(run);
       next_token(ls);
       continue;
     }
     if (entries >= MAX_ENTRIES) {
       report_here(run, DIAGNOSTIC_ERROR, "\nToo many menu entries at line %ld", run.line_number);
+      // A submenu whose "}" is missing takes in the entries after it.
+      if (is_submenu) report_note(run, ls.open_places[2], BLOCK_BEGAN_NOTE);
+      note_ran_on(ls);
       count_error(run);
       --ls.menu_depth;
       return first;
@@ -254,7 +250,7 @@ int convert_submit_into(lex_state& ls, const char* block, char* out) {
   // dropped up to the first character that is emitted (a parameter code
   // ends the dropping too, so the blank after a leading parameter stays).
   bool dropping = true;
-  answer_places places = {quoting::start_scanner(quoting::HOST_DIALECT), true, false, {}};
+  answer_places places = {quoting::start_scanner(ls.run->answer_dialect), true, false, {}};
   while (*s != 0) {
     unsigned char digit = 0;
     const unsigned char* mark = s;
@@ -334,8 +330,63 @@ void warn_of_empty_questions(lex_state& ls, const char* block) {
   }
 }
 
+namespace {
+
+// The answer line of a question ends at column 49 at the latest: a question
+// of L characters leaves 47 - L for its answer.
+constexpr int QUESTION_ROOM = 47;
+
+// The extra warnings of a submit block, read as the conversion reads it: an
+// answer code ("$" and a digit) whose answer no question before it in the
+// block gives (the menu inserts nothing there), once for each answer, and a
+// question too long to leave room for any answer (every key beeps).
+void warn_of_unasked_answers(lex_state& ls, const char* block) {
+  bool asked[10] = {};
+  bool warned[10] = {};
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(block);
+  while (*s != 0) {
+    const unsigned char* mark = s;
+    if (*s == '$' && is_digit(s[1]) && s[2] != '"') {
+      int slot = s[1] - '0';
+      if (!asked[slot] && !warned[slot]) {
+        warned[slot] = true;
+        report(*ls.run, DIAGNOSTIC_WARNING, place_in_block(ls, block, mark),
+               "\nAnswer %d is used before any question gives it"
+               " (write $ %d or ${%d} for the command's own $%d), line %ld",
+               slot, slot, slot, slot, line_in_block(ls, mark));
+      }
+      s += 2;
+      continue;
+    }
+    int slot;
+    if (*s == '$' && is_digit(s[1]) && s[2] == '"') {
+      slot = s[1] - '0';
+      s += 3;
+    } else if (*s == '$' && s[1] == '"') {
+      slot = 0;
+      s += 2;
+    } else {
+      ++s;
+      continue;
+    }
+    asked[slot] = true;
+    int length = 0;
+    for (; *s != 0 && *s != '"' && *s != LINE_END; ++s) ++length;
+    if (length >= QUESTION_ROOM)
+      report(*ls.run, DIAGNOSTIC_WARNING, place_in_block(ls, block, mark),
+             "\nA question of %d characters leaves no room for its answer (%d at most), line %ld",
+             length, QUESTION_ROOM - 1, line_in_block(ls, mark));
+    if (*s != 0) ++s;
+  }
+}
+
+}  // namespace
+
 uint32_t convert_submit_text(lex_state& ls) {
-  warn_of_empty_questions(ls, ls.text_buffer);
+  if (ls.run->extra_warnings) {
+    warn_of_empty_questions(ls, ls.text_buffer);
+    warn_of_unasked_answers(ls, ls.text_buffer);
+  }
   // The converted text: at most 1.5 times the block plus its NUL.
   char converted[2 * TEXT_BUFFER_SIZE + 1];
   convert_submit_into(ls, ls.text_buffer, converted);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # dreskal --check in a directory where nothing can be written (the user
 # "nobody", through setpriv, in a directory of root's): a build there fails
-# at its scratch file, while --check gives the messages and the exit code of
-# a build in a writable directory. Also strace, when it is there: a --check
+# at its scratch file, while --check gives the messages of a build in a
+# writable directory, and exit code 2 for the counted error that the build
+# (exit code 0) passes by. Also strace, when it is there: a --check
 # run opens no file for writing at all.
 # Arguments: the build directory and the source directory.
 set -u
@@ -43,7 +44,7 @@ if [ "$locked" = 1 ] && grep -q "Can't create temporary file" "$work/locked.out"
 else
   fail "a build in the locked directory: exit $locked, $(cat "$work/locked.out")"
 fi
-if [ "$checked" = "$normal" ] && [ "$normal" = 0 ] && cmp -s "$work/check.out" "$work/normal.out"; then
+if [ "$checked" = 2 ] && [ "$normal" = 0 ] && cmp -s "$work/check.out" "$work/normal.out"; then
   pass "--check where nothing can be written says what a build says"
 else
   fail "--check: exit $checked (a build: $normal)"; diff "$work/normal.out" "$work/check.out"

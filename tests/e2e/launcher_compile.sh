@@ -6,7 +6,8 @@
 # this off; a source with a fatal error ends the cycle with exit code 1
 # before any menu; one with a counted error below the limit still builds;
 # a menu directory that cannot be written keeps its older TALVERN.DAT with a
-# message (and without one, ends with exit code 1).
+# message (and without one, ends with exit code 1); with safe answers the
+# compiler also names the answers the menu would refuse.
 # Arguments: the build directory and the source directory.
 set -u
 
@@ -17,12 +18,14 @@ menu="$work/menu"
 mkdir -p "$menu" "$work/tmp" "$work/nowhere"
 
 # A menu source with the given title; "broken" leaves out the main menu
-# title (a fatal error), "one-error" adds a stray "{" (one counted error).
-write_source() {  # title [broken|one-error]
+# title (a fatal error), "one-error" adds a stray "{" (one counted error),
+# "unsafe" an entry whose answer no writing can quote (after a bare $).
+write_source() {  # title [broken|one-error|unsafe]
   write_menu hello "$menu/TALVERN.TXT" "$1"
   case "${2:-}" in
     broken) sed -i '/^MENU_TITLE = /d' "$menu/TALVERN.TXT" ;;
     one-error) sed -i '/^MENU_TITLE = /a {' "$menu/TALVERN.TXT" ;;
+    unsafe) printf '"Unsafe"\n"Asks."\n** echo $$1"Q? " **\n' >>"$menu/TALVERN.TXT" ;;
   esac
 }
 # The source an hour older or newer than the data file.
@@ -143,6 +146,31 @@ if unshare -m --propagation private sh -c "mount --bind '$menu' '$menu' && mount
 else
   echo "skipped: no read-only bind mount in a private mount namespace here (needs root)"
 fi
+
+# ---- The extra warnings with safe answers ----------------------------------
+# Without safe answers dreskal's plain messages show no warning and the menu
+# comes at once; with them the answer the menu would refuse is named.
+write_source "PLAIN MENU" unsafe
+source_newer
+expect_menu compile "an unsafe place without safe answers" "PLAIN MENU" "'$launcher' --menu-dir '$menu'"
+screen | grep -qF "quoted safely" && fail "the warning of an unsafe place was shown without safe answers"
+write_source "SAFE MENU" unsafe
+source_newer
+start_line "'$launcher' --safe-answers --menu-dir '$menu'"
+if wait_for_pane compile -F "press Enter for the menu" 8; then
+  screen | grep -qF "An answer cannot be quoted safely, line 10" ||
+    fail "the warning of an unsafe place was not shown with safe answers"
+  tmux_ send-keys -t compile Enter
+  if wait_for_pane compile -F "SAFE MENU" 8; then
+    pass "with safe answers the compiler names the unsafe place"
+    sleep 0.5
+    tmux_ send-keys -t compile Escape
+  fi
+else
+  fail "with safe answers the cycle did not wait after the warning of an unsafe place"
+  tmux_ send-keys -t compile Escape
+fi
+ended 5 || fail "Escape did not end the cycle"
 
 left=$(find "$work/tmp" -mindepth 1 | wc -l)
 [ "$left" -eq 0 ] || fail "the cycles left $left files in their temporary area"

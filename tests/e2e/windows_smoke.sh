@@ -99,10 +99,22 @@ fi
 wait_for_pane menu -F "SECOND BUILD" 2 || fail "the menu does not show the data file's title"
 # The frame's corners and lines are code page 437 glyphs.
 screen | head -n1 | grep -q '^╔═*╗$' || fail "the top row is not the double frame line: $(screen | head -n1)"
-today=$(date +%d.%m.%y)
-yesterday=$(date -d '1 minute ago' +%d.%m.%y)
-screen | sed -n 2p | grep -qF -e "$today" -e "$yesterday" ||
-  fail "the date is not in the locale's form $today: $(screen | sed -n 2p)"
+# The menu writes each date field without a leading zero and the year as its
+# last two digits, also without one (4 January 2027 is 4.1.27, 2005 is 5),
+# with a blank before the date and two after it. The screen is read first
+# and the clock after it, so that the date shown is today's or, just after
+# midnight, the one of a minute ago.
+shown_date() {  # seconds since 1970
+  local day month year
+  read -r day month year < <(date -d "@$1" '+%-d %-m %Y')
+  printf ' %d.%d.%d  ' "$day" "$month" $((year % 100))
+}
+title_row=$(screen | sed -n 2p)
+now=$(date +%s)
+today=$(shown_date "$now")
+before=$(shown_date $((now - 60)))
+printf '%s\n' "$title_row" | grep -qF -e "$today" -e "$before" ||
+  fail "the date is not in the locale's form '$today': $title_row"
 sleep 0.3
 tmux_ send-keys -t menu Escape
 wait_for_pane menu -F "EXIT=1" 10 || fail "Escape did not end the menu with exit code 1"

@@ -5,8 +5,8 @@
 // bytes whose every stored position lies inside it; exit code 1 means the
 // old data file is unchanged. And the round trip through the decompiler: a
 // data file of the compiler always decompiles, a source without warnings
-// compiles into the same bytes again, and a pure ASCII source without
-// counted errors gives no warning (tests/support/round_trip.h).
+// compiles into the same bytes again, and a source without counted errors
+// gives no warning (tests/support/round_trip.h).
 #include <unistd.h>
 
 #include <cstdint>

@@ -7,17 +7,38 @@
 # each other, fails the check. So does a circle of files anywhere under
 # ROOT (build folders aside): a header and its source file count as one
 # file (x.h and x.cpp), so x.cpp including y.h while y.cpp or y.h includes
-# x.h is a circle. Exits 0 when all is in order, 1 otherwise, with every
-# fault on standard output.
+# x.h is a circle.
+# Of a listed folder, the other folders may include only the files at its
+# top: a folder inside it that is not listed itself (a backend of the
+# platform layer) is included from elsewhere only by the files named for it
+# on an "entry FILE FOLDER..." line of the layers file (the programs' entry
+# files, which make the machine). Files outside the listed folders (tests)
+# are not checked for this.
+# Exits 0 when all is in order, 1 otherwise, with every fault on standard
+# output.
 set -euo pipefail
 root="$1"
 layers_file="$2"
 
 declare -A rank=()
+declare -A entry=()  # "file folder": the file may include the inner folder
+entries=()
 folders=()
 n=0
 while IFS= read -r line || [[ -n "$line" ]]; do
   line="${line%%#*}"
+  read -r -a words <<<"$line"
+  if [[ "${words[0]:-}" == entry ]]; then
+    if ((${#words[@]} < 3)); then
+      echo "layers: an entry line names no file and folder: $line"
+      exit 1
+    fi
+    for inner in "${words[@]:2}"; do
+      entry["${words[1]} ${inner%/}"]=1
+      entries+=("${words[1]} ${inner%/}")
+    done
+    continue
+  fi
   line="${line//[[:space:]]/}"
   [[ -z "$line" ]] && continue
   line="${line%/}"
@@ -44,6 +65,11 @@ folder_of() {
 }
 
 faults=0
+for pair in "${entries[@]}"; do
+  file="${pair% *}" inner="${pair#* }"
+  [[ -f "$root/$file" ]] || { echo "layers: the entry file $file is not a file"; faults=1; }
+  [[ -d "$root/$inner" ]] || { echo "layers: $inner, named for $file, is not a folder"; faults=1; }
+done
 edges=""
 for f in "${folders[@]}"; do
   [[ -d "$root/$f" ]] || { echo "layers: $f is listed but is not a folder"; faults=1; continue; }
@@ -55,6 +81,11 @@ for f in "${folders[@]}"; do
       to="$(folder_of "$included")"
       [[ -z "$to" || "$to" == "$from" ]] && continue
       edges+="$from $to"$'\n'
+      inner="$(dirname "$included")"
+      if [[ "$inner" != "$to" && -z "${entry["$relative $inner"]+set}" ]]; then
+        echo "layers: $relative includes $included, from $inner inside $to, which only its entry files may include"
+        faults=1
+      fi
       if ((rank[$to] > rank[$from])); then
         echo "layers: $relative includes $included, from $to, which lies above $from"
         faults=1

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Shows that check_layers.sh finds what it must: a tree in order passes, an
-# include of a folder above fails, and so does a circle of folders.
+# include of a folder above fails, and so does a circle of folders, a circle
+# of files, and an include of a folder inside a layer (a backend) from
+# another layer by a file that is not its entry file.
 set -euo pipefail
 check="$1"
 work="$(mktemp -d)"
@@ -72,9 +74,46 @@ elif [[ "$out" != *"files include each other in a circle"*"low/a"* ]]; then
   echo "FAIL: the circle of files was not reported:"; echo "$out"; status=1
 fi
 
+# A backend inside the lowest layer: its own layer and the entry file named
+# for it may include it, another file of a layer above may not, even one
+# that the entry line names for another folder.
+make_tree "$work/backend" <<'T'
+low/a.h
+low/a.cpp low/a.h low/back/b.h
+low/back/b.h
+low/other/o.h
+mid/m.h low/a.h
+high/main.cpp mid/m.h low/back/b.h low/a.h
+high/c.cpp mid/m.h low/other/o.h
+T
+cp "$work/layers.txt" "$work/entry_layers.txt"
+echo 'entry high/main.cpp low/back' >> "$work/entry_layers.txt"
+echo 'entry high/c.cpp low/back' >> "$work/entry_layers.txt"
+out="$(bash "$check" "$work/backend" "$work/entry_layers.txt")" && status_backend=0 || status_backend=1
+if ((status_backend == 0)); then
+  echo "FAIL: an include of a backend by a file that is not its entry file passed"; status=1
+elif [[ "$out" != *"high/c.cpp includes low/other/o.h, from low/other inside low"* ]]; then
+  echo "FAIL: the include of the backend was not named:"; echo "$out"; status=1
+elif [[ "$out" == *"main.cpp"* || "$out" == *"low/a.cpp"* || "$out" == *circle* ]]; then
+  echo "FAIL: the entry file or the backend's own layer was refused:"; echo "$out"; status=1
+fi
+# The same include from a middle layer's header (a menu header including a
+# terminal header) without any entry line.
+echo '#include "low/back/b.h"' >> "$work/backend/mid/m.h"
+if out="$(bash "$check" "$work/backend" "$work/layers.txt")"; then
+  echo "FAIL: a middle layer's include of a backend passed"; status=1
+elif [[ "$out" != *"mid/m.h includes low/back/b.h, from low/back inside low"* ]]; then
+  echo "FAIL: the middle layer's include of the backend was not named:"; echo "$out"; status=1
+fi
+# An entry line naming a file that is not there is a fault of the layers file.
+printf 'low\nmid\nhigh\nentry high/gone.cpp low/back\n' > "$work/stale_layers.txt"
+if out="$(bash "$check" "$work/good" "$work/stale_layers.txt")"; then
+  echo "FAIL: an entry line naming no file passed"; status=1
+fi
+
 if out="$(bash "$check" "$work/good" /dev/null)"; then
   echo "FAIL: an empty layers file passed"; status=1
 fi
 
-((status == 0)) && echo "the layer check finds upward includes and circles of folders and files"
+((status == 0)) && echo "the layer check finds upward includes, backends included from above and circles of folders and files"
 exit "$status"

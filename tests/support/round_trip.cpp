@@ -46,8 +46,6 @@ int compile(std::vector<std::string> words, std::string& output, int* errors) {
 round_trip_outcome round_trip(const std::string& source, const std::vector<std::string>& switches,
                               bool named_switches) {
   round_trip_outcome o;
-  for (unsigned char c : source)
-    if (c >= 0x80) o.pure_ascii = false;
   if (!write_bytes("TALVERN.TXT", source)) return o;
   std::remove("TALVERN.DAT");
   std::string output;
@@ -89,7 +87,7 @@ std::string round_trip_fault(const round_trip_outcome& o) {
   if (!o.decompiled) return "a data file of the compiler did not decompile: " + o.messages;
   if (o.warnings == 0 && !o.same)
     return "the decompiled source, without warnings, compiles into other bytes";
-  if (o.pure_ascii && o.first_errors == 0 && o.warnings > 0)
+  if (o.first_errors == 0 && o.warnings > 0)
     return "a data file of a source without errors gave warnings: " + o.messages;
   return "";
 }

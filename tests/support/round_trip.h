@@ -12,7 +12,6 @@
 struct round_trip_outcome {
   int first_code = -1;        // exit code of the first compilation
   int first_errors = 0;       // its counted errors
-  bool pure_ascii = true;     // the source holds no byte above 0x7F
   bool decompiled = false;    // the decompiler made a source of its data file
   int warnings = 0;           // the decompiler's warnings
   bool expert_mode = false;   // the switches the decompiler named
@@ -35,5 +34,6 @@ round_trip_outcome round_trip(const std::string& source, const std::vector<std::
 // Why the outcome breaks the round trip's promise, or "" when it keeps it:
 // a data file that the compiler wrote always decompiles; when the
 // decompiler warns of nothing, the source compiles into the same bytes; and
-// a pure ASCII source without counted errors gives no warning.
+// a source without counted errors (in ASCII, in bytes above 0x7F or in
+// UTF-8) gives no warning.
 std::string round_trip_fault(const round_trip_outcome& outcome);
