@@ -49,28 +49,18 @@ void set_colours(machine& base, bool wanted) {
   if (!wanted) memory_of(base).display = display_kind::monochrome;
 }
 
-bool key_waiting(machine& base) {
+// The scripted keys are keystrokes whose mouse reports count the screen's
+// cells already.
+bool next_event(machine& base, input_event* event) {
   memory_machine& m = memory_of(base);
   ++m.key_polls;
   if (m.poll_hook) m.poll_hook(m.key_polls);
-  return !m.keys.empty();
-}
-
-menu_key read_key(machine& base) {
-  memory_machine& m = memory_of(base);
-  if (m.keys.empty()) return MENU_KEY_NONE;
+  if (m.keys.empty()) return false;
   bios_key key = m.keys.front();
   m.keys.pop_front();
-  m.last_key = key;
-  return key_of_typed_keystroke(key.scan, key.character, key.typed);
-}
-
-char32_t key_typed(machine& base) { return memory_of(base).last_key.typed; }
-
-bool key_mouse(machine& base, mouse_report* report) {
-  const bios_key& key = memory_of(base).last_key;
-  if (key.scan != SCAN_MOUSE || key.mouse.action == mouse_action::none) return false;
-  *report = key.mouse;
+  *event = event_of_keystroke(key.scan, key.character, key.typed, key.mouse);
+  if (event->kind == input_kind::mouse && event->mouse.action == mouse_action::none)
+    *event = input_event{};
   return true;
 }
 
@@ -190,9 +180,7 @@ const machine_operations MEMORY_OPERATIONS = {
     .shape_changed = shape_changed,
     .display = display,
     .set_colours = set_colours,
-    .key_waiting = key_waiting,
-    .read_key = read_key,
-    .key_typed = key_typed,
+    .next_event = next_event,
     .present = present,
     .wait = wait,
     .show = show,
@@ -210,7 +198,6 @@ const machine_operations MEMORY_OPERATIONS = {
     .getenv = get_env,
     .exit = exit_run,
     .set_mouse = set_mouse,
-    .key_mouse = key_mouse,
     .screen_possible = screen_possible,
     .read_line = read_line,
     .picture_only = nullptr,
@@ -230,7 +217,6 @@ void mem_reset(memory_machine& m) {
   m.video_calls = 0;
   m.display = display_kind::colour;
   m.keys.clear();
-  m.last_key = {0, 0};
   m.mouse_wanted = false;
   m.lines.clear();
   m.screen_possible = true;

@@ -53,7 +53,6 @@ struct memory_machine : machine {
   std::string console;
   std::deque<std::string> lines;  // for dos_read_line
   bool screen_possible;
-  bios_key last_key;
   bool mouse_wanted;
   int bells;
   int exit_code;

@@ -56,9 +56,7 @@ void nothing(machine&) {}
 void no_cell(machine&, int, int) {}
 display_kind colour_display(machine&) { return display_kind::colour; }
 void colours_kept(machine&, bool) {}
-bool no_key_waiting(machine&) { return false; }
-menu_key no_key(machine&) { return MENU_KEY_NONE; }
-char32_t nothing_typed(machine&) { return 0; }
+bool no_event(machine&, input_event*) { return false; }
 void no_pause(machine&, int) {}
 
 void wait(machine& m, int) {
@@ -97,7 +95,6 @@ void exit_program(machine& m, int code) { dos_exit(host_of(m), code); }
 // A picture has no mouse and always shows the screen (whatever the terminal
 // could do, and whatever the menu as lines was asked for); it reads no lines.
 void no_mouse(machine&, bool) {}
-bool no_mouse_report(machine&, mouse_report*) { return false; }
 bool screen_always(machine&) { return true; }
 // What the menu would run is never run for a picture.
 bool picture_always(machine&) { return true; }
@@ -110,9 +107,7 @@ const machine_operations PICTURE_OPERATIONS = {
     .shape_changed = nothing,
     .display = colour_display,
     .set_colours = colours_kept,
-    .key_waiting = no_key_waiting,
-    .read_key = no_key,
-    .key_typed = nothing_typed,
+    .next_event = no_event,
     .present = nothing,
     .wait = wait,
     .show = nothing,
@@ -130,7 +125,6 @@ const machine_operations PICTURE_OPERATIONS = {
     .getenv = get_env,
     .exit = exit_program,
     .set_mouse = no_mouse,
-    .key_mouse = no_mouse_report,
     .screen_possible = screen_always,
     .read_line = nullptr,
     .picture_only = picture_always,

@@ -30,8 +30,8 @@
 enum class display_kind : uint8_t { colour, monochrome };
 
 // A keystroke as the PC keyboard reports it: scan code and character code.
-// The backends decode each into a key (key_of_keystroke, keys.h). A
-// terminal also says which character beyond ASCII was typed (its Unicode
+// The backends' decoders give these, and each becomes an input event
+// (event_of_keystroke, keys.h) on its way to the menu. A terminal also says which character beyond ASCII was typed (its Unicode
 // code point; 0 for every other key): the code page byte of the same glyph
 // is its character code, or none when the code page has no such glyph.
 struct bios_key {
@@ -41,17 +41,20 @@ struct bios_key {
   mouse_report mouse = {};  // scan SCAN_MOUSE: the report
 };
 
-// The mouse report of a key as a cell of the 80 x 25 screen, whose top
-// left cell stands at (origin_row, origin_column) of the terminal or
-// console: false when the key is no report, reports nothing or falls
-// outside the screen.
-inline bool mouse_on_screen(const bios_key& key, int origin_row, int origin_column,
-                            mouse_report* report) {
-  *report = key.mouse;
-  report->row -= origin_row;
-  report->column -= origin_column;
-  return key.scan == SCAN_MOUSE && report->action != mouse_action::none && report->row >= 0 &&
-         report->row < SCREEN_ROWS && report->column >= 0 && report->column < SCREEN_COLUMNS;
+// The event of a keystroke whose mouse report counts the cells of the
+// terminal or console, where the screen's top left cell stands at
+// (origin_row, origin_column): the report in cells of the 80 x 25 screen,
+// or no event (kind none) for a report of nothing or outside the screen.
+inline input_event event_on_screen(const bios_key& key, int origin_row, int origin_column) {
+  input_event event = event_of_keystroke(key.scan, key.character, key.typed, key.mouse);
+  if (event.kind != input_kind::mouse) return event;
+  mouse_report& report = event.mouse;
+  report.row -= origin_row;
+  report.column -= origin_column;
+  if (report.action == mouse_action::none || report.row < 0 || report.row >= SCREEN_ROWS ||
+      report.column < 0 || report.column >= SCREEN_COLUMNS)
+    event = input_event{};
+  return event;
 }
 
 // The scan codes are named in keys.h.
@@ -103,9 +106,7 @@ struct machine_operations {
   void (*shape_changed)(machine& m);
   display_kind (*display)(machine& m);
   void (*set_colours)(machine& m, bool wanted);
-  bool (*key_waiting)(machine& m);
-  menu_key (*read_key)(machine& m);
-  char32_t (*key_typed)(machine& m);
+  bool (*next_event)(machine& m, input_event* event);
   void (*present)(machine& m);
   void (*wait)(machine& m, int timeout_ms);
   void (*show)(machine& m);
@@ -123,7 +124,6 @@ struct machine_operations {
   const char* (*getenv)(machine& m, const char* name);
   void (*exit)(machine& m, int code);  // never returns
   void (*set_mouse)(machine& m, bool wanted);
-  bool (*key_mouse)(machine& m, mouse_report* report);
   bool (*screen_possible)(machine& m);
   int (*read_line)(machine& m, char* buffer, int size);
   bool (*picture_only)(machine& m);  // null: false
@@ -168,26 +168,19 @@ inline bool platform_monochrome(machine& m) {
 
 // ---- Keyboard service ----------------------------------------------------
 
-// True when a key waits. Never blocks.
-inline bool bios_key_waiting(machine& m) { return m.operations->key_waiting(m); }
-// Takes the waiting key, decoded (MENU_KEY_NONE for a keystroke without a
-// character). Call only after bios_key_waiting() said true.
-inline menu_key bios_read_key(machine& m) { return m.operations->read_key(m); }
-// The character beyond ASCII that the key last taken by bios_read_key typed
-// (bios_key::typed), 0 for none or on a keyboard that does not say.
-inline char32_t bios_key_typed(machine& m) { return m.operations->key_typed(m); }
+// Takes the oldest input event that waits into `event`: true then, false
+// when none waits. Never blocks. A mouse report comes in cells of the
+// screen (0-based); one that falls outside it, or reports nothing, comes
+// as an event of kind none.
+inline bool platform_next_event(machine& m, input_event* event) {
+  return m.operations->next_event(m, event);
+}
 
 // The mouse: whether the menu wants its reports (off until asked). The
 // backends switch them on only while the screen shows, and off at every
 // exit, at a signal that stops or ends the program and while the terminal
 // is too small; a terminal whose description knows no mouse reports none.
 inline void platform_set_mouse(machine& m, bool wanted) { m.operations->set_mouse(m, wanted); }
-// The report of the key last taken by bios_read_key (which gave no key for
-// it), with the cell on the screen (0-based); false when that key was no
-// mouse report or fell outside the screen.
-inline bool bios_key_mouse(machine& m, mouse_report* report) {
-  return m.operations->key_mouse(m, report);
-}
 
 // ---- Waiting -------------------------------------------------------------
 

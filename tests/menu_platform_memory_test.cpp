@@ -48,7 +48,8 @@ TEST_F(MemoryBackend, ExitAndStoppedWaitReturnToTheTest) {
   mem_add_batch(mem, mem_keys_of("ab"));
   int code = mem_run(mem, [&] {
     platform_wait(mem, -1);
-    if (bios_key_waiting(mem) && bios_read_key(mem) == 'a') dos_exit(mem, 7);
+    input_event event;
+    if (platform_next_event(mem, &event) && menu_key_of_event(event) == 'a') dos_exit(mem, 7);
   });
   EXPECT_EQ(code, 7);
 }

@@ -80,16 +80,12 @@ struct terminal_machine : machine {
   bool input_is_terminal;
   bool line_open;  // the last console message left its line unfinished
   key_reader keys;
-  char32_t last_typed;  // what the key last taken typed (bios_key::typed)
-  // The mouse: wanted by the menu, its reports switched on now, the
-  // strings that switch them (empty: this terminal reports none), and the
-  // report of the key last taken (in screen cells) when it was one.
+  // The mouse: wanted by the menu, its reports switched on now, and the
+  // strings that switch them (empty: this terminal reports none).
   bool mouse_wanted;
   bool mouse_on;
   char mouse_on_text[64];
   char mouse_off_text[64];
-  bool last_mouse_valid;
-  mouse_report last_mouse;
   int empty_wakeups;  // waits in a row that found input ready but got nothing
   long long next_key_check_ms;
   frame_pace pace;
@@ -139,7 +135,6 @@ void reset_fields(terminal_machine& t) {
   t.input_is_terminal = false;
   t.mouse_wanted = t.mouse_on = false;
   t.mouse_on_text[0] = t.mouse_off_text[0] = 0;
-  t.last_mouse_valid = false;
   key_reader_reset(&t.keys);
   t.empty_wakeups = 0;
   t.next_key_check_ms = 0;
@@ -742,8 +737,7 @@ void set_colours(machine& m, bool wanted) {
 
 // ---- Keyboard service ----
 
-bool key_waiting(machine& m) {
-  terminal_machine& t = terminal_of(m);
+bool key_waiting(terminal_machine& t) {
   start_full_screen(t);
   if (t.resize_seen || t.continue_seen || t.stop_pending) take_signals(t);
   if (t.too_small) return false;  // keys wait until the screen is back
@@ -755,25 +749,14 @@ bool key_waiting(machine& m) {
   return t.keys.key_count > 0;
 }
 
-menu_key read_key(machine& m) {
+bool next_event(machine& m, input_event* event) {
   terminal_machine& t = terminal_of(m);
-  if (t.keys.key_count == 0) read_keys(t);
+  if (!key_waiting(t)) return false;
   t.next_key_check_ms = 0;  // the next question looks at the terminal again
   bios_key key{0, 0};
   key_reader_take(&t.keys, &key);
-  t.last_typed = key.typed;
   // A mouse report: its cell on the screen, where it falls on it.
-  t.last_mouse_valid =
-      mouse_on_screen(key, t.encoder.origin_row, t.encoder.origin_column, &t.last_mouse);
-  return key_of_typed_keystroke(key.scan, key.character, key.typed);
-}
-
-char32_t key_typed(machine& m) { return terminal_of(m).last_typed; }
-
-bool key_mouse(machine& m, mouse_report* report) {
-  terminal_machine& t = terminal_of(m);
-  if (!t.last_mouse_valid) return false;
-  *report = t.last_mouse;
+  *event = event_on_screen(key, t.encoder.origin_row, t.encoder.origin_column);
   return true;
 }
 
@@ -1043,9 +1026,7 @@ const machine_operations TERMINAL_OPERATIONS = {
     .shape_changed = shape_changed,
     .display = display,
     .set_colours = set_colours,
-    .key_waiting = key_waiting,
-    .read_key = read_key,
-    .key_typed = key_typed,
+    .next_event = next_event,
     .present = present,
     .wait = wait,
     .show = show,
@@ -1063,7 +1044,6 @@ const machine_operations TERMINAL_OPERATIONS = {
     .getenv = get_env,
     .exit = exit_program,
     .set_mouse = set_mouse,
-    .key_mouse = key_mouse,
     .screen_possible = screen_possible,
     .read_line = read_line,
     .picture_only = nullptr,

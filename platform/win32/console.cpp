@@ -72,10 +72,8 @@ struct console_machine : machine {
   int key_count;
   console_line_ends line_ends;
   bool stdout_binary;
-  // Mouse events wanted by the menu, and the one of the key last taken.
+  // Mouse events wanted by the menu.
   bool mouse_wanted;
-  bool last_mouse_valid;
-  mouse_report last_mouse;
   // The changed rectangle as it goes to the console.
   CHAR_INFO shown[SCREEN_ROWS * SCREEN_COLUMNS];
   // The control handler runs on a thread of its own: it and the main thread
@@ -109,7 +107,7 @@ void reset_fields(console_machine& c) {
   c.key_count = 0;
   c.line_ends = {false, false};
   c.stdout_binary = false;
-  c.mouse_wanted = c.last_mouse_valid = false;
+  c.mouse_wanted = false;
 }
 
 bool monochrome(console_machine& c) { return platform_monochrome(c); }
@@ -418,27 +416,20 @@ void set_colours(machine& m, bool wanted) {
 
 // ---- Keyboard service ----
 
-bool key_waiting(machine& m) {
+// The console's keys give their code page character only (no code point).
+bool next_event(machine& m, input_event* event) {
   console_machine& c = console_of(m);
   start_screen(c);
   read_events(c);
-  return c.key_count > 0;
-}
-
-menu_key read_key(machine& m) {
-  console_machine& c = console_of(m);
-  if (c.key_count == 0) read_events(c);
-  if (c.key_count == 0) return MENU_KEY_NONE;
+  if (c.key_count == 0) return false;
   bios_key key = c.keys[0];
+  key.typed = 0;
   std::memmove(c.keys, c.keys + 1, sizeof(bios_key) * static_cast<size_t>(c.key_count - 1));
   --c.key_count;
   // A mouse event: its cell on the screen, where it falls on it.
-  c.last_mouse_valid = mouse_on_screen(key, c.origin_row, c.origin_column, &c.last_mouse);
-  return key_of_keystroke(key.scan, key.character);
+  *event = event_on_screen(key, c.origin_row, c.origin_column);
+  return true;
 }
-
-// The console's keys give their code page character only.
-char32_t key_typed(machine&) { return 0; }
 
 void set_mouse(machine& m, bool wanted) {
   console_machine& c = console_of(m);
@@ -446,12 +437,6 @@ void set_mouse(machine& m, bool wanted) {
   apply_input_mode(c);
 }
 
-bool key_mouse(machine& m, mouse_report* report) {
-  console_machine& c = console_of(m);
-  if (!c.last_mouse_valid) return false;
-  *report = c.last_mouse;
-  return true;
-}
 
 // ---- The console as lines ----
 
@@ -607,9 +592,7 @@ const machine_operations CONSOLE_OPERATIONS = {
     .shape_changed = shape_changed,
     .display = display,
     .set_colours = set_colours,
-    .key_waiting = key_waiting,
-    .read_key = read_key,
-    .key_typed = key_typed,
+    .next_event = next_event,
     .present = present,
     .wait = wait,
     .show = show,
@@ -627,7 +610,6 @@ const machine_operations CONSOLE_OPERATIONS = {
     .getenv = get_env,
     .exit = exit_program,
     .set_mouse = set_mouse,
-    .key_mouse = key_mouse,
     .screen_possible = screen_possible,
     .read_line = read_line,
     .picture_only = nullptr,
