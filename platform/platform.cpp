@@ -1,6 +1,7 @@
 // The video service of every machine: the cursor, its shape and the cells
 // of the machine's screen change here, the backend hears of it through its
-// operations (platform.h); and the bytes of a console message.
+// operations (platform.h); and what the backends share in the bytes of a
+// console message and the reading of their host's locale.
 #include "platform/platform.h"
 
 #include <cstring>
@@ -58,4 +59,14 @@ size_t message_bytes(message_start start, const char* text, message_end end, con
   if (end == message_end::line_and_bell) out[n++] = '\a';
   out[n] = 0;
   return n;
+}
+
+date_field_order order_of_fields(int day_at, int month_at, int year_at) {
+  if (year_at == 0) return date_field_order::year_month_day;
+  if (day_at >= 0 && month_at >= 0 && day_at < month_at) return date_field_order::day_month_year;
+  return date_field_order::month_day_year;
+}
+
+char standard_date_separator(date_field_order order) {
+  return order == date_field_order::year_month_day ? '-' : '/';
 }

@@ -240,6 +240,15 @@ inline void dos_set_break(machine& m, uint8_t state) { m.operations->set_break(m
 
 // ---- Locale -------------------------------------------------------------------
 
+// What the backends' readings of their host's formats share: the order of
+// the date's fields from the places (0, 1, 2; -1 for none) of its first day,
+// month and year fields (year first: year-month-day; day before month:
+// day-month-year; anything else month-day-year), and the date separator
+// where the host names none that can be shown ("-" for year-month-day,
+// else "/").
+date_field_order order_of_fields(int day_at, int month_at, int year_at);
+char standard_date_separator(date_field_order order);
+
 // Fills the record with the host's date order, separators and clock form.
 // Returns false on failure, leaving the record as it was.
 inline bool platform_locale(machine& m, host_locale* locale) {

@@ -579,13 +579,9 @@ host_locale locale_from_formats(const char* date_format, const char* time_format
     }
     p = c;
   }
-  locale.order = date_field_order::month_day_year;
-  if (year_at == 0)
-    locale.order = date_field_order::year_month_day;
-  else if (day_at >= 0 && month_at >= 0 && day_at < month_at)
-    locale.order = date_field_order::day_month_year;
-  locale.date_separator = locale.order == date_field_order::year_month_day ? '-' : '/';
-  if (after_first && usable_separator(after_first)) locale.date_separator = *after_first;
+  locale.order = order_of_fields(day_at, month_at, year_at);
+  locale.date_separator =
+      after_first && usable_separator(after_first) ? *after_first : standard_date_separator(locale.order);
 
   // Time: 12-hour when an am/pm marker or a 12-hour conversion appears; the
   // separator is what follows the hours.
