@@ -81,8 +81,32 @@ struct mouse_report {
 // The keys of the keyboard that have a name (and no character of their
 // own, or one besides their name: Enter, Escape, Backspace, Tab).
 enum class named_key : uint8_t {
-  none, escape, backspace, tab, enter, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10,
-  home, up, page_up, left, keypad_centre, right, end, down, page_down, insert, delete_key,
+  none,
+  escape,
+  backspace,
+  tab,
+  enter,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  home,
+  up,
+  page_up,
+  left,
+  keypad_centre,
+  right,
+  end,
+  down,
+  page_down,
+  insert,
+  delete_key,
 };
 
 // What came from the keyboard or the mouse: a named key (with the

@@ -31,9 +31,10 @@ enum class display_kind : uint8_t { colour, monochrome };
 
 // A keystroke as the PC keyboard reports it: scan code and character code.
 // The backends' decoders give these, and each becomes an input event
-// (event_of_keystroke, keys.h) on its way to the menu. A terminal also says which character beyond ASCII was typed (its Unicode
-// code point; 0 for every other key): the code page byte of the same glyph
-// is its character code, or none when the code page has no such glyph.
+// (event_of_keystroke, keys.h) on its way to the menu. A terminal also
+// says which character beyond ASCII was typed (its Unicode code point; 0
+// for every other key): the code page byte of the same glyph is its
+// character code, or none when the code page has no such glyph.
 struct bios_key {
   uint8_t scan;
   uint8_t character;

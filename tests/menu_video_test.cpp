@@ -147,14 +147,14 @@ TEST_F(VideoTest, CursorShapes) {
     mem_set_display(mem, r.display);
     prog.settings.monochrome = r.mono_switch;
     bios_set_cursor_shape(mem, 0x0D0E);
-    set_cursor_shape(&prog.screen, 's');
+    set_cursor_shape(&prog.screen, cursor_step::record);
     EXPECT_EQ(prog.screen.saved_cursor_shape, 0x0D0E);
     EXPECT_EQ(mem_cursor_shape(mem), 0x0D0E);
-    set_cursor_shape(&prog.screen, 'h');
+    set_cursor_shape(&prog.screen, cursor_step::hide);
     EXPECT_EQ(mem_cursor_shape(mem), 0xFF00);
-    set_cursor_shape(&prog.screen, 'l');
+    set_cursor_shape(&prog.screen, cursor_step::line);
     EXPECT_EQ(mem_cursor_shape(mem), r.line) << int(r.display) << r.mono_switch;
-    set_cursor_shape(&prog.screen, 'r');
+    set_cursor_shape(&prog.screen, cursor_step::restore);
     EXPECT_EQ(mem_cursor_shape(mem), 0x0D0E);
   }
 }
@@ -166,8 +166,8 @@ TEST_F(VideoTest, RestoreScreenGivesEverythingBack) {
     prog.settings.break_state = 1;
     dos_set_break(mem, 0);
     bios_set_cursor_shape(mem, 0x0D0E);
-    set_cursor_shape(&prog.screen, 's');
-    set_cursor_shape(&prog.screen, 'h');
+    set_cursor_shape(&prog.screen, cursor_step::record);
+    set_cursor_shape(&prog.screen, cursor_step::hide);
     fill_cells(&prog.screen, 5, 5, 'x', 0x4F, 100);
     prog.screen.current_attribute = 0x4F;
     mem_push_text(mem, "abc");

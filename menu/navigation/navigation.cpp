@@ -165,7 +165,7 @@ void leave_submenu(menu_state* menus) {
 
 void show_menu_cursor(menu_state* menus) {
   if (!menus->settings->cursor_on_bar) {
-    set_cursor_shape(menus->screen, 'h');
+    set_cursor_shape(menus->screen, cursor_step::hide);
     return;
   }
   show_text_cursor(menus->screen, menus->settings->monochrome);

@@ -39,8 +39,10 @@ bool append_text(submission* submit, const char* text) {
   return true;
 }
 
-line_check check_lines(const submission* submit, const uint8_t* text, int length,
-                       bool at_line_start, bool at_prompt, int slot, const char* candidate) {
+line_check check_lines(const submission* submit, const uint8_t* text, int length, check_start start,
+                       int slot, const char* candidate) {
+  const bool at_prompt = start == check_start::prompt;
+  const bool at_line_start = start == check_start::line_start;
   const bool safe = submit->safe_answers;
   // null: the slot inserts nothing.
   const char* known[ANSWER_SLOTS];
@@ -183,14 +185,15 @@ bool append_answer(submission* submit, const char* answer) {
 }
 
 int answer_room(const submission* submit, const uint8_t* rest, int slot, int length) {
-  if (slot < 0 || slot >= ANSWER_SLOTS) slot = -1;
-  line_check check = check_lines(submit, rest, length, false, true, slot, nullptr);
+  if (slot < 0 || slot >= ANSWER_SLOTS) slot = NO_VARIABLE_SLOT;
+  line_check check = check_lines(submit, rest, length, check_start::prompt, slot, nullptr);
   return check.room;
 }
 
 bool answer_fits(const submission* submit, const uint8_t* rest, int slot, const char* candidate) {
-  if (slot < 0 || slot >= ANSWER_SLOTS) slot = -1;
-  line_check check = check_lines(submit, rest, submit->line_length, false, true, slot, candidate);
+  if (slot < 0 || slot >= ANSWER_SLOTS) slot = NO_VARIABLE_SLOT;
+  line_check check =
+      check_lines(submit, rest, submit->line_length, check_start::prompt, slot, candidate);
   return check.fits && check.safe;
 }
 

@@ -196,7 +196,8 @@ void submit_entry(submission* submit, const entry_record* entry) {
   // prompts so that the lines that take them fit. Where an answer lands
   // follows from the commands alone: an answer written for its place
   // leaves the quoting state as it found it.
-  line_check check = check_lines(submit, submit_text, 0, true, false, -1, nullptr);
+  line_check check =
+      check_lines(submit, submit_text, 0, check_start::line_start, NO_VARIABLE_SLOT, nullptr);
   if (!check.safe || !check.fits) {
     refuse_command(submit, check.safe ? TOO_LONG_REASON : UNSAFE_PLACE_REASON);
     return;

@@ -580,8 +580,9 @@ host_locale locale_from_formats(const char* date_format, const char* time_format
     p = c;
   }
   locale.order = order_of_fields(day_at, month_at, year_at);
-  locale.date_separator =
-      after_first && usable_separator(after_first) ? *after_first : standard_date_separator(locale.order);
+  locale.date_separator = after_first && usable_separator(after_first)
+                              ? *after_first
+                              : standard_date_separator(locale.order);
 
   // Time: 12-hour when an am/pm marker or a 12-hour conversion appears; the
   // separator is what follows the hours.

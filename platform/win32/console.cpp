@@ -437,7 +437,6 @@ void set_mouse(machine& m, bool wanted) {
   apply_input_mode(c);
 }
 
-
 // ---- The console as lines ----
 
 // The Windows console always places its cursor.

@@ -303,8 +303,9 @@ host_locale locale_from_pictures(const char* short_date, const char* time_format
     p = run_end;
   }
   locale.order = order_of_fields(day_at, month_at, year_at);
-  locale.date_separator =
-      after_first && usable_separator(after_first, "dMyg") ? *after_first : standard_date_separator(locale.order);
+  locale.date_separator = after_first && usable_separator(after_first, "dMyg")
+                              ? *after_first
+                              : standard_date_separator(locale.order);
 
   const char* time = time_format ? time_format : "";
   bool twelve_hour = false;
