@@ -76,6 +76,62 @@ struct mouse_report {
   int column;
 };
 
+// ---- Input events ----
+
+// The keys of the keyboard that have a name (and no character of their
+// own, or one besides their name: Enter, Escape, Backspace, Tab).
+enum class named_key : uint8_t {
+  none,
+  escape,
+  backspace,
+  tab,
+  enter,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  home,
+  up,
+  page_up,
+  left,
+  keypad_centre,
+  right,
+  end,
+  down,
+  page_down,
+  insert,
+  delete_key,
+};
+
+// What came from the keyboard or the mouse: a named key (with the
+// character it types besides, if any), a character typed (its code page
+// byte, 0 when the code page has none, and its code point where the host
+// says), or a mouse report.
+enum class input_kind : uint8_t { none, key, character, mouse };
+struct input_event {
+  input_kind kind;
+  named_key key;        // kind key
+  uint8_t character;    // kind key or character: the code page byte typed, or 0
+  char32_t code_point;  // kind character: beyond ASCII, what was typed; else 0
+  mouse_report mouse;   // kind mouse: in cells of the screen, 0-based
+};
+
+// The event of a keystroke as the PC keyboard reports it (scan code and
+// character code, and what it typed beyond ASCII): the scan codes' table
+// names the key; a mouse report (SCAN_MOUSE) is the report as it stands.
+input_event event_of_keystroke(uint8_t scan, uint8_t character, char32_t typed,
+                               const mouse_report& mouse);
+
+// The event in the form the menu's rules are written in (MENU_KEY_NONE for
+// an event that gives none: a mouse report, a key without a character).
+menu_key menu_key_of_event(const input_event& event);
+
 // The key of a keystroke as the PC keyboard reports it (scan code and
 // character code): an arrow gives its key unless it gives a digit (the
 // keypad with Num Lock on), every other keystroke its character.

@@ -44,31 +44,23 @@ void drawn(machine& base, int row, int column, int count) {
 
 void cursor_moved(machine& base) { memory_of(base).unpresented = true; }
 void shape_changed(machine& base) { memory_of(base).unpresented = true; }
-uint8_t video_mode(machine& base) { return memory_of(base).video_mode; }
-uint8_t active_page(machine& base) { return memory_of(base).active_page; }
+display_kind display(machine& base) { return memory_of(base).display; }
+void set_colours(machine& base, bool wanted) {
+  if (!wanted) memory_of(base).display = display_kind::monochrome;
+}
 
-bool key_waiting(machine& base) {
+// The scripted keys are keystrokes whose mouse reports count the screen's
+// cells already.
+bool next_event(machine& base, input_event* event) {
   memory_machine& m = memory_of(base);
   ++m.key_polls;
   if (m.poll_hook) m.poll_hook(m.key_polls);
-  return !m.keys.empty();
-}
-
-menu_key read_key(machine& base) {
-  memory_machine& m = memory_of(base);
-  if (m.keys.empty()) return MENU_KEY_NONE;
+  if (m.keys.empty()) return false;
   bios_key key = m.keys.front();
   m.keys.pop_front();
-  m.last_key = key;
-  return key_of_typed_keystroke(key.scan, key.character, key.typed);
-}
-
-char32_t key_typed(machine& base) { return memory_of(base).last_key.typed; }
-
-bool key_mouse(machine& base, mouse_report* report) {
-  const bios_key& key = memory_of(base).last_key;
-  if (key.scan != SCAN_MOUSE || key.mouse.action == mouse_action::none) return false;
-  *report = key.mouse;
+  *event = event_of_keystroke(key.scan, key.character, key.typed, key.mouse);
+  if (event->kind == input_kind::mouse && event->mouse.action == mouse_action::none)
+    *event = input_event{};
   return true;
 }
 
@@ -119,8 +111,12 @@ void put_char(machine& base, uint8_t character) {
   if (character == 7) ++m.bells;
 }
 
-void put_text(machine& base, const char* text) {
-  for (const char* p = text; *p && *p != '$'; ++p) put_char(base, static_cast<uint8_t>(*p));
+// The in-memory console ends a line as the PC's console messages do: a line
+// feed, then a carriage return.
+void message(machine& base, message_start start, const char* text, message_end end) {
+  char bytes[MESSAGE_SIZE];
+  size_t length = message_bytes(start, text, end, "\n\r", bytes);
+  for (size_t i = 0; i < length; ++i) put_char(base, static_cast<uint8_t>(bytes[i]));
 }
 
 void flush_keyboard(machine& base) {
@@ -134,10 +130,10 @@ dos_time get_time(machine& base) { return memory_of(base).time; }
 uint8_t get_break(machine& base) { return memory_of(base).break_state; }
 void set_break(machine& base, uint8_t value) { memory_of(base).break_state = value; }
 
-bool country_info(machine& base, uint8_t* block) {
+bool locale(machine& base, host_locale* locale) {
   memory_machine& m = memory_of(base);
-  if (m.country_fails) return false;
-  std::memcpy(block, m.country, COUNTRY_INFO_SIZE);
+  if (m.locale_fails) return false;
+  *locale = m.locale;
   return true;
 }
 
@@ -191,29 +187,26 @@ const machine_operations MEMORY_OPERATIONS = {
     .drawn = drawn,
     .cursor_moved = cursor_moved,
     .shape_changed = shape_changed,
-    .video_mode = video_mode,
-    .active_page = active_page,
-    .key_waiting = key_waiting,
-    .read_key = read_key,
-    .key_typed = key_typed,
+    .display = display,
+    .set_colours = set_colours,
+    .next_event = next_event,
     .present = present,
     .wait = wait,
     .show = show,
     .pause = pause,
     .put_char = put_char,
-    .put_text = put_text,
+    .message = message,
     .flush_keyboard = flush_keyboard,
     .get_date = get_date,
     .get_time = get_time,
     .get_break = get_break,
     .set_break = set_break,
-    .country_info = country_info,
+    .locale = locale,
     .alloc = alloc,
     .free = free_block,
     .getenv = get_env,
     .exit = exit_run,
     .set_mouse = set_mouse,
-    .key_mouse = key_mouse,
     .screen_possible = screen_possible,
     .read_line = read_line,
     .picture_only = nullptr,
@@ -232,10 +225,8 @@ void mem_reset(memory_machine& m) {
   for (auto& row : m.changed)
     for (bool& cell : row) cell = false;
   m.video_calls = 0;
-  m.video_mode = VIDEO_MODE_COLOUR;
-  m.active_page = 0;
+  m.display = display_kind::colour;
   m.keys.clear();
-  m.last_key = {0, 0};
   m.mouse_wanted = false;
   m.lines.clear();
   m.screen_possible = true;
@@ -257,12 +248,8 @@ void mem_reset(memory_machine& m) {
   m.last_wait_timeout = 0;
   m.date = {1986, 7, 3};
   m.time = {9, 5, 0, 0};
-  std::memset(m.country, 0, sizeof m.country);
-  m.country[0] = 0;  // month-day-year
-  m.country[11] = '/';
-  m.country[13] = ':';
-  m.country[17] = 0;  // 12-hour clock
-  m.country_fails = false;
+  m.locale = {date_field_order::month_day_year, '/', ':', false};
+  m.locale_fails = false;
   m.break_state = 1;
   m.alloc_budget = -1;
   m.env.clear();
@@ -322,8 +309,7 @@ int mem_changed_count(memory_machine& m) {
 }
 
 long mem_video_calls(memory_machine& m) { return m.video_calls; }
-void mem_set_video_mode(memory_machine& m, uint8_t mode) { m.video_mode = mode; }
-void mem_set_active_page(memory_machine& m, uint8_t page) { m.active_page = page; }
+void mem_set_display(memory_machine& m, display_kind display) { m.display = display; }
 
 void mem_push_key(memory_machine& m, uint8_t scan, uint8_t character) { push(m, scan, character); }
 void mem_push_text(memory_machine& m, const char* text) {
@@ -386,11 +372,11 @@ void mem_set_date(memory_machine& m, int year, int month, int day) { m.date = {y
 void mem_set_time(memory_machine& m, int hour, int minute, int second) {
   m.time = {hour, minute, second, 0};
 }
-void mem_set_country(memory_machine& m, const uint8_t* block34) {
-  std::memcpy(m.country, block34, COUNTRY_INFO_SIZE);
-  m.country_fails = false;
+void mem_set_locale(memory_machine& m, const host_locale& locale) {
+  m.locale = locale;
+  m.locale_fails = false;
 }
-void mem_fail_country(memory_machine& m) { m.country_fails = true; }
+void mem_fail_locale(memory_machine& m) { m.locale_fails = true; }
 uint8_t mem_break_state(memory_machine& m) { return m.break_state; }
 void mem_set_alloc_budget(memory_machine& m, long bytes) { m.alloc_budget = bytes; }
 long mem_live_allocations(memory_machine& m) { return m.live_allocations; }

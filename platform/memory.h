@@ -1,6 +1,6 @@
 // The in-memory backend: a machine that a test builds, with an inspectable
 // 80 x 25 cell buffer, a scripted keyboard, a settable clock, date and
-// country block, and captured console output, bell and exit code. A test
+// locale, and captured console output, bell and exit code. A test
 // starts a piece of the program with mem_run(); an exit of the program
 // returns there instead of ending the process. Any number of these machines
 // can exist at once; each call below takes the one it looks at or sets.
@@ -25,7 +25,7 @@ struct memory_machine : machine {
 
   bool changed[SCREEN_ROWS][SCREEN_COLUMNS];
   long video_calls;
-  uint8_t video_mode, active_page;
+  display_kind display;
   std::deque<bios_key> keys;
   std::deque<std::vector<bios_key>> batches;
   long key_polls;
@@ -44,8 +44,8 @@ struct memory_machine : machine {
   int last_wait_timeout;
   dos_date date;
   dos_time time;
-  uint8_t country[COUNTRY_INFO_SIZE];
-  bool country_fails;
+  host_locale locale;
+  bool locale_fails;
   uint8_t break_state;
   long alloc_budget;
   long live_allocations = 0;  // kept by mem_reset
@@ -59,7 +59,6 @@ struct memory_machine : machine {
   std::string watched_data_file;
   bool data_file_replaced;
   long data_file_checks;
-  bios_key last_key;
   bool mouse_wanted;
   int bells;
   int exit_code;
@@ -69,8 +68,8 @@ struct memory_machine : machine {
 };
 
 // Puts everything back to its start: the screen blank (spaces in attribute
-// 7), cursor (0, 0), shape 0x0607, video mode 3, page 0, no keys, the clock
-// at 1986-07-03 09:05:00, US country settings (month-day-year, "/" and ":",
+// 7), cursor (0, 0), shape 0x0607, a colour display, no keys, the clock
+// at 1986-07-03 09:05:00, the US locale (month-day-year, "/" and ":",
 // 12-hour clock), Ctrl-Break checking on, no memory budget, an empty
 // environment, no output, no exit, no hooks.
 void mem_reset(memory_machine& m);
@@ -90,8 +89,7 @@ void mem_clear_changes(memory_machine& m);
 bool mem_changed(memory_machine& m, int row, int column);
 int mem_changed_count(memory_machine& m);
 long mem_video_calls(memory_machine& m);
-void mem_set_video_mode(memory_machine& m, uint8_t mode);
-void mem_set_active_page(memory_machine& m, uint8_t page);
+void mem_set_display(memory_machine& m, display_kind display);
 
 // ---- Keyboard ----
 void mem_push_key(memory_machine& m, uint8_t scan, uint8_t character);
@@ -142,11 +140,11 @@ long mem_present_count(memory_machine& m);
 long mem_unpresented_waits(memory_machine& m);
 int mem_last_wait_timeout(memory_machine& m);
 
-// ---- Clock, country, break, memory, environment ----
+// ---- Clock, locale, break, memory, environment ----
 void mem_set_date(memory_machine& m, int year, int month, int day);
 void mem_set_time(memory_machine& m, int hour, int minute, int second = 0);
-void mem_set_country(memory_machine& m, const uint8_t* block34);
-void mem_fail_country(memory_machine& m);
+void mem_set_locale(memory_machine& m, const host_locale& locale);
+void mem_fail_locale(memory_machine& m);
 uint8_t mem_break_state(memory_machine& m);
 // Bytes that dos_alloc may still hand out; negative for no limit.
 void mem_set_alloc_budget(memory_machine& m, long bytes);
@@ -155,7 +153,7 @@ void mem_set_env(memory_machine& m, const char* name, const char* value);  // nu
 
 // ---- Console and bell ----
 std::string mem_console(
-    memory_machine& m);  // everything written by dos_put_char / dos_put_text, 7 included
+    memory_machine& m);  // everything written by dos_put_char / platform_message, 7 included
 int mem_bell_count(memory_machine& m);  // characters 7 written
 // Lines that dos_read_line hands out, in order; with none left it says
 // that the input has ended.

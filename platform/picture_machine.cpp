@@ -54,11 +54,9 @@ bool write_picture(picture_machine& p) {
 
 void nothing(machine&) {}
 void no_cell(machine&, int, int) {}
-uint8_t colour_mode(machine&) { return VIDEO_MODE_COLOUR; }
-uint8_t page_zero(machine&) { return 0; }
-bool no_key_waiting(machine&) { return false; }
-menu_key no_key(machine&) { return MENU_KEY_NONE; }
-char32_t nothing_typed(machine&) { return 0; }
+display_kind colour_display(machine&) { return display_kind::colour; }
+void colours_kept(machine&, bool) {}
+bool no_event(machine&, input_event*) { return false; }
 void no_pause(machine&, int) {}
 
 void wait(machine& m, int) {
@@ -81,12 +79,14 @@ void wait(machine& m, int) {
 // The rest is the host's, but for Ctrl-Break checking, which stays here.
 machine& host_of(machine& m) { return *picture_of(m).host; }
 void put_char(machine& m, uint8_t character) { dos_put_char(host_of(m), character); }
-void put_text(machine& m, const char* text) { dos_put_text(host_of(m), text); }
+void message(machine& m, message_start start, const char* text, message_end end) {
+  platform_message(host_of(m), start, text, end);
+}
 dos_date get_date(machine& m) { return dos_get_date(host_of(m)); }
 dos_time get_time(machine& m) { return dos_get_time(host_of(m)); }
 uint8_t get_break(machine& m) { return picture_of(m).break_state; }
 void set_break(machine& m, uint8_t state) { picture_of(m).break_state = state ? 1 : 0; }
-bool country_info(machine& m, uint8_t* block) { return dos_country_info(host_of(m), block); }
+bool locale(machine& m, host_locale* locale) { return platform_locale(host_of(m), locale); }
 void* alloc(machine& m, size_t size) { return dos_alloc(host_of(m), size); }
 void free_block(machine& m, void* block) { dos_free(host_of(m), block); }
 const char* get_env(machine& m, const char* name) { return dos_getenv(host_of(m), name); }
@@ -95,7 +95,6 @@ void exit_program(machine& m, int code) { dos_exit(host_of(m), code); }
 // A picture has no mouse and always shows the screen (whatever the terminal
 // could do, and whatever the menu as lines was asked for); it reads no lines.
 void no_mouse(machine&, bool) {}
-bool no_mouse_report(machine&, mouse_report*) { return false; }
 bool screen_always(machine&) { return true; }
 // What the menu would run is never run for a picture.
 bool picture_always(machine&) { return true; }
@@ -106,29 +105,26 @@ const machine_operations PICTURE_OPERATIONS = {
     .drawn = nullptr,
     .cursor_moved = nullptr,
     .shape_changed = nothing,
-    .video_mode = colour_mode,
-    .active_page = page_zero,
-    .key_waiting = no_key_waiting,
-    .read_key = no_key,
-    .key_typed = nothing_typed,
+    .display = colour_display,
+    .set_colours = colours_kept,
+    .next_event = no_event,
     .present = nothing,
     .wait = wait,
     .show = nothing,
     .pause = no_pause,
     .put_char = put_char,
-    .put_text = put_text,
+    .message = message,
     .flush_keyboard = nothing,
     .get_date = get_date,
     .get_time = get_time,
     .get_break = get_break,
     .set_break = set_break,
-    .country_info = country_info,
+    .locale = locale,
     .alloc = alloc,
     .free = free_block,
     .getenv = get_env,
     .exit = exit_program,
     .set_mouse = no_mouse,
-    .key_mouse = no_mouse_report,
     .screen_possible = screen_always,
     .read_line = nullptr,
     .picture_only = picture_always,

@@ -3,7 +3,7 @@
 // waits for a key (the screen then stands complete, its idle work done) the
 // picture of the cells goes into a file (picture.h) and the program ends
 // with exit code 0. No terminal is used for it. The clock, the date, the
-// country settings, memory, the environment, console messages and the exit
+// locale, memory, the environment, console messages and the exit
 // are the host machine's, so that the picture shows what that machine's
 // screen would. What the menu would run is never run for a picture
 // (platform_picture_only): no batch file is made, changed or removed; a

@@ -1,7 +1,7 @@
 // The machine the menu program runs on, as one record that the program is
 // given: a PC-style text screen (80 x 25 cells of a character byte and an
-// attribute byte, page 0), a keyboard that is polled and never waited on,
-// the console, the clock and date, the country settings, memory, the
+// attribute byte) on a colour or monochrome display, a keyboard that is polled and never waited on,
+// the console, the clock and date, the locale, memory, the
 // environment and the exit code.
 //
 // A backend makes a machine: the terminal one (platform/terminal/, used by
@@ -25,15 +25,16 @@
 #include "platform/cell_screen.h"
 #include "platform/keys.h"
 
-// Video modes as the data area byte reports them.
-constexpr uint8_t VIDEO_MODE_COLOUR = 3;
-constexpr uint8_t VIDEO_MODE_MONOCHROME = 7;
+// The display the screen is shown on: in colours, or as a monochrome
+// display shows it (a terminal without colours, or colours not wanted).
+enum class display_kind : uint8_t { colour, monochrome };
 
 // A keystroke as the PC keyboard reports it: scan code and character code.
-// The backends decode each into a key (key_of_keystroke, keys.h). A
-// terminal also says which character beyond ASCII was typed (its Unicode
-// code point; 0 for every other key): the code page byte of the same glyph
-// is its character code, or none when the code page has no such glyph.
+// The backends' decoders give these, and each becomes an input event
+// (event_of_keystroke, keys.h) on its way to the menu. A terminal also
+// says which character beyond ASCII was typed (its Unicode code point; 0
+// for every other key): the code page byte of the same glyph is its
+// character code, or none when the code page has no such glyph.
 struct bios_key {
   uint8_t scan;
   uint8_t character;
@@ -41,17 +42,20 @@ struct bios_key {
   mouse_report mouse = {};  // scan SCAN_MOUSE: the report
 };
 
-// The mouse report of a key as a cell of the 80 x 25 screen, whose top
-// left cell stands at (origin_row, origin_column) of the terminal or
-// console: false when the key is no report, reports nothing or falls
-// outside the screen.
-inline bool mouse_on_screen(const bios_key& key, int origin_row, int origin_column,
-                            mouse_report* report) {
-  *report = key.mouse;
-  report->row -= origin_row;
-  report->column -= origin_column;
-  return key.scan == SCAN_MOUSE && report->action != mouse_action::none && report->row >= 0 &&
-         report->row < SCREEN_ROWS && report->column >= 0 && report->column < SCREEN_COLUMNS;
+// The event of a keystroke whose mouse report counts the cells of the
+// terminal or console, where the screen's top left cell stands at
+// (origin_row, origin_column): the report in cells of the 80 x 25 screen,
+// or no event (kind none) for a report of nothing or outside the screen.
+inline input_event event_on_screen(const bios_key& key, int origin_row, int origin_column) {
+  input_event event = event_of_keystroke(key.scan, key.character, key.typed, key.mouse);
+  if (event.kind != input_kind::mouse) return event;
+  mouse_report& report = event.mouse;
+  report.row -= origin_row;
+  report.column -= origin_column;
+  if (report.action == mouse_action::none || report.row < 0 || report.row >= SCREEN_ROWS ||
+      report.column < 0 || report.column >= SCREEN_COLUMNS)
+    event = input_event{};
+  return event;
 }
 
 // The scan codes are named in keys.h.
@@ -68,7 +72,24 @@ struct dos_time {
   int hundredths;  // 0 to 99
 };
 
-constexpr int COUNTRY_INFO_SIZE = 34;
+// The host's date and time conventions, as the clock and the date show them.
+// The order of the date's fields: month-day-year, day-month-year,
+// year-month-day, or one the host does not name (none of the three).
+enum class date_field_order : uint8_t { month_day_year, day_month_year, year_month_day, unnamed };
+// host_locale{} is month-day-year without separators on a 12-hour clock.
+struct host_locale {
+  date_field_order order;
+  char date_separator;  // "/", ".", "-" and the like
+  char time_separator;  // ":" or "." and the like
+  bool clock_24_hour;
+};
+
+// Where a console message starts: on the console's line as it stands, or
+// below it (a line feed first, which leaves what stood there). And how it
+// ends: its line left open, or ended with the host's line end, then
+// perhaps the bell.
+enum class message_start : uint8_t { on_the_line, below };
+enum class message_end : uint8_t { open, line, line_and_bell };
 
 struct machine;
 
@@ -84,29 +105,26 @@ struct machine_operations {
   void (*drawn)(machine& m, int row, int column, int count);
   void (*cursor_moved)(machine& m);
   void (*shape_changed)(machine& m);
-  uint8_t (*video_mode)(machine& m);
-  uint8_t (*active_page)(machine& m);
-  bool (*key_waiting)(machine& m);
-  menu_key (*read_key)(machine& m);
-  char32_t (*key_typed)(machine& m);
+  display_kind (*display)(machine& m);
+  void (*set_colours)(machine& m, bool wanted);
+  bool (*next_event)(machine& m, input_event* event);
   void (*present)(machine& m);
   void (*wait)(machine& m, int timeout_ms);
   void (*show)(machine& m);
   void (*pause)(machine& m, int ms);
   void (*put_char)(machine& m, uint8_t character);
-  void (*put_text)(machine& m, const char* text);
+  void (*message)(machine& m, message_start start, const char* text, message_end end);
   void (*flush_keyboard)(machine& m);
   dos_date (*get_date)(machine& m);
   dos_time (*get_time)(machine& m);
   uint8_t (*get_break)(machine& m);
   void (*set_break)(machine& m, uint8_t state);
-  bool (*country_info)(machine& m, uint8_t* block);
+  bool (*locale)(machine& m, host_locale* locale);
   void* (*alloc)(machine& m, size_t size);
   void (*free)(machine& m, void* block);
   const char* (*getenv)(machine& m, const char* name);
   void (*exit)(machine& m, int code);  // never returns
   void (*set_mouse)(machine& m, bool wanted);
-  bool (*key_mouse)(machine& m, mouse_report* report);
   bool (*screen_possible)(machine& m);
   int (*read_line)(machine& m, char* buffer, int size);
   bool (*picture_only)(machine& m);  // null: false
@@ -140,32 +158,31 @@ void bios_scroll_up(machine& m, int lines, uint8_t attribute, int top, int left,
 // byte; a start line with bit 5 set (0x20..) hides the cursor.
 uint16_t bios_get_cursor_shape(const machine& m);
 void bios_set_cursor_shape(machine& m, uint16_t shape);
-// The two data-area bytes: current video mode and active display page.
-inline uint8_t bios_video_mode(machine& m) { return m.operations->video_mode(m); }
-inline uint8_t bios_active_page(machine& m) { return m.operations->active_page(m); }
+// The display: colour or monochrome.
+inline display_kind platform_display(machine& m) { return m.operations->display(m); }
+// Whether the menu wants colours (as the display allows until told):
+// without, the display is monochrome from then on. The picture machine
+// always draws in colour.
+inline void platform_set_colours(machine& m, bool wanted) { m.operations->set_colours(m, wanted); }
+inline bool platform_monochrome(machine& m) {
+  return platform_display(m) == display_kind::monochrome;
+}
 
 // ---- Keyboard service ----------------------------------------------------
 
-// True when a key waits. Never blocks.
-inline bool bios_key_waiting(machine& m) { return m.operations->key_waiting(m); }
-// Takes the waiting key, decoded (MENU_KEY_NONE for a keystroke without a
-// character). Call only after bios_key_waiting() said true.
-inline menu_key bios_read_key(machine& m) { return m.operations->read_key(m); }
-// The character beyond ASCII that the key last taken by bios_read_key typed
-// (bios_key::typed), 0 for none or on a keyboard that does not say.
-inline char32_t bios_key_typed(machine& m) { return m.operations->key_typed(m); }
+// Takes the oldest input event that waits into `event`: true then, false
+// when none waits. Never blocks. A mouse report comes in cells of the
+// screen (0-based); one that falls outside it, or reports nothing, comes
+// as an event of kind none.
+inline bool platform_next_event(machine& m, input_event* event) {
+  return m.operations->next_event(m, event);
+}
 
 // The mouse: whether the menu wants its reports (off until asked). The
 // backends switch them on only while the screen shows, and off at every
 // exit, at a signal that stops or ends the program and while the terminal
 // is too small; a terminal whose description knows no mouse reports none.
 inline void platform_set_mouse(machine& m, bool wanted) { m.operations->set_mouse(m, wanted); }
-// The report of the key last taken by bios_read_key (which gave no key for
-// it), with the cell on the screen (0-based); false when that key was no
-// mouse report or fell outside the screen.
-inline bool bios_key_mouse(machine& m, mouse_report* report) {
-  return m.operations->key_mouse(m, report);
-}
 
 // ---- Waiting -------------------------------------------------------------
 
@@ -196,9 +213,18 @@ inline void platform_pause(machine& m, int ms) { m.operations->pause(m, ms); }
 
 // Writes one character to the console; the character 7 sounds the bell.
 inline void dos_put_char(machine& m, uint8_t character) { m.operations->put_char(m, character); }
-// Writes a text up to (not including) its "$" terminator, as the console
-// service does; a text without "$" is written up to its zero byte.
-inline void dos_put_text(machine& m, const char* text) { m.operations->put_text(m, text); }
+// Writes a message on the console: where it starts, the text, and how it
+// ends, the line end being the host's own (the menu writes none).
+inline void platform_message(machine& m, message_start start, const char* text, message_end end) {
+  m.operations->message(m, start, text, end);
+}
+// The bytes of a message on a console whose line end is `line_end`: a
+// line feed when it starts below, the text, the line end, the bell (7),
+// and a zero byte, in `out` of MESSAGE_SIZE bytes; the text is cut where it
+// would not leave room for the rest. Returns their count (without the zero).
+constexpr size_t MESSAGE_SIZE = 256;
+size_t message_bytes(message_start start, const char* text, message_end end, const char* line_end,
+                     char* out);
 // Empties the keyboard buffer without reading anything.
 inline void dos_flush_keyboard(machine& m) { m.operations->flush_keyboard(m); }
 
@@ -214,13 +240,21 @@ inline dos_time dos_get_time(machine& m) { return m.operations->get_time(m); }
 inline uint8_t dos_get_break(machine& m) { return m.operations->get_break(m); }
 inline void dos_set_break(machine& m, uint8_t state) { m.operations->set_break(m, state); }
 
-// ---- Country settings -------------------------------------------------------
+// ---- Locale -------------------------------------------------------------------
 
-// Fills the 34-byte country block (date format word at offset 0, date
-// separator at 11, time separator at 13, time format byte at 17, bit 0 set
-// for the 24-hour clock). Returns false on failure, leaving the block as it was.
-inline bool dos_country_info(machine& m, uint8_t* block) {
-  return m.operations->country_info(m, block);
+// What the backends' readings of their host's formats share: the order of
+// the date's fields from the places (0, 1, 2; -1 for none) of its first day,
+// month and year fields (year first: year-month-day; day before month:
+// day-month-year; anything else month-day-year), and the date separator
+// where the host names none that can be shown ("-" for year-month-day,
+// else "/").
+date_field_order order_of_fields(int day_at, int month_at, int year_at);
+char standard_date_separator(date_field_order order);
+
+// Fills the record with the host's date order, separators and clock form.
+// Returns false on failure, leaving the record as it was.
+inline bool platform_locale(machine& m, host_locale* locale) {
+  return m.operations->locale(m, locale);
 }
 
 // ---- Memory -------------------------------------------------------------------

@@ -261,7 +261,7 @@ TEST_F(CompiledMenuTest, InExpertModeTheSubmenuClosesWithoutArrows) {
 
 TEST_F(CompiledMenuTest, MonochromeBoxesHaveHalfBlocksAndTheBuiltInColours) {
   compile(three_entry_source());
-  mem_set_video_mode(mem, VIDEO_MODE_MONOCHROME);
+  mem_set_display(mem, display_kind::monochrome);
   ASSERT_EQ(run({{DOWN, RIGHT}}), MEM_RUN_STOPPED);
   EXPECT_TRUE(prog.settings.monochrome);
   EXPECT_EQ(cells(4, 3, 23), same(23, '\xDC'));
@@ -272,7 +272,7 @@ TEST_F(CompiledMenuTest, MonochromeBoxesHaveHalfBlocksAndTheBuiltInColours) {
   EXPECT_EQ(attributes(8, 29, 23), same(23, 0x70));
   // Closing takes the half blocks above the submenu away, not the main menu's.
   reset_menu_program();
-  mem_set_video_mode(mem, VIDEO_MODE_MONOCHROME);
+  mem_set_display(mem, display_kind::monochrome);
   ASSERT_EQ(run({{DOWN, RIGHT}, {LEFT}}), MEM_RUN_STOPPED);
   EXPECT_EQ(cells(4, 3, 23), same(23, '\xDC'));
   EXPECT_EQ(cells(4, 29, 24), blanks(24));

@@ -43,8 +43,9 @@ TEST(Keys, TheKeyboardServiceGivesDecodedKeys) {
   memory_machine mem;
   for (const row& r : rows) {
     mem_push_key(mem, r.scan, r.character);
-    ASSERT_TRUE(bios_key_waiting(mem)) << r.what;
-    menu_key key = bios_read_key(mem);
+    input_event event;
+    ASSERT_TRUE(platform_next_event(mem, &event)) << r.what;
+    menu_key key = menu_key_of_event(event);
     EXPECT_EQ(key, r.key) << r.what;
     EXPECT_EQ(menu_key_of_code(code_of_key(key)), key) << r.what;
   }

@@ -48,7 +48,8 @@ TEST_F(MemoryBackend, ExitAndStoppedWaitReturnToTheTest) {
   mem_add_batch(mem, mem_keys_of("ab"));
   int code = mem_run(mem, [&] {
     platform_wait(mem, -1);
-    if (bios_key_waiting(mem) && bios_read_key(mem) == 'a') dos_exit(mem, 7);
+    input_event event;
+    if (platform_next_event(mem, &event) && menu_key_of_event(event) == 'a') dos_exit(mem, 7);
   });
   EXPECT_EQ(code, 7);
 }
@@ -65,8 +66,8 @@ TEST_F(MemoryBackend, AllocationBudgetFailsAndIsGivenBack) {
   EXPECT_EQ(mem_live_allocations(mem), 0);
 }
 
-TEST_F(MemoryBackend, ConsoleTextStopsAtDollar) {
-  dos_put_text(mem, "Can't\n\r\a$ignored");
+TEST_F(MemoryBackend, ConsoleMessageEndsWithTheLineEndAndTheBell) {
+  platform_message(mem, message_start::on_the_line, "Can't", message_end::line_and_bell);
   EXPECT_EQ(mem_console(mem), "Can't\n\r\a");
   EXPECT_EQ(mem_bell_count(mem), 1);
 }
@@ -98,7 +99,7 @@ TEST_F(MemoryMachines, EachKeepsItsOwnScreenKeysAndMemory) {
 TEST_F(MemoryMachines, TheMenuRunsOnTheMachineItsRunRecordWasGiven) {
   write_data_file(simple_menu(3));
   memory_machine colour, monochrome;
-  mem_set_video_mode(monochrome, VIDEO_MODE_MONOCHROME);
+  mem_set_display(monochrome, display_kind::monochrome);
   talvern::program on_colour, on_monochrome;
   talvern::init_program(&on_colour, &colour);
   talvern::init_program(&on_monochrome, &monochrome);

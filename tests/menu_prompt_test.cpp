@@ -172,7 +172,7 @@ TEST_F(PromptTest, TheCursorTakesTheShapeFoundAtStartOnAColourDisplay) {
 TEST_F(PromptTest, TheLineCursorOnAMonochromeDisplay) {
   make_menu("Name?");
   bios_set_cursor_shape(mem, 0x0C0D);
-  mem_set_video_mode(mem, VIDEO_MODE_MONOCHROME);
+  mem_set_display(mem, display_kind::monochrome);
   EXPECT_EQ(choose_and_type(keys_of("a")), MEM_RUN_STOPPED);
   EXPECT_EQ(mem_cursor_shape(mem), 0x0B0C);
 }

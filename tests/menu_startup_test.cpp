@@ -34,13 +34,13 @@ class StartupTest : public MenuTest {
     write_data_file(data, "TALVERN.DAT", &layout);
     return start(arguments);
   }
+  // The host's date order as the number the clock's tables use (0
+  // month-day-year, 1 day-month-year, 2 year-month-day, any other number an
+  // order the host does not name).
   static void set_country(uint16_t date_format, char date_sep, char time_sep, bool hours_24) {
-    uint8_t block[COUNTRY_INFO_SIZE] = {};
-    put_le16(block, date_format);
-    block[11] = static_cast<uint8_t>(date_sep);
-    block[13] = static_cast<uint8_t>(time_sep);
-    block[17] = hours_24 ? 1 : 0;
-    mem_set_country(mem, block);
+    date_field_order order = date_format <= 2 ? static_cast<date_field_order>(date_format)
+                                              : date_field_order::unnamed;
+    mem_set_locale(mem, host_locale{order, date_sep, time_sep, hours_24});
   }
 
  private:
@@ -136,7 +136,7 @@ TEST_F(StartupTest, SwitchesAndStartNumber) {
 TEST_F(StartupTest, AMonochromeDisplayUsesTheBuiltInSet) {
   const uint8_t expected[9] = {0x0F, 0x0F, 0x70, 0x70, 0x70, 0x70, 0x0F, 0x00, 0x0F};
   EXPECT_EQ(0, std::memcmp(mono_attributes, expected, 9));
-  mem_set_video_mode(mem, VIDEO_MODE_MONOCHROME);
+  mem_set_display(mem, display_kind::monochrome);
   data.attributes[BORDER] = 0x4E;
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
   EXPECT_TRUE(prog.settings.monochrome);
@@ -184,9 +184,12 @@ TEST_F(StartupTest, NoDateGroupTakesTheCountrySettings) {
 }
 
 TEST_F(StartupTest, AFailingCountryCallLeavesZeros) {
-  mem_fail_country(mem);
+  mem_fail_locale(mem);
   ASSERT_EQ(start_with_file(), MEM_RUN_RETURNED);
-  for (uint8_t byte : prog.settings.country_info) EXPECT_EQ(byte, 0);
+  EXPECT_EQ(prog.settings.locale.order, date_field_order::month_day_year);
+  EXPECT_EQ(prog.settings.locale.date_separator, 0);
+  EXPECT_EQ(prog.settings.locale.time_separator, 0);
+  EXPECT_FALSE(prog.settings.locale.clock_24_hour);
   EXPECT_EQ(prog.settings.time_separator, 0);
   EXPECT_EQ(prog.settings.date_separator, 0);
   EXPECT_EQ(prog.settings.date_order[0], 0);

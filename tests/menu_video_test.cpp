@@ -135,26 +135,26 @@ TEST_F(VideoTest, PutStringAndPutPadded) {
 
 TEST_F(VideoTest, CursorShapes) {
   struct row {
-    uint8_t mode;
+    display_kind display;
     bool mono_switch;
     uint16_t line;
-  } rows[] = {{VIDEO_MODE_COLOUR, false, 0x0607},
-              {VIDEO_MODE_COLOUR, true, 0x0607},
-              {VIDEO_MODE_MONOCHROME, false, 0x0B0C},
-              {VIDEO_MODE_MONOCHROME, true, 0x0B0C}};
+  } rows[] = {{display_kind::colour, false, 0x0607},
+              {display_kind::colour, true, 0x0607},
+              {display_kind::monochrome, false, 0x0B0C},
+              {display_kind::monochrome, true, 0x0B0C}};
   for (const row& r : rows) {
     reset_menu_program();
-    mem_set_video_mode(mem, r.mode);
+    mem_set_display(mem, r.display);
     prog.settings.monochrome = r.mono_switch;
     bios_set_cursor_shape(mem, 0x0D0E);
-    set_cursor_shape(&prog.screen, 's');
+    set_cursor_shape(&prog.screen, cursor_step::record);
     EXPECT_EQ(prog.screen.saved_cursor_shape, 0x0D0E);
     EXPECT_EQ(mem_cursor_shape(mem), 0x0D0E);
-    set_cursor_shape(&prog.screen, 'h');
+    set_cursor_shape(&prog.screen, cursor_step::hide);
     EXPECT_EQ(mem_cursor_shape(mem), 0xFF00);
-    set_cursor_shape(&prog.screen, 'l');
-    EXPECT_EQ(mem_cursor_shape(mem), r.line) << int(r.mode) << r.mono_switch;
-    set_cursor_shape(&prog.screen, 'r');
+    set_cursor_shape(&prog.screen, cursor_step::line);
+    EXPECT_EQ(mem_cursor_shape(mem), r.line) << int(r.display) << r.mono_switch;
+    set_cursor_shape(&prog.screen, cursor_step::restore);
     EXPECT_EQ(mem_cursor_shape(mem), 0x0D0E);
   }
 }
@@ -166,8 +166,8 @@ TEST_F(VideoTest, RestoreScreenGivesEverythingBack) {
     prog.settings.break_state = 1;
     dos_set_break(mem, 0);
     bios_set_cursor_shape(mem, 0x0D0E);
-    set_cursor_shape(&prog.screen, 's');
-    set_cursor_shape(&prog.screen, 'h');
+    set_cursor_shape(&prog.screen, cursor_step::record);
+    set_cursor_shape(&prog.screen, cursor_step::hide);
     fill_cells(&prog.screen, 5, 5, 'x', 0x4F, 100);
     prog.screen.current_attribute = 0x4F;
     mem_push_text(mem, "abc");

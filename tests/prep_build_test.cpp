@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "prep/build/pass2.h"
+#include "prep/layout/pass2.h"
 #include "prep/driver/driver.h"
 #include "prep/header/header.h"
 #include "prep/parse/menu_tree.h"

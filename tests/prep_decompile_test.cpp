@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "prep/build/decompile.h"
+#include "prep/layout/decompile.h"
 #include "support/compiler_fixture.h"
 #include "support/compiler_helpers.h"
 #include "support/data_builder.h"

@@ -56,7 +56,7 @@ class ParserTest : public CompilerTest {
     open_source(source);
     return run_guarded(run_, [&] {
       next_token(ls_);
-      parsed = parse_menu_block(ls_, tree_, 0);
+      parsed = parse_menu_block(ls_, tree_, menu_block::main);
     });
   }
 

@@ -172,7 +172,8 @@ TEST_F(ScratchTest, RunBetweenThePassesOfAnotherDoesNotDisturbIt) {
   int code = dreskal::run_guarded(first.run, [&] {
     dreskal::parse_command_line(first.run, static_cast<int>(argv.size()), argv.data());
     dreskal::read_header(first.lex, first.header);
-    first.tree.menu_root = dreskal::parse_menu_block(first.lex, first.tree, 0);
+    first.tree.menu_root =
+        dreskal::parse_menu_block(first.lex, first.tree, dreskal::menu_block::main);
   });
   ASSERT_EQ(code, -1) << output_;
 

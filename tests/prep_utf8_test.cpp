@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "prep/parse/ascii_form.h"
+#include "common/ascii_form.h"
+#include "common/utf8.h"
 #include "support/compiler_helpers.h"
 
 namespace fs = std::filesystem;
@@ -236,14 +237,15 @@ TEST(AsciiFormTest, TheReadableForms) {
       {0x250C, "+"}, {0x253C, "+"}, {0x2588, "#"}, {0xA0, " "}, {0x301, ""}, {0x65E5, "?"},
       {0x1F600, "?"},
   };
-  for (const auto& c : cases) EXPECT_STREQ(dreskal::ascii_form(c.first), c.second) << std::hex << c.first;
+  for (const auto& c : cases)
+    EXPECT_STREQ(ascii::ascii_form(c.first), c.second) << std::hex << c.first;
 }
 
 // Every form is short printable ASCII and holds nothing that the source
 // reads as syntax inside a text.
 TEST(AsciiFormTest, NoFormCanEndATextOrStartAParameter) {
   for (uint32_t cp = 0x80; cp <= 0x10FFFF; cp += (cp < 0x30000 ? 1 : 0x101)) {
-    const char* form = dreskal::ascii_form(cp);
+    const char* form = ascii::ascii_form(cp);
     ASSERT_NE(form, nullptr);
     size_t length = std::strlen(form);
     ASSERT_LE(length, 5u) << std::hex << cp;
@@ -277,8 +279,8 @@ TEST(AsciiFormTest, DecodingTakesOnlyShortestValidSequences) {
   for (const auto& c : cases) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
     uint32_t cp = 0;
-    bool valid = dreskal::utf8_length(bytes[0]) == static_cast<int>(c.bytes.size()) &&
-                 dreskal::decode_utf8(bytes, static_cast<int>(c.bytes.size()), cp);
+    bool valid = utf8::sequence_length(bytes[0]) == static_cast<int>(c.bytes.size()) &&
+                 utf8::decode(bytes, static_cast<int>(c.bytes.size()), cp);
     EXPECT_EQ(valid, c.valid) << show(c.bytes);
     if (c.valid) {
       EXPECT_EQ(cp, c.code_point) << show(c.bytes);

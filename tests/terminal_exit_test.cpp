@@ -14,7 +14,9 @@ namespace {
 
 struct exit_case {
   const char* name;
-  const char* message;   // as the menu program writes it ("$" ends it)
+  message_start start;
+  const char* message;  // as the menu program writes it
+  message_end end;
   const char* expected;  // what reaches standard output
 };
 
@@ -28,7 +30,7 @@ TEST_P(ExitLine, EndsOnAFreshLine) {
       {
         if (!std::freopen(path.c_str(), "w", stdout)) std::_Exit(99);
         machine& m = *new_terminal_machine();
-        dos_put_text(m, c.message);
+        platform_message(m, c.start, c.message, c.end);
         dos_exit(m, 1);
       },
       ::testing::ExitedWithCode(1), "");
@@ -40,9 +42,10 @@ TEST_P(ExitLine, EndsOnAFreshLine) {
 }
 
 const exit_case EXIT_CASES[] = {
-    {"open", "\nOut of memory$", "\nOut of memory\n"},
-    {"closed", "\nCan't create MENUSUB1.BAT\n\r\7$", "\nCan't create MENUSUB1.BAT\n\r\7"},
-    {"nothing", "$", ""},
+    {"open", message_start::below, "Out of memory", message_end::open, "\nOut of memory\n"},
+    {"closed", message_start::below, "Can't create MENUSUB1.BAT", message_end::line_and_bell,
+     "\nCan't create MENUSUB1.BAT\n\r\7"},
+    {"nothing", message_start::on_the_line, "", message_end::open, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, ExitLine, ::testing::ValuesIn(EXIT_CASES),

@@ -137,17 +137,12 @@ class CountryTable : public ::testing::TestWithParam<country_case> {};
 
 TEST_P(CountryTable, FillsTheFourPlaces) {
   const country_case& c = GetParam();
-  uint8_t block[COUNTRY_INFO_SIZE];
-  std::memset(block, 0xEE, sizeof block);
-  country_block_from_formats(c.date_format, c.time_format, block);
+  host_locale locale = locale_from_formats(c.date_format, c.time_format);
   SCOPED_TRACE(::testing::Message() << c.date_format << " / " << c.time_format);
-  EXPECT_EQ(block[0] | (block[1] << 8), c.order);
-  EXPECT_EQ(block[11], static_cast<uint8_t>(c.date_separator));
-  EXPECT_EQ(block[12], 0);
-  EXPECT_EQ(block[13], static_cast<uint8_t>(c.time_separator));
-  EXPECT_EQ(block[14], 0);
-  EXPECT_EQ(block[17] & 1, c.hours_24 ? 1 : 0);
-  for (int i : {2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 18, 33}) EXPECT_EQ(block[i], 0) << "offset " << i;
+  EXPECT_EQ(static_cast<int>(locale.order), c.order);
+  EXPECT_EQ(locale.date_separator, c.date_separator);
+  EXPECT_EQ(locale.time_separator, c.time_separator);
+  EXPECT_EQ(locale.clock_24_hour, c.hours_24);
 }
 
 const country_case COUNTRY_CASES[] = {

@@ -89,16 +89,9 @@ struct country {
 };
 
 country decode(const char* date, const char* time) {
-  uint8_t block[COUNTRY_INFO_SIZE];
-  std::memset(block, 0xEE, sizeof block);
-  country_block_from_pictures(date, time, block);
-  for (int i = 0; i < COUNTRY_INFO_SIZE; ++i) {
-    if (i != 0 && i != 11 && i != 13 && i != 17) {
-      EXPECT_EQ(block[i], 0) << "byte " << i;
-    }
-  }
-  return {block[0], static_cast<char>(block[11]), static_cast<char>(block[13]),
-          (block[17] & 1) != 0};
+  host_locale locale = locale_from_pictures(date, time);
+  return {static_cast<int>(locale.order), locale.date_separator, locale.time_separator,
+          locale.clock_24_hour};
 }
 
 TEST(ConsoleCountry, LocalePicturesGiveTheCountryBlock) {

@@ -74,7 +74,7 @@ void start_menu_screen(program* prog) {
   make_menus_and_panes(prog);
 
   // The cursor as the user had it is kept for the exit; hidden meanwhile.
-  set_cursor_shape(screen, 's');
+  set_cursor_shape(screen, cursor_step::record);
   show_menu_cursor(menus);
   // Mouse reports, unless the user asked for none.
   platform_set_mouse(machine_of(prog), !settings->no_mouse);

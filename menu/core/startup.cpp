@@ -16,24 +16,6 @@ using namespace datafile;
 
 namespace {
 
-// The environment variable that puts the cursor on the bar ("1").
-constexpr const char CURSOR_ON_BAR_VARIABLE[] = "TALVERN_CURSOR_ON_BAR";
-// The environment variable that keeps mouse reports off ("1").
-constexpr const char NO_MOUSE_VARIABLE[] = "TALVERN_NO_MOUSE";
-// The environment variable that says the menu is a login shell ("1").
-constexpr const char LOGIN_SHELL_VARIABLE[] = "TALVERN_LOGIN_SHELL";
-// The environment variable that leaves the animations out ("1").
-constexpr const char NO_ANIMATION_VARIABLE[] = "TALVERN_NO_ANIMATION";
-// The environment variable that reads the data file again when it is
-// replaced ("1").
-constexpr const char RELOAD_VARIABLE[] = "TALVERN_RELOAD";
-
-// Offsets in the country information block.
-constexpr int COUNTRY_DATE_FORMAT = 0;
-constexpr int COUNTRY_DATE_SEPARATOR = 11;
-constexpr int COUNTRY_TIME_SEPARATOR = 13;
-constexpr int COUNTRY_TIME_FORMAT = 17;
-
 void use_monochrome(menu_settings* settings) {
   settings->monochrome = true;
   settings->attribute_set = mono_attributes;
@@ -64,7 +46,7 @@ bool reload_hook(void* context) { return reload_menu_screen(static_cast<program*
 
 void detect_display(program* prog) {
   menu_settings* settings = &prog->settings;
-  if (bios_video_mode(machine_of(prog)) == VIDEO_MODE_MONOCHROME)
+  if (platform_monochrome(machine_of(prog)))
     use_monochrome(settings);
   else
     settings->attribute_set = settings->file_attributes;
@@ -120,7 +102,7 @@ void read_header_again(menu_settings* settings, data_reader* data) {
 
 void read_data_file_header(menu_settings* settings, data_reader* data) {
   uint8_t* date_order = settings->date_order;
-  const uint8_t* country_info = settings->country_info;
+  const host_locale& locale = settings->locale;
   header_record header;
   read_header_fields(data->file, &header);
   settings->cursor_text = copy_text(data, buffer_text(data, header.cursor_text));
@@ -131,7 +113,7 @@ void read_data_file_header(menu_settings* settings, data_reader* data) {
   if (expert_flag_of(header.flags)) settings->expert_mode = true;
   if (settings->expert_off) settings->expert_mode = false;
   switch (hour_code_of(header.flags)) {
-    case HOUR_CODE_COUNTRY: settings->hour_form_24 = (country_info[COUNTRY_TIME_FORMAT] & 1) != 0; break;
+    case HOUR_CODE_COUNTRY: settings->hour_form_24 = locale.clock_24_hour; break;
     case HOUR_CODE_24: settings->hour_form_24 = true; break;
     default: settings->hour_form_24 = false; break;
   }
@@ -140,18 +122,18 @@ void read_data_file_header(menu_settings* settings, data_reader* data) {
   settings->date_separator = header.date_separator;
   set_order(date_order, header.date_order[0], header.date_order[1], header.date_order[2]);
   if (settings->time_separator == 0) {
-    settings->time_separator = country_info[COUNTRY_TIME_SEPARATOR];
-    settings->date_separator = country_info[COUNTRY_DATE_SEPARATOR];
-    switch (get_le16(country_info + COUNTRY_DATE_FORMAT)) {
-      case 0: set_order(date_order, 0, 1, 2); break;
-      case 1: set_order(date_order, 1, 0, 2); break;
-      case 2: set_order(date_order, 2, 0, 1); break;
-      default: break;  // the file's bytes stay
+    settings->time_separator = static_cast<uint8_t>(locale.time_separator);
+    settings->date_separator = static_cast<uint8_t>(locale.date_separator);
+    switch (locale.order) {
+      case date_field_order::month_day_year: set_order(date_order, 0, 1, 2); break;
+      case date_field_order::day_month_year: set_order(date_order, 1, 0, 2); break;
+      case date_field_order::year_month_day: set_order(date_order, 2, 0, 1); break;
+      case date_field_order::unnamed: break;  // the file's bytes stay
     }
   }
   // An order that names something other than the three date fields (the
-  // 3, 3, 3 of a file without a date format, under a country format word
-  // DOS does not define, or bytes of a spoilt file) shows month, day, year.
+  // 3, 3, 3 of a file without a date format, under a locale that names no
+  // order, or bytes of a spoilt file) shows month, day, year.
   if (date_order[0] > DATE_FIELD_YEAR || date_order[1] > DATE_FIELD_YEAR ||
       date_order[2] > DATE_FIELD_YEAR)
     set_order(date_order, DATE_FIELD_MONTH, DATE_FIELD_DAY, DATE_FIELD_YEAR);
@@ -162,6 +144,10 @@ void read_data_file_header(menu_settings* settings, data_reader* data) {
 
 void start_up(program* prog, int argc, char** argv) {
   menu_settings* settings = &prog->settings;
+  // The environment's settings, read once; NO_COLOR takes the display as
+  // monochrome.
+  read_environment(settings, machine_of(prog));
+  if (settings->no_colour) platform_set_colours(machine_of(prog), false);
   // The display.
   detect_display(prog);
   // Ctrl-Break checking off; the state found is put back at every exit.
@@ -171,30 +157,17 @@ void start_up(program* prog, int argc, char** argv) {
   settings->expert_mode = false;
   settings->expert_off = false;
   settings->start_number = 0;
-  // Country settings; a failure leaves the block zero.
-  std::memset(settings->country_info, 0, sizeof settings->country_info);
-  dos_country_info(machine_of(prog), settings->country_info);
-  // The menu as lines, the cursor on the bar, the mouse and the
-  // animations, when the environment asks.
-  machine& m = machine_of(prog);
-  auto set_to = [&m](const char* name, const char* value) {
-    const char* set = dos_getenv(m, name);
-    return set && std::strcmp(set, value) == 0;
-  };
-  settings->lines = set_to(LINES_VARIABLE, "1");
-  settings->lines_refused = set_to(LINES_VARIABLE, "0");
-  settings->cursor_on_bar = set_to(CURSOR_ON_BAR_VARIABLE, "1");
-  settings->no_mouse = set_to(NO_MOUSE_VARIABLE, "1");
-  settings->asks_before_leaving = set_to(LOGIN_SHELL_VARIABLE, "1");
-  settings->no_animation = set_to(NO_ANIMATION_VARIABLE, "1");
-  settings->reload = set_to(RELOAD_VARIABLE, "1");
+  // The locale; a failure leaves the record as host_locale{} has it.
+  settings->locale = host_locale{};
+  platform_locale(machine_of(prog), &settings->locale);
   // The command line.
   read_command_line(settings, argc, argv);
   // The data file, in the current directory or along PATH.
   prog->data.file = open_data_file(&prog->data, "TALVERN.DAT", prog->data_path);
   if (!prog->data.file) {
     dos_set_break(machine_of(prog), settings->break_state);
-    dos_put_text(machine_of(prog), "\nCan't find TALVERN.DAT\n\r\a$");
+    platform_message(machine_of(prog), message_start::below, "Can't find TALVERN.DAT",
+                     message_end::line_and_bell);
     dos_exit(machine_of(prog), 1);
   }
   // The watch on it starts now, so that a file replaced while the first

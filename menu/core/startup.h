@@ -19,12 +19,12 @@ int run_program(program* prog, int argc, char** argv);
 
 // ---- Pieces of start-up, in the order run_program runs them ----
 
-// Display, Ctrl-Break, switches, country settings, command line, data
+// Display, Ctrl-Break, switches, locale, command line, data
 // file, header. Ends the program when the data file is missing or too
 // large.
 void start_up(program* prog, int argc, char** argv);
 
-// The display type from the video mode.
+// Monochrome colours on a monochrome display.
 void detect_display(program* prog);
 // The start number and the switches (argv[0] is the program name).
 void read_command_line(menu_settings* settings, int argc, char** argv);

@@ -95,7 +95,7 @@ bool load_run(data_file* file, uint32_t first, uint32_t last) {
 
 void out_of_memory(const data_reader* reader) {
   if (reader->hooks.restore_screen) reader->hooks.restore_screen(reader->hooks.context);
-  dos_put_text(machine_of(reader), "\nOut of memory$");
+  platform_message(machine_of(reader), message_start::below, "Out of memory", message_end::open);
   dos_exit(machine_of(reader), 1);
 }
 
@@ -147,7 +147,8 @@ data_file* open_data_file(const data_reader* reader, const char* name,
   image_fault fault;
   data_file* file = image_of_handle(reader, handle, &fault);
   if (fault == image_fault::too_large) {
-    dos_put_text(machine_of(reader), "TALVERN.DAT file is too large\n\r\a$");
+    platform_message(machine_of(reader), message_start::on_the_line, "TALVERN.DAT file is too large",
+                     message_end::line_and_bell);
     dos_set_break(machine_of(reader), reader->settings->break_state);
     dos_exit(machine_of(reader), 1);
   }

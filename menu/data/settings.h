@@ -36,8 +36,8 @@ struct menu_settings {
   uint16_t start_number;
   // The Ctrl-Break checking state found at start; put back at every exit.
   uint8_t break_state;
-  // The country information block (all zero when the call failed).
-  uint8_t country_info[COUNTRY_INFO_SIZE];
+  // The host's locale (as host_locale{} leaves it when the call failed).
+  host_locale locale;
   // Owned texts of the header (dos_alloc'd, never null after start-up).
   char* cursor_text;
   char* screen_title;
@@ -73,7 +73,47 @@ struct menu_settings {
   // The data file read again and the menu drawn anew when it is replaced
   // while the menu waits for a key (--reload, TALVERN_RELOAD=1).
   bool reload;
+  // The rest of the environment's settings, read with the above at the start
+  // (read_environment); the texts stay the environment's own, null when
+  // the variable is not set.
+  const char* escape_note;     // TALVERN_ESCAPE_NOTE: a file made when Escape leaves
+  const char* escape_handle;   // TALVERN_ESCAPE_FD: the launcher's descriptor for that note
+  const char* answer_history;  // TALVERN_ANSWER_HISTORY: the file of earlier answers
+  bool safe_answers;           // TALVERN_SAFE_ANSWERS=1: answers quoted as one word
+  bool no_colour;              // NO_COLOR set and not empty: the display taken as monochrome
 };
+
+// The environment variables of the run's settings. TALVERN_LINES asks for
+// the menu as lines ("1"), or for the screen alone ("0": a terminal that
+// cannot place its cursor is then refused, as it was before the lines
+// existed). Leaving with Escape ends the program with exit code 1, as a
+// failure does: a program that starts the menu and must tell the two apart
+// (talvern-run) names a file in TALVERN_ESCAPE_NOTE, which the menu makes,
+// empty, on Escape; or hands over a descriptor in TALVERN_ESCAPE_FD, to
+// which the menu writes one byte instead.
+constexpr const char LINES_VARIABLE[] = "TALVERN_LINES";
+constexpr const char CURSOR_ON_BAR_VARIABLE[] = "TALVERN_CURSOR_ON_BAR";
+constexpr const char NO_MOUSE_VARIABLE[] = "TALVERN_NO_MOUSE";
+constexpr const char ESCAPE_NOTE_VARIABLE[] = "TALVERN_ESCAPE_NOTE";
+constexpr const char ESCAPE_HANDLE_VARIABLE[] = "TALVERN_ESCAPE_FD";
+constexpr const char ANSWER_HISTORY_VARIABLE[] = "TALVERN_ANSWER_HISTORY";
+constexpr const char SAFE_ANSWERS_VARIABLE[] = "TALVERN_SAFE_ANSWERS";
+constexpr const char NO_COLOUR_VARIABLE[] = "NO_COLOR";
+// The menu is a login shell's, whose end ends the session ("1").
+constexpr const char LOGIN_SHELL_VARIABLE[] = "TALVERN_LOGIN_SHELL";
+// The animations left out ("1").
+constexpr const char NO_ANIMATION_VARIABLE[] = "TALVERN_NO_ANIMATION";
+// The data file read again when it is replaced ("1").
+constexpr const char RELOAD_VARIABLE[] = "TALVERN_RELOAD";
+
+// Reads every setting the environment gives into the record, once, at the
+// start of the run: TALVERN_LINES (1 asks for the lines, 0 refuses them),
+// TALVERN_CURSOR_ON_BAR, TALVERN_NO_MOUSE, TALVERN_SAFE_ANSWERS,
+// TALVERN_LOGIN_SHELL, TALVERN_NO_ANIMATION and TALVERN_RELOAD (each on at
+// 1 exactly), NO_COLOR (any value but the empty one) and the texts.
+// PATH is the host's search path, which the data file's search alone reads
+// (open_data_file), through the machine.
+void read_environment(menu_settings* settings, machine& m);
 
 // The built-in monochrome set.
 extern const uint8_t mono_attributes[datafile::ATTRIBUTE_COUNT];

@@ -28,11 +28,6 @@
 
 namespace talvern {
 
-// The environment variable that asks for the menu as lines ("1"), or for
-// the screen alone ("0": a terminal that cannot place its cursor is then
-// refused, as it was before the lines existed).
-constexpr const char LINES_VARIABLE[] = "TALVERN_LINES";
-
 // The menu as lines: the main menu and, with a start number, its entry
 // chosen, then one line of the user's at a time, until a command is written
 // (exit code 0), the user leaves (1) or the input ends (1). The caller has

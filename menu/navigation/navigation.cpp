@@ -17,12 +17,6 @@ using namespace datafile;
 
 namespace {
 
-// Leaving with Escape ends the program with exit code 1, as a failure does.
-// A program that starts the menu and must tell the two apart (talvern-run)
-// names a file in this variable: the menu makes it, empty, on Escape.
-constexpr const char ESCAPE_NOTE_VARIABLE[] = "TALVERN_ESCAPE_NOTE";
-constexpr const char ESCAPE_HANDLE_VARIABLE[] = "TALVERN_ESCAPE_FD";
-
 // The bar on current_index, its description scheduled, the cursor on the bar.
 void show_highlight(menu_state* menus, menu_record* menu) {
   menus->screen->current_attribute = menus->settings->attribute_set[HIGHLIGHT];
@@ -150,7 +144,7 @@ bool is_leave_answer_yes(menu_key key) { return key == 'y' || key == 'Y'; }
 void note_escape(const menu_state* menus) {
   // The launcher's descriptor, when it hands one over: one byte, and no
   // file is named.
-  const char* handed = dos_getenv(machine_of(menus), ESCAPE_HANDLE_VARIABLE);
+  const char* handed = menus->settings->escape_handle;
   if (handed != nullptr) {
     int handle = file_inherited(handed, false);
     if (handle >= 0) {
@@ -159,7 +153,7 @@ void note_escape(const menu_state* menus) {
     }
     return;
   }
-  const char* name = dos_getenv(machine_of(menus), ESCAPE_NOTE_VARIABLE);
+  const char* name = menus->settings->escape_note;
   if (name == nullptr || name[0] == 0) return;
   output_file out;
   if (output_open(name, out) == output_kind::opened) output_commit(out);
@@ -199,7 +193,7 @@ void open_submenu_at_once(menu_state* menus, int index) {
 
 void show_menu_cursor(menu_state* menus) {
   if (!menus->settings->cursor_on_bar) {
-    set_cursor_shape(menus->screen, 'h');
+    set_cursor_shape(menus->screen, cursor_step::hide);
     return;
   }
   show_text_cursor(menus->screen, menus->settings->monochrome);

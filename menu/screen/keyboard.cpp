@@ -10,10 +10,11 @@ namespace talvern {
 
 namespace {
 
-// Takes one key from the keyboard if one waits (true then), its code in `key`.
-bool take_waiting_key(const screen_context* screen, uint8_t* key) {
-  if (!bios_key_waiting(machine_of(screen))) return false;
-  *key = code_of_key(bios_read_key(machine_of(screen)));
+// Takes one event if one waits (true then), and its key's code in `key`
+// (0 for none: a mouse report, a key without a character).
+bool take_waiting_event(const screen_context* screen, input_event* event, uint8_t* key) {
+  if (!platform_next_event(machine_of(screen), event)) return false;
+  *key = code_of_key(menu_key_of_event(*event));
   return true;
 }
 
@@ -57,22 +58,23 @@ bool key_queued(const screen_context* screen) {
 
 uint8_t translate_key(const screen_context* screen) {
   uint8_t key = 0;
-  take_waiting_key(screen, &key);
+  input_event event;
+  take_waiting_event(screen, &event, &key);
   return key;
 }
 
 int poll_keyboard(screen_context* screen, int with_idle) {
   if (with_idle) refresh_clock(screen);
   uint8_t key = 0;
-  if (take_waiting_key(screen, &key)) {
+  input_event event;
+  if (take_waiting_event(screen, &event, &key)) {
     // Keys and mouse reports share the queue, in the order they came. A
     // key that finds it full sounds the bell; a report is dropped silently.
-    mouse_report report;
     if (key != 0) {
-      if (!queue_place(screen, key, bios_key_typed(machine_of(screen)), mouse_report{}))
+      if (!queue_place(screen, key, event.code_point, mouse_report{}))
         dos_put_char(machine_of(screen), BELL);
-    } else if (bios_key_mouse(machine_of(screen), &report) && report.action != mouse_action::none) {
-      queue_place(screen, MOUSE_REPORT_CODE, 0, report);
+    } else if (event.kind == input_kind::mouse && event.mouse.action != mouse_action::none) {
+      queue_place(screen, MOUSE_REPORT_CODE, 0, event.mouse);
     }
   }
   // Without idle work only a key counts: a question takes no report.

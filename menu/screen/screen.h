@@ -33,9 +33,9 @@ struct screen_context {
   const menu_settings* settings;
   // The attribute of all single-character output (put_char and what uses it).
   uint8_t current_attribute;
-  // The cursor shape recorded by set_cursor_shape('s'); 0 until recorded.
+  // The cursor shape recorded by set_cursor_shape (cursor_step::record); 0 until recorded.
   uint16_t saved_cursor_shape;
-  // Whether set_cursor_shape('s') has recorded a shape; before that 'r' has
+  // Whether set_cursor_shape has recorded a shape; before that cursor_step::restore has
   // nothing to put back and leaves the shape alone.
   bool shape_recorded;
   // The hour (0 to 23) and minute last drawn by the clock.

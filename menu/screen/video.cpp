@@ -74,30 +74,26 @@ void clear_screen(const screen_context* screen) {
   set_cursor(screen, 1, 1);
 }
 
-void set_cursor_shape(screen_context* screen, char code) {
-  switch (code) {
-    case 's':
-      (void)bios_active_page(
-          machine_of(screen));  // the shape of the active page; only page 0 is used
+void set_cursor_shape(screen_context* screen, cursor_step step) {
+  switch (step) {
+    case cursor_step::record:
       screen->saved_cursor_shape = bios_get_cursor_shape(machine_of(screen));
       screen->shape_recorded = true;
       break;
-    case 'h': bios_set_cursor_shape(machine_of(screen), 0xFF00); break;
-    case 'l':
-      bios_set_cursor_shape(
-          machine_of(screen),
-          bios_video_mode(machine_of(screen)) == VIDEO_MODE_MONOCHROME ? 0x0B0C : 0x0607);
+    case cursor_step::hide: bios_set_cursor_shape(machine_of(screen), 0xFF00); break;
+    case cursor_step::line:
+      bios_set_cursor_shape(machine_of(screen),
+                            platform_monochrome(machine_of(screen)) ? 0x0B0C : 0x0607);
       break;
-    case 'r':
+    case cursor_step::restore:
       if (screen->shape_recorded)
         bios_set_cursor_shape(machine_of(screen), screen->saved_cursor_shape);
       break;
-    default: break;
   }
 }
 
 void show_text_cursor(screen_context* screen, bool monochrome) {
-  set_cursor_shape(screen, monochrome ? 'l' : 'r');
+  set_cursor_shape(screen, monochrome ? cursor_step::line : cursor_step::restore);
 }
 
 void put_string(const screen_context* screen, const char* text) {

@@ -34,10 +34,13 @@ void fill_cells(const screen_context* screen, int row, int column, uint8_t chara
                 uint8_t attribute, int count);
 // The whole screen blank in attribute 7, cursor at (1, 1).
 void clear_screen(const screen_context* screen);
-// 's' save, 'h' hide, 'l' line (by the video mode), 'r' restore the saved shape.
-void set_cursor_shape(screen_context* screen, char code);
+// What set_cursor_shape does with the cursor's shape: records the one it
+// has, hides the cursor, gives it the line shape (by the display), or gives
+// it back the recorded one.
+enum class cursor_step : uint8_t { record, hide, line, restore };
+void set_cursor_shape(screen_context* screen, cursor_step step);
 // The cursor shown where the user types or outside the menu: the line shape
-// ('l') when monochrome, else the shape saved at the start ('r').
+// when monochrome, else the shape recorded at the start.
 void show_text_cursor(screen_context* screen, bool monochrome);
 // put_char for each byte up to the zero byte (null writes nothing).
 void put_string(const screen_context* screen, const char* text);

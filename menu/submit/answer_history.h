@@ -12,7 +12,6 @@
 
 namespace talvern {
 
-constexpr const char ANSWER_HISTORY_VARIABLE[] = "TALVERN_ANSWER_HISTORY";
 // The longest history file read; the oldest answers beyond it are dropped
 // when the next one is added.
 constexpr long ANSWER_HISTORY_LIMIT = 16384;

@@ -40,8 +40,10 @@ bool append_text(submission* submit, const char* text) {
   return true;
 }
 
-line_check check_lines(const submission* submit, const uint8_t* text, int length,
-                       bool at_line_start, bool at_prompt, int slot, const char* candidate) {
+line_check check_lines(const submission* submit, const uint8_t* text, int length, check_start start,
+                       int slot, const char* candidate) {
+  const bool at_prompt = start == check_start::prompt;
+  const bool at_line_start = start == check_start::line_start;
   const bool safe = submit->safe_answers;
   // null: the slot inserts nothing.
   const char* known[ANSWER_SLOTS];
@@ -155,8 +157,7 @@ line_check check_lines(const submission* submit, const uint8_t* text, int length
 }
 
 bool safe_answers_wanted(const submission* submit) {
-  const char* value = dos_getenv(machine_of(submit), SAFE_ANSWERS_VARIABLE);
-  return value && value[0] == '1' && value[1] == 0;
+  return submit->menus->settings->safe_answers;
 }
 
 quoting::quoting_scanner line_scanner(const submission* submit) { return submit->scan; }
@@ -226,14 +227,15 @@ bool append_answer(submission* submit, const char* answer) {
 }
 
 int answer_room(const submission* submit, const uint8_t* rest, int slot, int length) {
-  if (slot < 0 || slot >= ANSWER_SLOTS) slot = -1;
-  line_check check = check_lines(submit, rest, length, false, true, slot, nullptr);
+  if (slot < 0 || slot >= ANSWER_SLOTS) slot = NO_VARIABLE_SLOT;
+  line_check check = check_lines(submit, rest, length, check_start::prompt, slot, nullptr);
   return check.room;
 }
 
 bool answer_fits(const submission* submit, const uint8_t* rest, int slot, const char* candidate) {
-  if (slot < 0 || slot >= ANSWER_SLOTS) slot = -1;
-  line_check check = check_lines(submit, rest, submit->line_length, false, true, slot, candidate);
+  if (slot < 0 || slot >= ANSWER_SLOTS) slot = NO_VARIABLE_SLOT;
+  line_check check =
+      check_lines(submit, rest, submit->line_length, check_start::prompt, slot, candidate);
   return check.fits && check.safe;
 }
 

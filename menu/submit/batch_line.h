@@ -21,7 +21,7 @@ bool append_text(submission* submit, const char* text);
 // place as the shell's quoting state there asks. Answers not yet typed
 // count as empty (with safe answers: outside quotes as the two quotes of an
 // empty answer). The answer of `slot` (or, for -1, only the one being
-// inserted now, when `at_prompt` says the walk starts with its insertion)
+// inserted now, when the walk starts with its insertion at the prompt)
 // is the variable one: written as `candidate`, or, when that is null,
 // counted as a number of uses per line.
 struct line_check {
@@ -30,8 +30,14 @@ struct line_check {
   int room;   // no candidate: the most bytes of one insertion at the prompt with every line fitting
 };
 
-line_check check_lines(const submission* submit, const uint8_t* text, int length,
-                       bool at_line_start, bool at_prompt, int slot, const char* candidate);
+// Where the walk starts: at the start of a batch line (a whole submit
+// text), or at the prompt whose answer is inserted first, on a line of
+// `length` bytes so far.
+enum class check_start : uint8_t { line_start, prompt };
+// The `slot` of no variable answer.
+constexpr int NO_VARIABLE_SLOT = -1;
+line_check check_lines(const submission* submit, const uint8_t* text, int length, check_start start,
+                       int slot, const char* candidate);
 
 // The most bytes that one insertion of an answer for `slot` may take in a
 // batch line so that every line that takes it still fits, when every use of
@@ -47,9 +53,7 @@ int answer_room(const submission* submit, const uint8_t* rest, int slot, int lin
 // written at all.
 bool answer_fits(const submission* submit, const uint8_t* rest, int slot, const char* candidate);
 
-// The environment variable that turns safe answers on when it is "1".
-constexpr const char SAFE_ANSWERS_VARIABLE[] = "TALVERN_SAFE_ANSWERS";
-// Whether the environment asks for safe answers.
+// Whether the environment asks for safe answers (TALVERN_SAFE_ANSWERS=1).
 bool safe_answers_wanted(const submission* submit);
 
 // The shell that runs the batch lines, whose quoting safe answers follow:

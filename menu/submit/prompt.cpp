@@ -137,7 +137,7 @@ bool ask_parameter(submission* submit, const submit_item& prompt, const uint8_t*
   // The answer ends at column 49 at the latest, and every batch line that
   // takes it must still fit (with safe answers: written for each place).
   int room = PROMPT_ROOM_BASE - length;
-  const char* history = dos_getenv(machine_of(submit), ANSWER_HISTORY_VARIABLE);
+  const char* history = submit->menus->settings->answer_history;
   const char* question = reinterpret_cast<const char*>(prompt.text);
   char recalled[LINE_BUFFER_SIZE];
   bool has_recalled = history && last_answer(machine_of(submit), history, question, length,

@@ -32,10 +32,10 @@ constexpr const char TOO_LONG_REASON[] = "A command line is too long for the bat
 constexpr const char UNSAFE_PLACE_REASON[] = "An answer stands where it cannot be quoted safely.";
 constexpr const char REFUSAL_KEY_TEXT[] = "Press any key.";
 
-constexpr const char CREATE_FAILED_ONE[] = "\nCan't create MENUSUB1.BAT\n\r\7$";
-constexpr const char CREATE_FAILED_TWO[] = "\nCan't create MENUSUB2.BAT\n\r\7$";
-constexpr const char WRITE_FAILED_ONE[] = "\nCan't write MENUSUB1.BAT\n\r\7$";
-constexpr const char WRITE_FAILED_TWO[] = "\nCan't write MENUSUB2.BAT\n\r\7$";
+constexpr const char CREATE_FAILED_ONE[] = "Can't create MENUSUB1.BAT";
+constexpr const char CREATE_FAILED_TWO[] = "Can't create MENUSUB2.BAT";
+constexpr const char WRITE_FAILED_ONE[] = "Can't write MENUSUB1.BAT";
+constexpr const char WRITE_FAILED_TWO[] = "Can't write MENUSUB2.BAT";
 
 void write_buffer(submission* submit) {
   submit_file& the_file = submit->file;
@@ -307,9 +307,11 @@ void note_choice(submission* submit, const entry_record* entry) {
   file_close(handle);
 }
 
+// The message on a line below the screen given back, with the bell, and the
+// end of the run.
 [[noreturn]] void fail_on_console(submission* submit, const char* message) {
   give_back(submit);
-  dos_put_text(machine_of(submit), message);
+  platform_message(machine_of(submit), message_start::below, message, message_end::line_and_bell);
   dos_exit(machine_of(submit), 1);
 }
 
@@ -397,7 +399,8 @@ void submit_entry(submission* submit, const entry_record* entry) {
   // prompts so that the lines that take them fit. Where an answer lands
   // follows from the commands alone: an answer written for its place
   // leaves the quoting state as it found it.
-  line_check check = check_lines(submit, submit_text, 0, true, false, -1, nullptr);
+  line_check check =
+      check_lines(submit, submit_text, 0, check_start::line_start, NO_VARIABLE_SLOT, nullptr);
   if (!check.safe || !check.fits) {
     refuse_command(submit, check.safe ? TOO_LONG_REASON : UNSAFE_PLACE_REASON);
     return;
@@ -489,7 +492,8 @@ void submit_entry(submission* submit, const entry_record* entry) {
   release_answers(submit);
   give_back(submit);
   if (!close_submit_file(submit)) {
-    dos_put_text(machine_of(submit), batch_one ? WRITE_FAILED_ONE : WRITE_FAILED_TWO);
+    platform_message(machine_of(submit), message_start::below,
+                     batch_one ? WRITE_FAILED_ONE : WRITE_FAILED_TWO, message_end::line_and_bell);
     dos_exit(machine_of(submit), 1);
   }
   note_choice(submit, entry);

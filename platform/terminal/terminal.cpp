@@ -66,7 +66,8 @@ enum terminal_screen_mode { SCREEN_OFF, SCREEN_ON, SCREEN_SUSPENDED };
 // backend keeps to show it on the terminal and to read its keys.
 struct terminal_machine : machine {
   uint8_t break_state;
-  int video_mode;  // -1 until asked
+  bool display_known;  // `display` holds what was found
+  display_kind display;
   terminal_screen_mode mode;
   bool locale_set;
   bool utf8;
@@ -83,16 +84,12 @@ struct terminal_machine : machine {
   bool input_is_terminal;
   bool line_open;  // the last console message left its line unfinished
   key_reader keys;
-  char32_t last_typed;  // what the key last taken typed (bios_key::typed)
-  // The mouse: wanted by the menu, its reports switched on now, the
-  // strings that switch them (empty: this terminal reports none), and the
-  // report of the key last taken (in screen cells) when it was one.
+  // The mouse: wanted by the menu, its reports switched on now, and the
+  // strings that switch them (empty: this terminal reports none).
   bool mouse_wanted;
   bool mouse_on;
   char mouse_on_text[64];
   char mouse_off_text[64];
-  bool last_mouse_valid;
-  mouse_report last_mouse;
   int empty_wakeups;  // waits in a row that found input ready but got nothing
   long long next_key_check_ms;
   frame_pace pace;
@@ -136,7 +133,8 @@ void reset_fields(terminal_machine& t) {
   t.operations = &TERMINAL_OPERATIONS;
   cell_screen_reset(&t.screen, START_SHAPE);
   t.break_state = 1;
-  t.video_mode = -1;
+  t.display_known = false;
+  t.display = display_kind::colour;
   t.mode = SCREEN_OFF;
   t.colours = 0;
   t.need_enter = t.need_clear = t.entered = false;
@@ -146,7 +144,6 @@ void reset_fields(terminal_machine& t) {
   t.input_is_terminal = false;
   t.mouse_wanted = t.mouse_on = false;
   t.mouse_on_text[0] = t.mouse_off_text[0] = 0;
-  t.last_mouse_valid = false;
   key_reader_reset(&t.keys);
   t.empty_wakeups = 0;
   t.next_key_check_ms = 0;
@@ -160,7 +157,7 @@ void ensure_locale(terminal_machine& t) {
   t.locale_set = true;
   // Only the parts of the locale that the menu reads, each of which costs
   // the loading of its own files: the character set (the terminal's bytes,
-  // the glyphs' widths) and the date and time formats (the country block).
+  // the glyphs' widths) and the date and time formats (the locale record).
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_TIME, "");
   const char* codeset = nl_langinfo(CODESET);
@@ -722,7 +719,7 @@ void start_full_screen(terminal_machine& t) {
   fill_glyphs(&t.glyphs, t.utf8, t.caps);
   key_reader_load(&t.keys);
   t.colours = 0;
-  if (bios_video_mode(t) != VIDEO_MODE_MONOCHROME && t.caps.setaf && t.caps.setab) {
+  if (!platform_monochrome(t) && t.caps.setaf && t.caps.setab) {
     int colours = terminal_number("colors");
     t.colours = colours >= 8 ? colours : 0;
   }
@@ -770,23 +767,26 @@ void begin_drawing(machine& m) { start_full_screen(terminal_of(m)); }
 void cell_changed(machine& m, int row, int) { encoder_touch(&terminal_of(m).encoder, row); }
 void shape_changed(machine& m) { start_full_screen(terminal_of(m)); }
 
-uint8_t video_mode(machine& m) {
+display_kind display(machine& m) {
   terminal_machine& t = terminal_of(m);
-  if (t.video_mode < 0) {
-    const char* no_colour = std::getenv("NO_COLOR");
-    bool colour = !(no_colour && *no_colour);
-    if (colour) colour = ensure_description(t) && terminal_number("colors") >= 8;
-    t.video_mode = colour ? VIDEO_MODE_COLOUR : VIDEO_MODE_MONOCHROME;
+  if (!t.display_known) {
+    bool colour = ensure_description(t) && terminal_number("colors") >= 8;
+    t.display = colour ? display_kind::colour : display_kind::monochrome;
+    t.display_known = true;
   }
-  return static_cast<uint8_t>(t.video_mode);
+  return t.display;
 }
 
-uint8_t active_page(machine&) { return 0; }
+void set_colours(machine& m, bool wanted) {
+  terminal_machine& t = terminal_of(m);
+  if (wanted) return;
+  t.display = display_kind::monochrome;
+  t.display_known = true;
+}
 
 // ---- Keyboard service ----
 
-bool key_waiting(machine& m) {
-  terminal_machine& t = terminal_of(m);
+bool key_waiting(terminal_machine& t) {
   start_full_screen(t);
   if (t.resize_seen || t.continue_seen || t.stop_pending) take_signals(t);
   if (t.too_small) return false;  // keys wait until the screen is back
@@ -798,25 +798,14 @@ bool key_waiting(machine& m) {
   return t.keys.key_count > 0;
 }
 
-menu_key read_key(machine& m) {
+bool next_event(machine& m, input_event* event) {
   terminal_machine& t = terminal_of(m);
-  if (t.keys.key_count == 0) read_keys(t);
+  if (!key_waiting(t)) return false;
   t.next_key_check_ms = 0;  // the next question looks at the terminal again
   bios_key key{0, 0};
   key_reader_take(&t.keys, &key);
-  t.last_typed = key.typed;
   // A mouse report: its cell on the screen, where it falls on it.
-  t.last_mouse_valid =
-      mouse_on_screen(key, t.encoder.origin_row, t.encoder.origin_column, &t.last_mouse);
-  return key_of_typed_keystroke(key.scan, key.character, key.typed);
-}
-
-char32_t key_typed(machine& m) { return terminal_of(m).last_typed; }
-
-bool key_mouse(machine& m, mouse_report* report) {
-  terminal_machine& t = terminal_of(m);
-  if (!t.last_mouse_valid) return false;
-  *report = t.last_mouse;
+  *event = event_on_screen(key, t.encoder.origin_row, t.encoder.origin_column);
   return true;
 }
 
@@ -968,25 +957,18 @@ void put_char(machine& m, uint8_t character) {
   note_console_byte(t, character);
 }
 
-void put_text(machine& m, const char* text) {
+// A message line ends with a line feed and a carriage return, which bring
+// the cursor to the start of the next line whatever the terminal's output
+// modes are.
+void message(machine& m, message_start start, const char* text, message_end end) {
   terminal_machine& t = terminal_of(m);
-  size_t length = 0;
-  bool only_bells = true;
-  while (text[length] && text[length] != '$') {
-    if (text[length] != 7) only_bells = false;
-    ++length;
-  }
+  char out[MESSAGE_SIZE];
+  size_t length = message_bytes(start, text, end, "\n\r", out);
   if (length == 0) return;
-  if (t.mode == SCREEN_ON) {
-    if (only_bells) {
-      for (size_t i = 0; i < length; ++i) ring_bell(t);
-      return;
-    }
-    end_full_screen(t);
-  }
-  std::fwrite(text, 1, length, stdout);
+  if (t.mode == SCREEN_ON) end_full_screen(t);
+  std::fwrite(out, 1, length, stdout);
   std::fflush(stdout);
-  for (size_t i = 0; i < length; ++i) note_console_byte(t, static_cast<uint8_t>(text[i]));
+  for (size_t i = 0; i < length; ++i) note_console_byte(t, static_cast<uint8_t>(out[i]));
 }
 
 void flush_keyboard(machine& m) {
@@ -1085,12 +1067,12 @@ void set_break(machine& m, uint8_t value) {
   apply_break_state(t);
 }
 
-// ---- Country ----
+// ---- Locale ----
 
-bool country_info(machine& m, uint8_t* block) {
+bool locale(machine& m, host_locale* locale) {
   terminal_machine& t = terminal_of(m);
   ensure_locale(t);
-  country_block_from_formats(nl_langinfo(D_FMT), nl_langinfo(T_FMT), block);
+  *locale = locale_from_formats(nl_langinfo(D_FMT), nl_langinfo(T_FMT));
   return true;
 }
 
@@ -1117,29 +1099,26 @@ const machine_operations TERMINAL_OPERATIONS = {
     .drawn = nullptr,
     .cursor_moved = nullptr,
     .shape_changed = shape_changed,
-    .video_mode = video_mode,
-    .active_page = active_page,
-    .key_waiting = key_waiting,
-    .read_key = read_key,
-    .key_typed = key_typed,
+    .display = display,
+    .set_colours = set_colours,
+    .next_event = next_event,
     .present = present,
     .wait = wait,
     .show = show,
     .pause = pause,
     .put_char = put_char,
-    .put_text = put_text,
+    .message = message,
     .flush_keyboard = flush_keyboard,
     .get_date = get_date,
     .get_time = get_time,
     .get_break = get_break,
     .set_break = set_break,
-    .country_info = country_info,
+    .locale = locale,
     .alloc = alloc,
     .free = free_block,
     .getenv = get_env,
     .exit = exit_program,
     .set_mouse = set_mouse,
-    .key_mouse = key_mouse,
     .screen_possible = screen_possible,
     .read_line = read_line,
     .picture_only = nullptr,

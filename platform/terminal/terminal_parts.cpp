@@ -504,7 +504,7 @@ glyph_fallback fallback_glyph(uint8_t byte) {
   return plain('?');
 }
 
-// ---- Country settings ----
+// ---- Locale ----
 
 namespace {
 
@@ -557,8 +557,8 @@ bool usable_separator(const char* p) {
 
 }  // namespace
 
-void country_block_from_formats(const char* date_format, const char* time_format, uint8_t* block) {
-  std::memset(block, 0, COUNTRY_INFO_SIZE);
+host_locale locale_from_formats(const char* date_format, const char* time_format) {
+  host_locale locale{};
   char expanded[128];
 
   // Date: the order of the first day, month and year conversions, and what
@@ -583,16 +583,10 @@ void country_block_from_formats(const char* date_format, const char* time_format
     }
     p = c;
   }
-  int order = 0;
-  if (year_at == 0)
-    order = 2;
-  else if (day_at >= 0 && month_at >= 0 && day_at < month_at)
-    order = 1;
-  block[0] = static_cast<uint8_t>(order);
-  block[1] = 0;
-  char date_separator = order == 2 ? '-' : '/';
-  if (after_first && usable_separator(after_first)) date_separator = *after_first;
-  block[11] = static_cast<uint8_t>(date_separator);
+  locale.order = order_of_fields(day_at, month_at, year_at);
+  locale.date_separator = after_first && usable_separator(after_first)
+                              ? *after_first
+                              : standard_date_separator(locale.order);
 
   // Time: 12-hour when an am/pm marker or a 12-hour conversion appears; the
   // separator is what follows the hours.
@@ -611,6 +605,7 @@ void country_block_from_formats(const char* date_format, const char* time_format
     }
     p = c;
   }
-  block[13] = static_cast<uint8_t>(time_separator);
-  block[17] = twelve_hour ? 0 : 1;
+  locale.time_separator = time_separator;
+  locale.clock_24_hour = !twelve_hour;
+  return locale;
 }

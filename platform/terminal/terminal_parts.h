@@ -1,7 +1,7 @@
 // The pure pieces of the terminal backend: turning what the terminal sends
 // into PC keys, PC attributes into terminal colours, screen bytes into
 // glyphs for terminals without Unicode, and the locale's date and time
-// formats into the country block. None of them touches the terminal, so
+// formats into the locale record. None of them touches the terminal, so
 // they are tested on their own.
 #pragma once
 
@@ -108,14 +108,13 @@ struct glyph_fallback {
 // mixed box lines become the single ones.
 glyph_fallback fallback_glyph(uint8_t byte);
 
-// ---- Country settings -------------------------------------------------------------
+// ---- Locale ---------------------------------------------------------------------------
 
-// Fills the 34-byte country block from the locale's date format (as
-// nl_langinfo(D_FMT) gives it, e.g. "%d.%m.%Y") and time format (T_FMT, e.g.
-// "%H:%M:%S" or "%r"): the date order word at offset 0 (0 month-day-year,
-// 1 day-month-year, 2 year-month-day), the date separator at 11, the time
-// separator at 13 (each followed by a zero byte), and the time format byte at
-// 17 with bit 0 set for the 24-hour clock (no %p, %I, %l or %r in the time
-// format). Other bytes are zero. A separator that is not a single printable
-// ASCII character becomes "/" ("-" for year-month-day) and ":".
-void country_block_from_formats(const char* date_format, const char* time_format, uint8_t* block);
+// The locale of the date format (as nl_langinfo(D_FMT) gives it, e.g.
+// "%d.%m.%Y") and the time format (T_FMT, e.g. "%H:%M:%S" or "%r"): the
+// date order follows the first of the day, month and year conversions, the
+// date separator is what follows the first of them, the time separator what
+// follows the hours; the clock has 24 hours unless %p, %I, %l or %r appear
+// in the time format. A separator that is not a single printable ASCII
+// character becomes "/" ("-" for year-month-day) and ":".
+host_locale locale_from_formats(const char* date_format, const char* time_format);

@@ -54,7 +54,7 @@ struct console_machine : machine {
   bool dirty;
   int dirty_top, dirty_left, dirty_bottom, dirty_right;
   uint8_t break_state;
-  int video_mode;  // -1 until asked
+  display_kind display;
   console_screen_mode mode;
   // The console, opened at the first contact; null where there is none.
   bool contacted;
@@ -72,10 +72,8 @@ struct console_machine : machine {
   int key_count;
   console_line_ends line_ends;
   bool stdout_binary;
-  // Mouse events wanted by the menu, and the one of the key last taken.
+  // Mouse events wanted by the menu.
   bool mouse_wanted;
-  bool last_mouse_valid;
-  mouse_report last_mouse;
   // The changed rectangle as it goes to the console.
   CHAR_INFO shown[SCREEN_ROWS * SCREEN_COLUMNS];
   // The control handler runs on a thread of its own: it and the main thread
@@ -100,7 +98,7 @@ void reset_fields(console_machine& c) {
   cell_screen_reset(&c.screen, START_SHAPE);
   c.dirty = false;
   c.break_state = 1;
-  c.video_mode = -1;
+  c.display = display_kind::colour;
   c.mode = SCREEN_OFF;
   c.contacted = false;
   c.input = c.output = nullptr;
@@ -109,10 +107,10 @@ void reset_fields(console_machine& c) {
   c.key_count = 0;
   c.line_ends = {false, false};
   c.stdout_binary = false;
-  c.mouse_wanted = c.last_mouse_valid = false;
+  c.mouse_wanted = false;
 }
 
-bool monochrome(console_machine& c) { return bios_video_mode(c) == VIDEO_MODE_MONOCHROME; }
+bool monochrome(console_machine& c) { return platform_monochrome(c); }
 
 // ---- The console and its modes ----
 
@@ -409,53 +407,34 @@ void shape_changed(machine& m) {
   apply_cursor_shape(c);
 }
 
-// A console always has colours; NO_COLOR asks for the monochrome screen.
-uint8_t video_mode(machine& m) {
-  console_machine& c = console_of(m);
-  if (c.video_mode < 0) {
-    const char* no_colour = std::getenv("NO_COLOR");
-    c.video_mode = no_colour && *no_colour ? VIDEO_MODE_MONOCHROME : VIDEO_MODE_COLOUR;
-  }
-  return static_cast<uint8_t>(c.video_mode);
-}
+// A console always has colours; the menu may not want them.
+display_kind display(machine& m) { return console_of(m).display; }
 
-uint8_t active_page(machine&) { return 0; }
+void set_colours(machine& m, bool wanted) {
+  if (!wanted) console_of(m).display = display_kind::monochrome;
+}
 
 // ---- Keyboard service ----
 
-bool key_waiting(machine& m) {
+// The console's keys give their code page character only (no code point).
+bool next_event(machine& m, input_event* event) {
   console_machine& c = console_of(m);
   start_screen(c);
   read_events(c);
-  return c.key_count > 0;
-}
-
-menu_key read_key(machine& m) {
-  console_machine& c = console_of(m);
-  if (c.key_count == 0) read_events(c);
-  if (c.key_count == 0) return MENU_KEY_NONE;
+  if (c.key_count == 0) return false;
   bios_key key = c.keys[0];
+  key.typed = 0;
   std::memmove(c.keys, c.keys + 1, sizeof(bios_key) * static_cast<size_t>(c.key_count - 1));
   --c.key_count;
   // A mouse event: its cell on the screen, where it falls on it.
-  c.last_mouse_valid = mouse_on_screen(key, c.origin_row, c.origin_column, &c.last_mouse);
-  return key_of_keystroke(key.scan, key.character);
+  *event = event_on_screen(key, c.origin_row, c.origin_column);
+  return true;
 }
-
-// The console's keys give their code page character only.
-char32_t key_typed(machine&) { return 0; }
 
 void set_mouse(machine& m, bool wanted) {
   console_machine& c = console_of(m);
   c.mouse_wanted = wanted;
   apply_input_mode(c);
-}
-
-bool key_mouse(machine& m, mouse_report* report) {
-  console_machine& c = console_of(m);
-  if (!c.last_mouse_valid) return false;
-  *report = c.last_mouse;
-  return true;
 }
 
 // ---- The console as lines ----
@@ -524,23 +503,15 @@ void put_char(machine& m, uint8_t character) {
   write_stream(c, stdout, &byte, 1);
 }
 
-void put_text(machine& m, const char* text) {
+// A message's line ends become carriage return and line feed on the way
+// out (write_stream).
+void message(machine& m, message_start start, const char* text, message_end end) {
   console_machine& c = console_of(m);
-  size_t length = 0;
-  bool only_bells = true;
-  while (text[length] && text[length] != '$') {
-    if (text[length] != 7) only_bells = false;
-    ++length;
-  }
+  char bytes[MESSAGE_SIZE];
+  size_t length = message_bytes(start, text, end, "\r\n", bytes);
   if (length == 0) return;
-  if (c.mode == SCREEN_ON) {
-    if (only_bells) {
-      for (size_t i = 0; i < length; ++i) sound_bell(c);
-      return;
-    }
-    end_screen(c);
-  }
-  write_stream(c, stdout, text, length);
+  if (c.mode == SCREEN_ON) end_screen(c);
+  write_stream(c, stdout, bytes, length);
 }
 
 void flush_keyboard(machine& m) {
@@ -593,11 +564,11 @@ bool locale_picture(LCTYPE item, std::string* out) {
   return true;
 }
 
-bool country_info(machine&, uint8_t* block) {
+bool locale(machine&, host_locale* locale) {
   std::string date, time;
   if (!locale_picture(LOCALE_SSHORTDATE, &date) || !locale_picture(LOCALE_STIMEFORMAT, &time))
     return false;
-  country_block_from_pictures(date.c_str(), time.c_str(), block);
+  *locale = locale_from_pictures(date.c_str(), time.c_str());
   return true;
 }
 
@@ -618,29 +589,26 @@ const machine_operations CONSOLE_OPERATIONS = {
     .drawn = nullptr,
     .cursor_moved = nullptr,
     .shape_changed = shape_changed,
-    .video_mode = video_mode,
-    .active_page = active_page,
-    .key_waiting = key_waiting,
-    .read_key = read_key,
-    .key_typed = key_typed,
+    .display = display,
+    .set_colours = set_colours,
+    .next_event = next_event,
     .present = present,
     .wait = wait,
     .show = show,
     .pause = pause,
     .put_char = put_char,
-    .put_text = put_text,
+    .message = message,
     .flush_keyboard = flush_keyboard,
     .get_date = get_date,
     .get_time = get_time,
     .get_break = get_break,
     .set_break = set_break,
-    .country_info = country_info,
+    .locale = locale,
     .alloc = alloc,
     .free = free_block,
     .getenv = get_env,
     .exit = exit_program,
     .set_mouse = set_mouse,
-    .key_mouse = key_mouse,
     .screen_possible = screen_possible,
     .read_line = read_line,
     .picture_only = nullptr,

@@ -269,8 +269,8 @@ const char* skip_quoted(const char* p) {
 
 }  // namespace
 
-void country_block_from_pictures(const char* short_date, const char* time_format, uint8_t* block) {
-  std::memset(block, 0, COUNTRY_INFO_SIZE);
+host_locale locale_from_pictures(const char* short_date, const char* time_format) {
+  host_locale locale{};
 
   const char* date = short_date ? short_date : "";
   int day_at = -1, month_at = -1, year_at = -1, seen = 0;
@@ -302,15 +302,10 @@ void country_block_from_pictures(const char* short_date, const char* time_format
     }
     p = run_end;
   }
-  int order = 0;
-  if (year_at == 0)
-    order = 2;
-  else if (day_at >= 0 && month_at >= 0 && day_at < month_at)
-    order = 1;
-  block[0] = static_cast<uint8_t>(order);
-  char date_separator = order == 2 ? '-' : '/';
-  if (after_first && usable_separator(after_first, "dMyg")) date_separator = *after_first;
-  block[11] = static_cast<uint8_t>(date_separator);
+  locale.order = order_of_fields(day_at, month_at, year_at);
+  locale.date_separator = after_first && usable_separator(after_first, "dMyg")
+                              ? *after_first
+                              : standard_date_separator(locale.order);
 
   const char* time = time_format ? time_format : "";
   bool twelve_hour = false;
@@ -333,8 +328,9 @@ void country_block_from_pictures(const char* short_date, const char* time_format
     }
     ++p;
   }
-  block[13] = static_cast<uint8_t>(time_separator);
-  block[17] = twelve_hour ? 0 : 1;
+  locale.time_separator = time_separator;
+  locale.clock_24_hour = !twelve_hour;
+  return locale;
 }
 
 void translate_line_ends(console_line_ends* state, const char* text, size_t length,

@@ -1,6 +1,6 @@
 // The pure pieces of the Windows console backend: console key events into
 // PC keys, PC attributes and cursor shapes into what the console shows, the
-// user's locale pictures into the country block, and the line ends of
+// user's locale pictures into the locale record, and the line ends of
 // console messages. None of them touches a console, so they are built and
 // tested on any host.
 #pragma once
@@ -114,21 +114,18 @@ struct console_cursor {
 // the end (a cursor that wraps) fills both parts.
 console_cursor console_cursor_of_shape(uint16_t shape, bool monochrome);
 
-// ---- Country settings -------------------------------------------------------------
+// ---- Locale -------------------------------------------------------------
 
-// Fills the 34-byte country block from the user's locale pictures: the
-// short date picture (LOCALE_SSHORTDATE, e.g. "M/d/yyyy" or "dd.MM.yyyy")
-// and the time picture (LOCALE_STIMEFORMAT, e.g. "h:mm:ss tt" or
-// "HH:mm:ss"), with any character outside ASCII given as a byte below 32.
-// The date order word at offset 0 (0 month-day-year, 1 day-month-year,
-// 2 year-month-day) follows the first of the day, month and year fields; the
-// date separator at 11 is what follows the first field, the time separator
-// at 13 what follows the hours (each followed by a zero byte); bit 0 of the
-// time format byte at 17 is set for the 24-hour clock (no "h" hours and no
-// "t" marker). Quoted text counts for nothing. A separator that is not a
-// single printable ASCII character becomes "/" ("-" for year-month-day)
-// and ":". Other bytes are zero.
-void country_block_from_pictures(const char* short_date, const char* time_format, uint8_t* block);
+// The locale of the user's pictures: the short date picture
+// (LOCALE_SSHORTDATE, e.g. "M/d/yyyy" or "dd.MM.yyyy") and the time picture
+// (LOCALE_STIMEFORMAT, e.g. "h:mm:ss tt" or "HH:mm:ss"), with any character
+// outside ASCII given as a byte below 32. The date order follows the first
+// of the day, month and year fields; the date separator is what follows the
+// first field, the time separator what follows the hours; the clock has 24
+// hours unless "h" hours or a "t" marker appear. Quoted text counts for
+// nothing. A separator that is not a single printable ASCII character
+// becomes "/" ("-" for year-month-day) and ":".
+host_locale locale_from_pictures(const char* short_date, const char* time_format);
 
 // ---- Console messages ---------------------------------------------------------
 

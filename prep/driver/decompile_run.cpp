@@ -1,11 +1,11 @@
 // dreskal --decompile: the command line of the decompiler, its files and its
-// messages. The work itself is prep/build/decompile.h.
+// messages. The work itself is prep/layout/decompile.h.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "prep/build/decompile.h"
+#include "prep/layout/decompile.h"
 #include "prep/core/run_state.h"
 #include "prep/driver/driver.h"
 

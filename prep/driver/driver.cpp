@@ -58,7 +58,7 @@ void run_body(compile_run& record, int count, char** words) {
   progress_text(run, BANNER);
   parse_command_line(run, count, words);
   read_header(record.lex, record.header);
-  record.tree.menu_root = parse_menu_block(record.lex, record.tree, 0);
+  record.tree.menu_root = parse_menu_block(record.lex, record.tree, menu_block::main);
   build_data_file(record.build, record.header, record.tree.menu_root);
 }
 

@@ -12,7 +12,7 @@
 // destructors.
 #pragma once
 
-#include "prep/build/pass2.h"
+#include "prep/layout/pass2.h"
 #include "prep/core/run_state.h"
 #include "prep/header/header.h"
 #include "prep/parse/lexer.h"

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "common/ascii.h"
+#include "common/ascii_form.h"
+#include "common/utf8.h"
 #include "common/visible_text.h"
 #include "prep/core/diagnostics.h"
-#include "prep/parse/ascii_form.h"
 
 namespace dreskal {
 
@@ -295,7 +296,7 @@ bool source_is_utf8(lex_state& ls, long start) {
     if (lead < 0x80) continue;
     outside_ascii = true;
     unsigned char sequence[4] = {static_cast<unsigned char>(lead)};
-    int length = utf8_length(sequence[0]);
+    int length = utf8::sequence_length(sequence[0]);
     bool valid = length > 1;
     for (int i = 1; valid && i < length; ++i) {
       int next = source_byte(ls);
@@ -303,7 +304,7 @@ bool source_is_utf8(lex_state& ls, long start) {
       sequence[i] = static_cast<unsigned char>(next);
     }
     uint32_t code_point;
-    if (!valid || !decode_utf8(sequence, length, code_point)) {
+    if (!valid || !utf8::decode(sequence, length, code_point)) {
       outside_ascii = false;
       break;
     }
@@ -342,7 +343,7 @@ void note_character(lex_state& ls, const char* character, const char* form) {
 // stopped inside one: that byte is then read as in any other source.
 bool take_character(lex_state& ls, int lead) {
   unsigned char sequence[4] = {static_cast<unsigned char>(lead)};
-  int length = utf8_length(sequence[0]);
+  int length = utf8::sequence_length(sequence[0]);
   if (length < 2) return false;
   for (int i = 1; i < length; ++i) {
     int next = source_byte(ls);
@@ -353,11 +354,11 @@ bool take_character(lex_state& ls, int lead) {
     sequence[i] = static_cast<unsigned char>(next);
   }
   uint32_t code_point;
-  if (!decode_utf8(sequence, length, code_point)) return false;
+  if (!utf8::decode(sequence, length, code_point)) return false;
   char character[5] = {};
   for (int i = 0; i < length; ++i) character[i] = static_cast<char>(sequence[i]);
 
-  const char* form = UNKNOWN_FORM;
+  const char* form = ascii::UNKNOWN_FORM;
   if (ls.text_kind == TEXT_COMMAND) {
     // A command is never changed behind the user's back.
     run_state& run = *ls.run;
@@ -368,7 +369,7 @@ bool take_character(lex_state& ls, int lead) {
     stop_unchanged(run);
   }
   if (ls.text_kind != TEXT_NONE) {
-    form = ascii_form(code_point);
+    form = ascii::ascii_form(code_point);
     note_character(ls, character, form);
   }
   ls.form_length = static_cast<int>(std::strlen(form));

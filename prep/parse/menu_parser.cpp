@@ -89,7 +89,7 @@ menu_node* read_entry(lex_state& ls, menu_tree& tree, menu_node*& first, menu_no
   if (next_token(ls) == TOKEN_OPEN) {
     if (ls.menu_depth + 1 < 4) ls.open_places[ls.menu_depth + 1] = run.token_place;
     next_token(ls);
-    node->submenu_first = parse_menu_block(ls, tree, 1);
+    node->submenu_first = parse_menu_block(ls, tree, menu_block::submenu);
   } else if (ls.token_kind == TOKEN_SUBMIT) {
     node->submit_pos = convert_submit_text(ls);
   } else {
@@ -210,7 +210,8 @@ void reset_menu_tree(menu_tree& tree) {
 
 int menu_node_count(const menu_tree& tree) { return tree.nodes_total; }
 
-menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, int16_t is_submenu) {
+menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, menu_block block) {
+  const bool is_submenu = block == menu_block::submenu;
   run_state& run = *ls.run;
   ++ls.menu_depth;
   if (ls.menu_depth > 2) {

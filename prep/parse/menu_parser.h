@@ -13,12 +13,15 @@
 
 namespace dreskal {
 
+// Which menu a block is: the main menu, or a submenu (from the token after
+// its "{").
+enum class menu_block : uint8_t { main, submenu };
+
 // Parses one menu block, starting with the current token of the lexer, into
-// `tree`. is_submenu: 0 for the main menu, 1 for a submenu (the token after
-// its "{"). Returns the first node of the menu, or null for a menu without
+// `tree`. Returns the first node of the menu, or null for a menu without
 // entries. After a submenu whose "}" was found, that "}" is still the current
 // token.
-menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, int16_t is_submenu);
+menu_node* parse_menu_block(lex_state& ls, menu_tree& tree, menu_block block);
 
 // Converts the submit block in `text_buffer` (the "$" parameter forms become
 // PROMPT_MARK / ANSWER_MARK codes), writes it to the scratch file and returns

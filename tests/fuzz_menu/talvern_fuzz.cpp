@@ -4,7 +4,7 @@
 //
 // Input layout (missing bytes count as zero):
 //   0      switches: bit 0 -x, 1 -s, 2 -b, 3 -2, 4 -1 (after -2), 5 monochrome
-//          display (video mode 7), 6 country information fails, 7 switches
+//          display, 6 the locale fails, 7 switches
 //          in capitals
 //   1      start number word: bits 0-3 the number 0 (no word) to 13, 14 for
 //          "65536", 15 for "1x"; bit 4 the word after the switches instead of
@@ -774,7 +774,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   talvern::init_program(&the_run, &run_machine);
   if (mem_live_allocations(run_machine) != 0) fail("allocations alive before the run");
   if (setup.monochrome_mode) {
-    mem_set_video_mode(run_machine, VIDEO_MODE_MONOCHROME);
+    mem_set_display(run_machine, display_kind::monochrome);
     bios_set_cursor_shape(run_machine, 0x0B0C);
   }
   setup.shape_found = mem_cursor_shape(run_machine);
@@ -782,17 +782,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   mem_set_time(run_machine, hour, minute, second);
   setup.now_ms = ((hour * 60L + minute) * 60 + second) * 1000;
   mem_set_date(run_machine, 1980 + prefix[7], 1 + prefix[6] % 12, 1 + prefix[5] % 31);
-  uint8_t country[COUNTRY_INFO_SIZE] = {};
+  host_locale country{};
   int format = country_byte & 0x03;
-  put_le16(country, static_cast<uint16_t>(format == 3 ? 7 : format));
-  country[11] = (country_byte & 0x10) ? '-' : '/';
-  country[13] = (country_byte & 0x08) ? '.' : ':';
-  country[17] = (country_byte & 0x04) ? 1 : 0;
+  country.order = format == 3 ? date_field_order::unnamed : static_cast<date_field_order>(format);
+  country.date_separator = (country_byte & 0x10) ? '-' : '/';
+  country.time_separator = (country_byte & 0x08) ? '.' : ':';
+  country.clock_24_hour = (country_byte & 0x04) != 0;
   bool country_fails = (switches & 0x40) != 0;
   if (country_fails)
-    mem_fail_country(run_machine);
+    mem_fail_locale(run_machine);
   else
-    mem_set_country(run_machine, country);
+    mem_set_locale(run_machine, country);
   frame_up = false;
   recount_cells();
   size_t after_texts = 0;

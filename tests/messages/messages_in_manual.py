@@ -28,8 +28,8 @@ NOT_MESSAGES = [
     ("launcher/cycle.cpp", r"^pause\(\) \{"),
     # The source a decompiled data file gives: comment lines and keyword
     # lines of a menu source, not messages.
-    ("prep/build/decompile.cpp", r"^-- "),
-    ("prep/build/decompile.cpp", r"^[A-Z_]+ = "),
+    ("prep/layout/decompile.cpp", r"^-- "),
+    ("prep/layout/decompile.cpp", r"^[A-Z_]+ = "),
     # The SVG picture's markup.
     ("platform/picture.cpp", r'="|<'),
     # The lines of the batch files the menu writes.

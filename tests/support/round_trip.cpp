@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "prep/build/decompile.h"
+#include "prep/layout/decompile.h"
 #include "prep/driver/driver.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// prep/build: a menu source from a menu data file (dreskal --decompile). The
+// prep/layout: a menu source from a menu data file (dreskal --decompile). The
 // data file is read through the codec (common/data_codec.h); the source is
 // written in the keyword form: the header with its colours, then every
 // entry with its title, user number, description as one text, and its

@@ -7,7 +7,7 @@
 // beside the file it replaces, and renamed over that name only when it is
 // complete and sound, so a failed build never destroys the previous data
 // file.
-#include "prep/build/pass2.h"
+#include "prep/layout/pass2.h"
 
 #include <cstdio>
 #include <cstdlib>

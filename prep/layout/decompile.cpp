@@ -9,7 +9,7 @@
 // stored bytes. Last, the file is written again in the order in which pass 2
 // writes it, and compared byte for byte; a difference is a layout that the
 // compiler does not write.
-#include "prep/build/decompile.h"
+#include "prep/layout/decompile.h"
 
 #include <cstdarg>
 #include <cstdio>

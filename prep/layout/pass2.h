@@ -1,4 +1,4 @@
-// prep/build: pass 2, which writes the menu data file from the menu tree
+// prep/layout: pass 2, which writes the menu data file from the menu tree
 // (prep/parse), the header values (prep/header) and the scratch file. This
 // layer includes only the layers below it; only the driver includes it
 // (tests/layers.txt holds the order).
