@@ -40,9 +40,10 @@ struct rng {
   int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
 };
 
-// The oracle's variable (short, as the answer of the reference run): a sound writing of every slot, by hand, for the
-// place that the slot's form puts it in ("$OA" outside quotes,
-// ${OA} in double quotes and in a here-document's text).
+// The oracle's variable (a short name, so that its lines fit as those of
+// the reference run do): every slot written soundly by hand for the place
+// that its form puts it in ("$OA" outside quotes, ${OA} in double quotes
+// and in a here-document's text).
 const char ORACLE_VARIABLE[] = "OA";
 
 // A piece of a command text, @ standing for an answer slot, and the same
