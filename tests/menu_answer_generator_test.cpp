@@ -53,17 +53,18 @@ struct piece {
   std::string text;
   std::string oracle;
   bool sound = true;
-  // The text around the slot splits the output of a command that got the
-  // answer as typed (an unquoted substitution): the reference run with a
-  // harmless answer cannot show what the hostile one becomes.
-  bool splits = false;
+  // The reference run with a harmless answer cannot show what the hostile
+  // one becomes: the text around the slot splits the output of a command
+  // that got the answer as typed (an unquoted substitution), or the typed
+  // text would lengthen the name of a variable before it ("$x@").
+  bool unlike_reference = false;
 };
 
 piece& operator+=(piece& a, const piece& b) {
   a.text += b.text;
   a.oracle += b.oracle;
   a.sound = a.sound && b.sound;
-  a.splits = a.splits || b.splits;
+  a.unlike_reference = a.unlike_reference || b.unlike_reference;
   return a;
 }
 
@@ -80,7 +81,7 @@ piece argument(rng& r) {
       {"a\\ b@", "a\\ b\"$OA\""},
       {"\\'@", "\\'\"$OA\""},
       {"\"$HOME\"@", "\"$HOME\"\"$OA\""},
-      {"\"$x@\"", "\"$x${OA}\""},
+      {"\"$x@\"", "\"$x${OA}\"", true, true},
       {"${x:-@}", "${x:-\"$OA\"}"},
       {"$(echo @)", "$(echo \"$OA\")", true, true},
       {"`echo @`", "`echo \"$OA\"`", true, true},
@@ -344,10 +345,10 @@ TEST_F(AnswerGeneratorTest, NoHostileAnswerRunsAnythingAndTheCommandGetsItsText)
         const shell_case& shell = *shells[i];
         counts& c = per_shell[i];
         ++c.written;
-        // As the reference run shows it, the harmless answer replaced; and
-        // as the oracle gives it where the text itself splits the output.
+        // As the reference run shows it, the harmless answer replaced; or as
+        // the oracle gives it where the reference cannot show it.
         std::string want = replace_all(references[i], HARMLESS, hostile);
-        if (generated.sound && generated.splits) want = run_oracle(shell, oracle, hostile);
+        if (generated.sound && generated.unlike_reference) want = run_oracle(shell, oracle, hostile);
         std::string got = run_with(shell, commands);
         if (fs::exists("run/PWNED")) {
           ++c.injected;
