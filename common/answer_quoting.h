@@ -38,11 +38,15 @@ enum class answer_context : uint8_t {
   outside_quotes,  // also in a comment, where nothing is run
   single_quoted,   // inside '...'
   double_quoted,   // inside "..."
-  unsafe,          // after a backslash or a bare $, inside $(...), `...`,
-                   // ${...}, a here-document or a place where the shell
-                   // evaluates a value as code again, or after text the
-                   // scanner cannot follow
+  unsafe,          // after a backslash or a bare $, in a quoted
+                   // here-document, a parameter's name or pattern, a place
+                   // where the shell evaluates a value as code again, or
+                   // after text the scanner cannot follow
 };
+// Inside $(...) and `...` the place is the quoting state inside them (a
+// script of its own); in the word of ${x:-word} and the like, the state
+// around the ${; in the lines of a here-document whose end word is not
+// quoted, double_quoted (they are expanded as text in double quotes is).
 
 // The deepest nesting of quotes and substitutions followed; deeper text
 // makes the scanner lose its way (every later place is unsafe).
