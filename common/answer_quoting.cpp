@@ -27,6 +27,14 @@ enum : uint8_t {
   CASE_BODY,     // the commands of a pattern, up to ;; or esac
 };
 
+// The parts of a parameter expansion ${...}, the count of its frame.
+enum : uint8_t {
+  PARAMETER_START,  // nothing read yet after ${
+  PARAMETER_NAME,   // the parameter's name
+  PARAMETER_WORD,   // the word after - = + ? (or :- := :+ :?): expanded as a value
+  PARAMETER_OTHER,  // anything else: a length, a pattern, an offset, a subscript
+};
+
 // The states of a here-document.
 enum : uint8_t {
   NO_HERE_DOCUMENT,
@@ -60,7 +68,7 @@ void push(quoting_scanner* s, uint8_t frame, uint8_t count = 0) {
   s->indexes[s->depth] = s->word_index;
   ++s->depth;
   // A substitution's text is a script of its own.
-  if (frame == COMMAND_SUB) {
+  if (frame == COMMAND_SUB || frame == BACKQUOTES) {
     s->word_index = 0;
     s->in_word = false;
   }
@@ -78,10 +86,27 @@ bool inside_double_quotes(const quoting_scanner& s) {
   return false;
 }
 
-// The frames whose text is a script of its own: the top, $(...) and the
-// commands of a case.
+bool inside_backquotes(const quoting_scanner& s) {
+  for (int i = 0; i < s.depth; ++i)
+    if (s.frames[i] == BACKQUOTES) return true;
+  return false;
+}
+
+// The frames whose text is a script of its own: the top, $(...), `...`
+// and the commands of a case.
 bool is_script_frame(uint8_t frame) {
-  return frame == 0 || frame == COMMAND_SUB || frame == CASE_COMMAND;
+  return frame == 0 || frame == COMMAND_SUB || frame == BACKQUOTES || frame == CASE_COMMAND;
+}
+
+// A backquote inside quotes or ${...}: it opens backquotes. The shell
+// ends backquotes at the first backquote that no backslash quotes,
+// wherever it stands in their text: one that would end them anywhere but
+// at their own level is text whose reading the shells do not agree on.
+void scan_backquote(quoting_scanner* s) {
+  if (inside_backquotes(*s))
+    s->lost = true;
+  else
+    push(s, BACKQUOTES);
 }
 
 bool word_is(const quoting_scanner& s, const char* text) {
@@ -100,6 +125,14 @@ void start_word(quoting_scanner* s) {
   s->word_length = 0;
   s->word_quoted = false;
   s->word_expanded = false;
+}
+
+// Closes a substitution: what it gave is part of the word it stands in.
+void close_substitution(quoting_scanner* s) {
+  pop(s);
+  s->word_index = s->indexes[s->depth];
+  start_word(s);
+  s->word_expanded = true;
 }
 
 // The commands that run a text given to them as code: a shell's text, a
@@ -254,6 +287,9 @@ void scan_here_line(quoting_scanner* s, uint8_t b) {
     if (s->here_line_length == s->here_word_length &&
         std::memcmp(s->here_line, s->here_word, s->here_word_length) == 0) {
       s->here_document = NO_HERE_DOCUMENT;
+      s->here_expanded = false;
+      s->dollar = false;
+      s->name = false;
       s->in_word = false;
       s->word_index = 0;
     }
@@ -265,6 +301,25 @@ void scan_here_line(quoting_scanner* s, uint8_t b) {
     s->here_line[s->here_line_length++] = static_cast<char>(b);
   else
     s->here_line_length = SCAN_WORD + 1;
+}
+
+// The expansions of the lines of a here-document whose end word is not
+// quoted: $name ends at a byte that is not a name's; a $(...), ${...},
+// $[...] or `...` makes the rest of the here-document a place the scanner
+// does not follow.
+void scan_here_expansion(quoting_scanner* s, uint8_t b) {
+  bool was_dollar = s->dollar;
+  s->dollar = false;
+  if (s->name && !is_name_byte(b)) s->name = false;
+  if (was_dollar) {
+    if (b == '(' || b == '{' || b == '[')
+      s->here_expanded = true;
+    else if (is_name_start(b))
+      s->name = true;
+    return;  // a special parameter, or a $ that stood for itself
+  }
+  if (b == '$') s->dollar = true;
+  if (b == '`') s->here_expanded = true;
 }
 
 // A separator byte of a script frame.
@@ -306,10 +361,7 @@ void scan_separator(quoting_scanner* s, uint8_t b, uint8_t frame) {
       }
       if (frame == COMMAND_SUB) {
         if (*count == 0) {
-          pop(s);
-          s->word_index = s->indexes[s->depth];
-          start_word(s);
-          s->word_expanded = true;
+          close_substitution(s);
           return;
         }
         --*count;
@@ -321,6 +373,12 @@ void scan_separator(quoting_scanner* s, uint8_t b, uint8_t frame) {
       } else if (s->last == '<') {
         if (s->here_document != NO_HERE_DOCUMENT) {
           s->lost = true;  // a second here-document on the line
+          return;
+        }
+        // Backquotes are ended before their text is read: a
+        // here-document inside them is read otherwise by each shell.
+        if (inside_backquotes(*s)) {
+          s->lost = true;
           return;
         }
         s->here_document = HERE_WORD;
@@ -337,6 +395,18 @@ void scan_separator(quoting_scanner* s, uint8_t b, uint8_t frame) {
 // A byte in the text of a script: at its top, inside $(...) or a case.
 void scan_script_byte(quoting_scanner* s, uint8_t b, uint8_t frame) {
   bool was_in_word = s->in_word;
+  if (b == '`') {
+    if (frame == BACKQUOTES) {
+      if (was_in_word) end_word(s);
+      close_substitution(s);
+    } else if (inside_backquotes(*s)) {
+      s->lost = true;
+    } else {
+      if (!was_in_word) start_word(s);
+      push(s, BACKQUOTES);
+    }
+    return;
+  }
   if (is_separator(b)) {
     if (was_in_word) end_word(s);
     s->in_word = false;
@@ -352,11 +422,11 @@ void scan_script_byte(quoting_scanner* s, uint8_t b, uint8_t frame) {
     }
     start_word(s);
   }
+
   s->in_word = true;
   switch (b) {
     case '\'': push(s, SINGLE_QUOTES); s->word_quoted = true; return;
     case '"': push(s, DOUBLE_QUOTES); s->word_quoted = true; return;
-    case '`': push(s, BACKQUOTES); s->word_expanded = true; return;
     case '$': s->dollar = true; s->word_expanded = true; return;
     case '[':
       // An array's subscript in an assignment is arithmetic.
@@ -427,6 +497,19 @@ void scan_quoted_byte(quoting_scanner* s, uint8_t b) {
 }
 
 void scan_sh_byte(quoting_scanner* s, uint8_t b) {
+  if (s->backquote_backslash) {
+    // In backquotes the shell takes away a backslash before $ ` \ (and
+    // before " in double quotes, in some shells) before it reads their
+    // text, and joins lines at a backslash and a line break: their text is
+    // then not the one read here.
+    s->backquote_backslash = false;
+    if (b == '$' || b == '`' || b == '\\' || b == '"' || b == '\n') {
+      s->lost = true;
+      return;
+    }
+  } else if (b == '\\' && inside_backquotes(*s)) {
+    s->backquote_backslash = true;
+  }
   if (s->backslash) {
     // A backslash and a line break are taken away before anything reads
     // them; before any other byte the backslash quotes it.
@@ -435,6 +518,7 @@ void scan_sh_byte(quoting_scanner* s, uint8_t b) {
     return;
   }
   if (s->comment) {
+    if (b == '`' && inside_backquotes(*s)) s->lost = true;
     if (b != '\n') return;
     s->comment = false;
   }
@@ -443,6 +527,7 @@ void scan_sh_byte(quoting_scanner* s, uint8_t b) {
     return;
   }
   if (s->here_document == HERE_LINES) {
+    if (!s->here_quoted) scan_here_expansion(s, b);
     scan_here_line(s, b);
     s->before_last = s->last;
     s->last = b;
@@ -469,6 +554,7 @@ void scan_sh_byte(quoting_scanner* s, uint8_t b) {
   }
   switch (frame) {
     case SINGLE_QUOTES:
+      if (b == '`' && inside_backquotes(*s)) s->lost = true;
       if (b == '\'')
         pop(s);
       else
@@ -476,7 +562,7 @@ void scan_sh_byte(quoting_scanner* s, uint8_t b) {
       break;
     case DOLLAR_QUOTES:
       // Shells that do not know $'...' end it at the next quote.
-      if (b == '\\')
+      if (b == '\\' || (b == '`' && inside_backquotes(*s)))
         s->lost = true;
       else if (b == '\'')
         pop(s);
@@ -487,19 +573,36 @@ void scan_sh_byte(quoting_scanner* s, uint8_t b) {
       else if (b == '$')
         s->dollar = true, s->word_expanded = true;
       else if (b == '`')
-        push(s, BACKQUOTES);
+        scan_backquote(s);
       else
         add_to_word(s, b);
       break;
-    case BACKQUOTES:
-      // A backquote ends them wherever it stands but after a backslash.
-      if (b == '`') pop(s);
-      break;
-    case PARAMETER:
+    case PARAMETER: {
+      uint8_t& part = s->counts[s->depth - 1];
+      bool operator_byte = b == '-' || b == '=' || b == '+' || b == '?';
       if (s->parameter_colon) {
         // ${name:offset} is arithmetic; ${name:-word} and the like are not.
         s->parameter_colon = false;
-        if (b != '-' && b != '=' && b != '+' && b != '?') s->reevaluates = true;
+        if (operator_byte) {
+          part = PARAMETER_WORD;
+          break;
+        }
+        s->reevaluates = true;
+        part = PARAMETER_OTHER;
+      } else if (part == PARAMETER_START) {
+        // ${#...} is a length; a name or a parameter of one character.
+        if (b != '#' && (is_name_byte(b) || is_special_parameter(b))) {
+          part = PARAMETER_NAME;
+          break;
+        }
+        part = PARAMETER_OTHER;
+      } else if (part == PARAMETER_NAME) {
+        if (is_name_byte(b)) break;
+        if (operator_byte) {
+          part = PARAMETER_WORD;
+          break;
+        }
+        if (b != ':' && b != '}') part = PARAMETER_OTHER;  // a pattern, a subscript
       }
       switch (b) {
         case '\'':
@@ -510,14 +613,17 @@ void scan_sh_byte(quoting_scanner* s, uint8_t b) {
             push(s, SINGLE_QUOTES);
           break;
         case '"': push(s, DOUBLE_QUOTES); break;
-        case '`': push(s, BACKQUOTES); break;
+        case '`': scan_backquote(s); break;
         case '$': s->dollar = true; break;
         case '}': pop(s); break;
         case '[': s->reevaluates = true; break;
-        case ':': s->parameter_colon = true; break;
+        case ':':
+          if (part == PARAMETER_NAME) s->parameter_colon = true;
+          break;
         default: break;
       }
       break;
+    }
     case ARITHMETIC:
     case ARITHMETIC_BRACKET:
       // A name or an expansion in arithmetic is evaluated as arithmetic
@@ -644,8 +750,11 @@ void scan_answer(quoting_scanner* scanner, const char* written) {
     cmd_scan_answer(&scanner->cmd);
     return;
   }
+  scanner->name = false;  // the expansion ends a $name before it
+  // In a here-document, a line with an answer is not its end line.
+  if (scanner->here_document == HERE_LINES) scanner->here_line_length = SCAN_WORD + 1;
   // In a word, quoted, whatever it holds.
-  if (is_script_frame(top_frame(*scanner))) {
+  else if (is_script_frame(top_frame(*scanner))) {
     if (!scanner->in_word) start_word(scanner);
     scanner->in_word = true;
     scanner->word_quoted = true;
@@ -663,22 +772,48 @@ bool text_reevaluates(const quoting_scanner& scanner) {
 answer_context context_of(const quoting_scanner& s) {
   if (s.lost) return answer_context::unsafe;
   switch (s.dialect) {
-    case shell_dialect::posix_sh:
+    case shell_dialect::posix_sh: {
+      // The answer is written as an expansion of its variable, which the
+      // shell never reads as code wherever it expands parameters: what
+      // counts is the quoting state of the innermost script around it.
       if (s.comment) return answer_context::outside_quotes;
-      if (s.backslash || s.dollar || s.name || s.reevaluates || s.arithmetic_word ||
-          s.here_document == HERE_WORD || s.here_document == HERE_LINES)
+      if (s.backslash || s.backquote_backslash || s.dollar || s.reevaluates ||
+          s.arithmetic_word || s.here_document == HERE_WORD)
         return answer_context::unsafe;
-      for (int i = 0; i < s.depth; ++i) {
-        uint8_t frame = s.frames[i];
-        if (frame == CASE_COMMAND && s.counts[i] == CASE_BODY) continue;
-        if (frame != SINGLE_QUOTES && frame != DOUBLE_QUOTES) return answer_context::unsafe;
+      bool resolved = false;
+      answer_context context = answer_context::outside_quotes;
+      // A here-document's lines are expanded as text in double quotes are
+      // (a " stands for itself there); with a quoted end word not at all.
+      if (s.here_document == HERE_LINES) {
+        if (s.here_quoted || s.here_expanded) return answer_context::unsafe;
+        context = answer_context::double_quoted;
+        resolved = true;
       }
-      // Quotes inside quotes only come with a substitution between them.
-      for (int i = 0; i < s.depth; ++i) {
-        if (s.frames[i] == SINGLE_QUOTES) return answer_context::single_quoted;
-        if (s.frames[i] == DOUBLE_QUOTES) return answer_context::double_quoted;
+      for (int i = s.depth - 1; i >= 0; --i) {
+        answer_context here = answer_context::unsafe;
+        switch (s.frames[i]) {
+          case SINGLE_QUOTES: here = answer_context::single_quoted; break;
+          case DOUBLE_QUOTES: here = answer_context::double_quoted; break;
+          case COMMAND_SUB:
+          case BACKQUOTES: here = answer_context::outside_quotes; break;  // a script of its own
+          case CASE_COMMAND:
+            if (s.counts[i] != CASE_BODY) return answer_context::unsafe;
+            // Some shells end a $(...) at the ) of a pattern in it.
+            for (int j = 0; j < i; ++j)
+              if (s.frames[j] == COMMAND_SUB) return answer_context::unsafe;
+            continue;
+          case PARAMETER:
+            // The word of ${x:-word} and the like is expanded as the
+            // text around the ${ is.
+            if (s.counts[i] != PARAMETER_WORD) return answer_context::unsafe;
+            continue;
+          default: return answer_context::unsafe;  // arithmetic, $'...'
+        }
+        if (!resolved) context = here;
+        resolved = true;
       }
-      return answer_context::outside_quotes;
+      return context;
+    }
     case shell_dialect::windows_cmd:
       if (cmd_runtime_differs(s.cmd)) return answer_context::unsafe;
       return context_of_place(cmd_place_of(s.cmd));

@@ -38,11 +38,15 @@ enum class answer_context : uint8_t {
   outside_quotes,  // also in a comment, where nothing is run
   single_quoted,   // inside '...'
   double_quoted,   // inside "..."
-  unsafe,          // after a backslash or a bare $, inside $(...), `...`,
-                   // ${...}, a here-document or a place where the shell
-                   // evaluates a value as code again, or after text the
-                   // scanner cannot follow
+  unsafe,          // after a backslash or a bare $, in a quoted
+                   // here-document, a parameter's name or pattern, a place
+                   // where the shell evaluates a value as code again, or
+                   // after text the scanner cannot follow
 };
+// Inside $(...) and `...` the place is the quoting state inside them (a
+// script of its own); in the word of ${x:-word} and the like, the state
+// around the ${; in the lines of a here-document whose end word is not
+// quoted, double_quoted (they are expanded as text in double quotes is).
 
 // The deepest nesting of quotes and substitutions followed; deeper text
 // makes the scanner lose its way (every later place is unsafe).
@@ -56,10 +60,11 @@ constexpr int SCAN_WORD = 16;
 struct quoting_scanner {
   shell_dialect dialect;
   uint8_t frames[SCAN_DEPTH];  // the quotes, substitutions and case commands open, innermost last
-  uint8_t counts[SCAN_DEPTH];  // $( and arithmetic: the ( not yet closed; case: its part
+  uint8_t counts[SCAN_DEPTH];  // $( and arithmetic: the ( not yet closed; case, ${: its part
   uint8_t indexes[SCAN_DEPTH]; // the word_index (below) where each was opened
   uint8_t depth;               // frames in use; 0: at the top of the script
   bool backslash;              // a backslash was read: it quotes the next byte or joins two lines
+  bool backquote_backslash;    // a backslash was read inside backquotes
   bool dollar;                 // the last byte was a $ that may start an expansion
   bool name;                   // in double quotes after $name: a letter would lengthen it
   bool in_word;                // the last byte belongs to a word (a # there is no comment)
@@ -90,6 +95,7 @@ struct quoting_scanner {
   bool here_quoted;
   bool here_strip;
   uint8_t here_open_quote;     // the quote open in the end word, or 0
+  bool here_expanded;          // a $(, ${, $[ or ` was read in its lines
   char here_word[SCAN_WORD];
   uint8_t here_word_length;
   char here_line[SCAN_WORD];

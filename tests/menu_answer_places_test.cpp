@@ -103,6 +103,16 @@ const place_case PLACES[] = {
     {"AfterAnEscapedDollarInDoubleQuotes", "printf '%s\\n' \"\\$$1\"Q? \"\"\n", "$@\n"},
     {"AfterACompleteSubstitution", "x=$(echo 'a)b'); printf '%s\\n' \"$x $1\"Q? \"\"\n",
      "a)b @\n"},
+    // The answer is an expansion of its variable, only a value wherever
+    // the shell expands one.
+    {"AfterAVariableNameInDoubleQuotes", "printf '%s\\n' \"$HOME$1\"Q? \"\"\n",
+     "/home/of/the/test@\n"},
+    {"InACommandSubstitution", "printf '%s\\n' \"$(printf '%s' $1\"Q? \")\"\n", "@\n"},
+    {"InBackquotes", "printf '%s\\n' \"`printf '%s' $1\"Q? \"`\"\n", "@\n"},
+    {"InAParameterExpansion", "printf '%s\\n' ${x:-$1\"Q? \"}\n", "@\n"},
+    {"ReusedInASubstitutionTwoLinesOn",
+     "printf '%s\\n' $1\"Q? \"\n:\nprintf '%s\\n' \"$(printf '%s' $1)\"\n", "@\n@\n"},
+    {"InAHereDocument", "cat <<E\n$1\"Q? \"\nE\n", "@\n"},
 };
 
 const char* const HOSTILE_ANSWERS[] = {
@@ -166,12 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(unsafe_case{"AfterABackslash", "echo \\$1\"Q? \"\n", 0},
                       unsafe_case{"AfterABareDollar", "echo $$1\"Q? \"\n", 0},
                       unsafe_case{"AfterADollarInDoubleQuotes", "echo \"$$1\"Q? \"\"\n", 0},
-                      unsafe_case{"AfterAVariableNameInDoubleQuotes", "echo \"$HOME$1\"Q? \"\"\n", 0},
-                      unsafe_case{"InACommandSubstitution", "echo $(echo $1\"Q? \")\n", 0},
-                      unsafe_case{"InBackquotes", "echo `echo $1\"Q? \"`\n", 0},
-                      unsafe_case{"InAParameterExpansion", "echo ${x:-$1\"Q? \"}\n", 0},
-                      unsafe_case{"ReusedInASubstitutionTwoLinesOn", "echo $1\"Q? \"\n:\necho \"$(echo $1)\"\n", 2},
-                      unsafe_case{"AfterAHereDocument", "cat <<E\n$1\"Q? \"\nE\n", 1},
+                      unsafe_case{"InAQuotedHereDocument", "cat <<'E'\n$1\"Q? \"\nE\n", 1},
+                      unsafe_case{"InAParameterName", "echo \"${$1\"Q? \"}\"\n", 0},
+                      unsafe_case{"InAPattern", "echo \"${HOME%$1\"Q? \"}\"\n", 0},
+                      unsafe_case{"InAHereDocumentAfterASubstitution",
+                                  "cat <<E\n`echo a` $1\"Q? \"\nE\n", 1},
+                      unsafe_case{"InBackquotesAfterAnEscapedDollar", "echo `echo \\$$1\"Q? \"`\n", 0},
                       // Shells differ on this quote; the answer would be
                       // written for double quotes and stand in single ones.
                       unsafe_case{"AfterASingleQuoteInAParameterInDoubleQuotes",

@@ -58,7 +58,7 @@ const ExtraCase CASES[] = {
      NEVER_ASKED},
     {"a question after a bare dollar", "echo $$1\"Name? \"\n",
      "An answer cannot be quoted safely, line 9\n", ""},
-    {"a here-document before an answer", "cat <<E\n$1\"Name? \"\nE\n",
+    {"a quoted here-document before an answer", "cat <<'E'\n$1\"Name? \"\nE\n",
      "An answer cannot be quoted safely, line 10\n", ""},
     {"a question without text", "dir $\"\"\n", "A question without text, line 9\n",
      "A question without text, line 9\n"},
@@ -115,7 +115,7 @@ TEST_F(ExtraWarningsTest, GnuDiagnosticsImplyTheSwitch) {
   EXPECT_EQ(run({"--diagnostics=gnu"}), 0);
   EXPECT_NE(output_.find("TALVERN.TXT:9:5: warning: A question without text"), std::string::npos)
       << output_;
-  write_file("TALVERN.TXT", with_block("cat <<E\n$1\"Name? \"\nE\n"));
+  write_file("TALVERN.TXT", with_block("cat <<'E'\n$1\"Name? \"\nE\n"));
   EXPECT_EQ(run({"--diagnostics=gnu", "--extra-warnings=posix"}), 0);
   EXPECT_NE(output_.find("TALVERN.TXT:10:1: warning: An answer cannot be quoted safely"),
             std::string::npos)

@@ -26,9 +26,9 @@ namespace {
 // empty line and the key asked for; the line mode tells the reason alone.
 // A command that would not fit a batch line:
 constexpr const char TOO_LONG_REASON[] = "A command line is too long for the batch file.";
-// With safe answers, an answer that lands where the shell would take part of
-// it as its own syntax whatever is written: after a backslash or a bare $,
-// inside $(...), `...` or ${...}:
+// With safe answers, an answer that lands where no writing of it is sound:
+// after a backslash or a bare $, in a quoted here-document, in a place where
+// the shell evaluates a value as code again:
 constexpr const char UNSAFE_PLACE_REASON[] = "An answer stands where it cannot be quoted safely.";
 constexpr const char REFUSAL_KEY_TEXT[] = "Press any key.";
 
