@@ -11,6 +11,7 @@
 
 #include "menu/submit/submit.h"
 #include "support/menu_fixture.h"
+#include "support/shell_runs.h"
 
 using namespace talvern;
 
@@ -23,42 +24,11 @@ const char SUBMIT_ONE[] = "MENUSUB1.BAT";
 const std::string HEADER = "\"T\"\n\"C\"\n\"V\"\n\"M\"\n\":/mdy\"\n\"A\" \"a\"\n**\n";
 constexpr int BLOCK_LINE = 8;
 
-// The command lines of a batch file: all but "Echo off", the restart line
-// and the chain line, without their carriage returns.
-std::string commands_of(const std::string& batch) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < batch.size()) {
-    size_t end = batch.find("\r\n", start);
-    if (end == std::string::npos) end = batch.size();
-    lines.push_back(batch.substr(start, end - start));
-    start = end + 2;
-  }
-  std::string commands;
-  for (size_t i = 1; i + 2 < lines.size(); ++i) commands += lines[i] + "\n";
-  return commands;
-}
-
 // Runs the commands with /bin/sh in a new directory that holds one file
 // (so that an unquoted * would become its name); their output.
 std::string run_in_shell(const std::string& commands) {
-  write_file("commands.sh", commands);
-  fs::create_directory("run");
-  write_file("run/some_file", "");
-  FILE* pipe = popen("cd run && HOME=/home/of/the/test /bin/sh ../commands.sh 2>&1", "r");
-  if (!pipe) return "(no shell)";
-  std::string output;
-  char buffer[256];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
-
-std::string replace_all(std::string text, const std::string& mark, const std::string& with) {
-  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size()))
-    text.replace(at, mark.size(), with);
-  return text;
+  prepare_commands(commands);
+  return output_of("cd run && HOME=/home/of/the/test /bin/sh ../commands.sh 2>&1");
 }
 
 class AnswerPlacesTest : public MenuTest {
