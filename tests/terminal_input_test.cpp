@@ -56,7 +56,7 @@ const key_bytes_case KEY_BYTES_CASES[] = {
      {{SCAN_UP, 0}, {SCAN_DOWN, 0}, {SCAN_LEFT, 0}, {SCAN_RIGHT, 0}}},
     {"arrows in normal mode", "\x1b[A\x1b[B", {{SCAN_UP, 0}, {SCAN_DOWN, 0}}},
     {"a lone Escape once nothing follows", "\x1b", {{SCAN_ESCAPE, 27}}},
-    {"Escape, then a letter: Alt with the letter", "\x1bx", {{0x2D, 0}}},
+    {"Escape, then a letter: Escape and the letter", "\x1bx", {{SCAN_ESCAPE, 27}, {0x2D, 'x'}}},
     {"two Escapes", "\x1b\x1b", {{SCAN_ESCAPE, 27}, {SCAN_ESCAPE, 27}}},
     {"Enter and Backspace", "\r\x7f", {{SCAN_ENTER, 13}, {SCAN_BACKSPACE, 8}}},
     {"function keys F1 and F5", "\x1bOP\x1b[15~", {{SCAN_F1, 0}, {SCAN_F1 + 4, 0}}},
@@ -68,6 +68,111 @@ const key_bytes_case KEY_BYTES_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Xterm, KeyBytes, ::testing::ValuesIn(KEY_BYTES_CASES));
+
+// Escape typed just before another key: a slow link delivers both in one
+// read. Escape and a character that begins no sequence are two keys, Escape
+// first (the menu takes no Alt key); Escape before a whole key string is
+// Escape and that key. ESC [ and ESC O that go on to a final character are
+// the key the terminal sent, one it has no name for among them (ESC O f is
+// no key rather than Escape, O and f: terminals send such sequences, for
+// Ctrl with an arrow among others). Each read is decoded as far as it goes
+// while more may follow; the last decode is the one after the wait for
+// the rest of an Escape sequence has run out.
+struct escape_case {
+  const char* name;
+  std::vector<std::string> reads;
+  std::vector<bios_key> keys;  // scan, character, typed
+};
+void PrintTo(const escape_case& c, std::ostream* out) { *out << c.name; }
+
+class EscapeTypedFast : public ::testing::TestWithParam<escape_case> {
+ protected:
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    ASSERT_TRUE(load_terminal_description("xterm-256color"));
+  }
+};
+
+TEST_P(EscapeTypedFast, GivesEscapeThenTheKey) {
+  const escape_case& c = GetParam();
+  static key_reader reader;
+  key_reader_reset(&reader);
+  key_reader_load(&reader);
+  std::vector<bios_key> got;
+  for (const std::string& read : c.reads) {
+    key_reader_feed(&reader, reinterpret_cast<const uint8_t*>(read.data()), static_cast<int>(read.size()));
+    key_reader_decode(&reader, false);
+    for (const bios_key& key : all_keys(&reader)) got.push_back(key);
+  }
+  key_reader_decode(&reader, true);
+  for (const bios_key& key : all_keys(&reader)) got.push_back(key);
+  ASSERT_EQ(got.size(), c.keys.size()) << c.name;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].scan, c.keys[i].scan) << c.name << " key " << i;
+    EXPECT_EQ(got[i].character, c.keys[i].character) << c.name << " key " << i;
+    EXPECT_EQ(got[i].typed, c.keys[i].typed) << c.name << " key " << i;
+  }
+}
+
+const bios_key ESCAPE_KEY{SCAN_ESCAPE, 27};
+const bios_key LETTER_F{0x21, 'f'};
+
+INSTANTIATE_TEST_SUITE_P(
+    Xterm, EscapeTypedFast,
+    ::testing::Values(
+        escape_case{"ALetterInOneRead", {"\x1b" "f"}, {ESCAPE_KEY, LETTER_F}},
+        escape_case{"ACapitalLetter", {"\x1b" "F"}, {ESCAPE_KEY, {0x21, 'F'}}},
+        escape_case{"ADigit", {"\x1b" "5"}, {ESCAPE_KEY, {0x06, '5'}}},
+        escape_case{"ASpace", {"\x1b "}, {ESCAPE_KEY, {0x39, ' '}}},
+        escape_case{"Enter", {"\x1b\r"}, {ESCAPE_KEY, {SCAN_ENTER, 13}}},
+        escape_case{"Backspace", {"\x1b\x7f"}, {ESCAPE_KEY, {SCAN_BACKSPACE, 8}}},
+        escape_case{"ALetterAndMore", {"\x1b" "fo\r"},
+                    {ESCAPE_KEY, LETTER_F, {0x18, 'o'}, {SCAN_ENTER, 13}}},
+        escape_case{"AKnownCsiKeyStaysTheKey", {"\x1b[A"}, {{SCAN_UP, 0}}},
+        escape_case{"ACsiFunctionKeyStaysTheKey", {"\x1b[15~" "f"}, {{SCAN_F1 + 4, 0}, LETTER_F}},
+        escape_case{"AKnownSs3KeyStaysTheKey", {"\x1bOB"}, {{SCAN_DOWN, 0}}},
+        escape_case{"AnSs3FunctionKeyStaysTheKey", {"\x1bOP"}, {{SCAN_F1, 0}}},
+        escape_case{"AnSs3FinalOfNoKeyIsOneUnknownKey", {"\x1bO" "f"}, {{SCAN_OTHER, 0}}},
+        escape_case{"EscapeAndOThenEnter", {"\x1bO\r"}, {ESCAPE_KEY, {0x18, 'O'}, {SCAN_ENTER, 13}}},
+        escape_case{"EscapeAndOAtTheEnd", {"\x1bO"}, {ESCAPE_KEY, {0x18, 'O'}}},
+        escape_case{"EscapeAndABracketAtTheEnd", {"\x1b["}, {ESCAPE_KEY, {0x1A, '['}}},
+        escape_case{"TwoEscapes", {"\x1b\x1b"}, {ESCAPE_KEY, ESCAPE_KEY}},
+        escape_case{"TwoEscapesAndALetter", {"\x1b\x1b" "f"}, {ESCAPE_KEY, ESCAPE_KEY, LETTER_F}},
+        escape_case{"EscapeBeforeAKeyString", {"\x1b\x1bOA"}, {ESCAPE_KEY, {SCAN_UP, 0}}},
+        escape_case{"EscapeBeforeACsiKey", {"\x1b\x1b[B"}, {ESCAPE_KEY, {SCAN_DOWN, 0}}},
+        escape_case{"AUtf8Character", {"\x1b\xc3\xa9"}, {ESCAPE_KEY, {0, 0x82, 0xE9}}},
+        escape_case{"AUtf8CharacterWithoutAGlyph", {"\x1b\xe4\xb8\xad"}, {ESCAPE_KEY, {0xFF, 0, 0x4E2D}}},
+        escape_case{"TheLetterInTheNextRead", {"\x1b", "f"}, {ESCAPE_KEY, LETTER_F}},
+        escape_case{"TheRestOfAKeyInTheNextRead", {"\x1b", "OA"}, {{SCAN_UP, 0}}},
+        escape_case{"TheRestOfACsiKeyInTheNextRead", {"\x1b[", "A"}, {{SCAN_UP, 0}}},
+        escape_case{"EscapeAloneAfterTheWait", {"\x1b"}, {ESCAPE_KEY}},
+        escape_case{"AMouseReportStaysAReport", {"\x1b[<0;10;9M"}, {{SCAN_MOUSE, 0}}},
+        escape_case{"EscapeBeforeAMouseReport", {"\x1b\x1b[<0;10;9M"}, {ESCAPE_KEY, {SCAN_MOUSE, 0}}},
+        escape_case{"AMouseReportThenEscapeAndALetter", {"\x1b[<0;10;9M\x1b" "f"},
+                    {{SCAN_MOUSE, 0}, ESCAPE_KEY, LETTER_F}}),
+    [](const ::testing::TestParamInfo<escape_case>& info) { return info.param.name; });
+
+// The wait for the rest of an Escape sequence is as before: a lone Escape
+// at the end of a read is held while more may follow and taken alone once
+// the wait is over.
+TEST(KeyReader, ALoneEscapeIsHeldUntilTheWaitIsOver) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  ASSERT_TRUE(load_terminal_description("xterm-256color"));
+  static key_reader reader;
+  key_reader_reset(&reader);
+  key_reader_load(&reader);
+  key_reader_feed(&reader, reinterpret_cast<const uint8_t*>("f\x1b"), 2);
+  EXPECT_FALSE(key_reader_decode(&reader, false));
+  bios_key key{0xAA, 0xAA};
+  ASSERT_TRUE(key_reader_take(&reader, &key));
+  EXPECT_EQ(key.character, 'f');
+  EXPECT_FALSE(key_reader_take(&reader, &key)) << "the Escape is held";
+  EXPECT_TRUE(key_reader_decode(&reader, true));
+  ASSERT_TRUE(key_reader_take(&reader, &key));
+  EXPECT_EQ(key.scan, SCAN_ESCAPE);
+  EXPECT_EQ(key.character, 27);
+  EXPECT_FALSE(key_reader_take(&reader, &key));
+}
 
 TEST(KeyReader, WaitsForTheRestOfAKeyStringOrACharacter) {
   std::setlocale(LC_ALL, "C.UTF-8");

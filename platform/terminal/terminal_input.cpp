@@ -102,6 +102,17 @@ bool split_bytes(key_reader* reader, bool complete) {
   return true;
 }
 
+constexpr uint8_t ESCAPE_CHARACTER = 27;
+
+// Whether decode_key took Escape and one item after it as Alt with a key:
+// a character, a key string of the description, or the '[' or 'O' of a
+// sequence cut short (by the end of the input or by an item that cannot go
+// on in one). A sequence that reached its final character takes three
+// items or more and is the key the terminal sent.
+bool escape_and_one_more(const term_input* input, int used) {
+  return used == 2 && !input[0].function_key && input[0].value == ESCAPE_CHARACTER;
+}
+
 void push_key(key_reader* reader, bios_key key) {
   if (reader->key_count < KEY_QUEUE_SIZE) reader->keys[reader->key_count++] = key;
 }
@@ -117,6 +128,13 @@ bool key_reader_decode(key_reader* reader, bool complete) {
                           (complete && split) || reader->input_count == KEY_INPUT_SIZE, &key);
     if (used <= 0) break;
     if (used > reader->input_count) used = reader->input_count;
+    // Escape and one more item that finish no sequence are two keys typed
+    // quickly (a slow link delivers them in one read): Escape alone, and
+    // the other item decoded on its own next. The menu takes no Alt key.
+    if (escape_and_one_more(reader->input, used)) {
+      key = bios_key{SCAN_ESCAPE, ESCAPE_CHARACTER};
+      used = 1;
+    }
     // A character beyond ASCII says what was typed, glyph or none.
     const term_input& first = reader->input[0];
     if (used == 1 && !first.function_key && first.value >= 0x80 && first.value <= 0x10FFFF)

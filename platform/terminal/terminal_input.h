@@ -1,6 +1,9 @@
 // The keys as the terminal sends them: bytes read from the terminal, the
 // key strings of its description matched first (as curses key codes), then
 // characters of the locale's encoding, then the PC keys (decode_key).
+// Escape and a key after it that finish no sequence are Escape, then the key
+// (a slow link delivers keys typed quickly in one read, and the menu takes
+// no Alt key); a sequence that reaches its final character is one key.
 #pragma once
 
 #include <cstdint>
