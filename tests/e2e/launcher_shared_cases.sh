@@ -19,17 +19,7 @@ set -u
 build=$(cd "${1:?build directory}" && pwd)
 . "$(dirname "$0")/lib/users.bash"
 require_other_user
-team=4242
-while getent group "$team" >/dev/null; do team=$((team + 1)); done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-e2e-shared.XXXXXX")
-work=$(cd "$work" && pwd -P)
-trap 'rm -rf "$work"' EXIT
-chmod 0711 "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-as_nobody() { setpriv --reuid=nobody --regid="$group" --groups="$team" "$@"; }
+start_team_check shared
 
 mkdir -m 0755 "$work/bin" "$work/home" "$work/xdg"
 mkdir -m 1777 "$work/tmp" "$work/state"

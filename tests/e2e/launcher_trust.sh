@@ -25,18 +25,7 @@ build=$(cd "${1:?build directory}" && pwd)
 [ -x "$build/talvern-run" ] || { echo "FAIL: $build/talvern-run has not been built"; exit 1; }
 . "$(dirname "$0")/lib/users.bash"
 require_other_user
-# The team's group: a number that names no group here.
-team=4242
-while getent group "$team" >/dev/null; do team=$((team + 1)); done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/talvern-e2e-trust.XXXXXX")
-work=$(cd "$work" && pwd -P)
-trap 'rm -rf "$work"' EXIT
-chmod 0711 "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-as_nobody() { setpriv --reuid=nobody --regid="$group" --groups="$team" "$@"; }
+start_team_check trust
 
 mkdir -m 0755 "$work/bin"
 mkdir -m 1777 "$work/tmp" "$work/state"
