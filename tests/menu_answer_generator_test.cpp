@@ -175,37 +175,8 @@ piece block(rng& r) {
   return out;
 }
 
-struct shell_case {
-  const char* name;
-  const char* command;
-  const char* program;
-  const char* locale;
-};
-
-const shell_case SHELLS[] = {
-    {"dash", "dash", "dash", nullptr},
-    {"bash --posix", "bash --posix", "bash", nullptr},
-    {"busybox sh", "busybox sh", "busybox", nullptr},
-    {"mksh", "mksh", "mksh", nullptr},
-    {"posh", "posh", "posh", nullptr},
-    {"yash", "yash", "yash", nullptr},
-    {"bash in BIG5", "bash", "bash", "zh_TW.BIG5"},
-};
-
-bool available(const shell_case& shell) {
-  std::string probe = std::string("command -v ") + shell.program + " >/dev/null 2>&1";
-  if (std::system(probe.c_str()) != 0) return false;
-  return !shell.locale ||
-         std::system("locale -a 2>/dev/null | grep -qi '^zh_TW\\.big5$'") == 0;
-}
-
-std::string run_with(const shell_case& shell, const std::string& commands) {
-  prepare_commands(commands);
-  std::string line = "cd run && HOME=/home/of/the/test x=X ";
-  if (shell.locale) line += std::string("LC_ALL=") + shell.locale + " ";
-  line += std::string(shell.command) + " ../commands.sh 2>/dev/null";
-  return output_of(line);
-}
+// A variable the generated texts may expand.
+const std::string GENERATOR_ENVIRONMENT = "x=X ";
 
 const char* const HOSTILE[] = {
     "$(touch PWNED)", "'\"; touch PWNED; #", "x[$(touch PWNED)]", "* `touch PWNED`",
@@ -246,7 +217,7 @@ class AnswerGeneratorTest : public MenuTest {
 // Runs the commands with the oracle's variable holding the answer.
 std::string run_oracle(const shell_case& shell, const std::string& commands, const char* answer) {
   setenv(ORACLE_VARIABLE, answer, 1);
-  std::string output = run_with(shell, commands);
+  std::string output = run_with(shell, commands, GENERATOR_ENVIRONMENT);
   unsetenv(ORACLE_VARIABLE);
   return output;
 }
@@ -270,7 +241,7 @@ TEST_F(AnswerGeneratorTest, NoHostileAnswerRunsAnythingAndTheCommandGetsItsText)
   const bool in_ci = std::getenv("CI") != nullptr;
   std::vector<const shell_case*> shells;
   for (const shell_case& shell : SHELLS) {
-    if (available(shell))
+    if (shell_available(shell))
       shells.push_back(&shell);
     else
       EXPECT_FALSE(in_ci) << shell.name << " is missing";
@@ -293,7 +264,8 @@ TEST_F(AnswerGeneratorTest, NoHostileAnswerRunsAnythingAndTheCommandGetsItsText)
       oracle = commands_of(oracle_batch);
     }
     std::vector<std::string> references;
-    for (const shell_case* shell : shells) references.push_back(run_with(*shell, reference));
+    for (const shell_case* shell : shells)
+      references.push_back(run_with(*shell, reference, GENERATOR_ENVIRONMENT));
     for (const char* hostile : HOSTILE) {
       std::string batch;
       outcome result = submit(text, hostile, true, batch);
@@ -320,7 +292,7 @@ TEST_F(AnswerGeneratorTest, NoHostileAnswerRunsAnythingAndTheCommandGetsItsText)
         // the oracle gives it where the reference cannot show it.
         std::string want = replace_all(references[i], HARMLESS, hostile);
         if (generated.sound && generated.unlike_reference) want = run_oracle(shell, oracle, hostile);
-        std::string got = run_with(shell, commands);
+        std::string got = run_with(shell, commands, GENERATOR_ENVIRONMENT);
         if (fs::exists("run/PWNED")) {
           ++c.injected;
           ADD_FAILURE() << shell.name << " ran the answer [" << hostile << "] of\n" << text

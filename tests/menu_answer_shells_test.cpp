@@ -25,42 +25,6 @@ namespace fs = std::filesystem;
 const char SUBMIT_ONE[] = "MENUSUB1.BAT";
 const std::string HEADER = "\"T\"\n\"C\"\n\"V\"\n\"M\"\n\":/mdy\"\n\"A\" \"a\"\n**\n";
 
-struct shell_case {
-  const char* name;
-  const char* command;  // run as: command FILE
-  const char* program;  // what must be installed
-  const char* locale;   // LC_ALL, or null
-};
-
-const shell_case SHELLS[] = {
-    {"dash", "dash", "dash", nullptr},
-    {"bash --posix", "bash --posix", "bash", nullptr},
-    {"busybox sh", "busybox sh", "busybox", nullptr},
-    {"mksh", "mksh", "mksh", nullptr},
-    {"posh", "posh", "posh", nullptr},
-    {"yash", "yash", "yash", nullptr},
-    {"bash in BIG5", "bash", "bash", "zh_TW.BIG5"},
-};
-
-bool installed(const char* program) {
-  std::string probe = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0;
-}
-
-bool big5_available() {
-  return std::system("locale -a 2>/dev/null | grep -qi '^zh_TW\\.big5$'") == 0;
-}
-
-// Runs the commands with the shell in a fresh directory holding one file;
-// their standard output.
-std::string run_with(const shell_case& shell, const std::string& commands) {
-  prepare_commands(commands);
-  std::string line = "cd run && HOME=/home/of/the/test ";
-  if (shell.locale) line += std::string("LC_ALL=") + shell.locale + " ";
-  line += std::string(shell.command) + " ../commands.sh 2>/dev/null";
-  return output_of(line);
-}
-
 // The value of TALVERN_ANSWER_1 in a batch file: its single-quoted word
 // read back.
 std::string first_answer(const std::string& batch) {
@@ -190,7 +154,7 @@ TEST_P(AnswerShellsTest, TheCommandGetsTheTypedTextOrTheMenuRefuses) {
     std::string commands = commands_of(batch);
     for (const shell_case& shell : SHELLS) {
       SCOPED_TRACE(shell.name);
-      if (!installed(shell.program) || (shell.locale && !big5_available())) {
+      if (!shell_available(shell)) {
         EXPECT_FALSE(in_ci) << shell.name << " is missing";
         continue;
       }

@@ -3,6 +3,7 @@
 #ifndef _WIN32
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -44,6 +45,21 @@ std::string output_of(const std::string& line) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   pclose(pipe);
   return output;
+}
+
+bool shell_available(const shell_case& shell) {
+  std::string probe = std::string("command -v ") + shell.program + " >/dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0) return false;
+  return !shell.locale || std::system("locale -a 2>/dev/null | grep -qi '^zh_TW\\.big5$'") == 0;
+}
+
+std::string run_with(const shell_case& shell, const std::string& commands,
+                     const std::string& environment) {
+  prepare_commands(commands);
+  std::string line = "cd run && HOME=/home/of/the/test " + environment;
+  if (shell.locale) line += std::string("LC_ALL=") + shell.locale + " ";
+  line += std::string(shell.command) + " ../commands.sh 2>/dev/null";
+  return output_of(line);
 }
 
 #endif

@@ -5,6 +5,34 @@
 
 #include <string>
 
+// A shell that runs the batch files, and what it needs to be there.
+struct shell_case {
+  const char* name;
+  const char* command;  // run as: command FILE
+  const char* program;  // what must be installed
+  const char* locale;   // LC_ALL, or null
+};
+
+// Every shell Debian packages that the tests run, and bash in a BIG5 locale.
+inline constexpr shell_case SHELLS[] = {
+    {"dash", "dash", "dash", nullptr},
+    {"bash --posix", "bash --posix", "bash", nullptr},
+    {"busybox sh", "busybox sh", "busybox", nullptr},
+    {"mksh", "mksh", "mksh", nullptr},
+    {"posh", "posh", "posh", nullptr},
+    {"yash", "yash", "yash", nullptr},
+    {"bash in BIG5", "bash", "bash", "zh_TW.BIG5"},
+};
+
+// Whether the shell's program, and its locale if it names one, are here.
+bool shell_available(const shell_case& shell);
+
+// Runs `commands` with the shell in a fresh run/ (prepare_commands), HOME
+// set to a fixed name and `environment` ("NAME=VALUE " words) before it;
+// the standard output.
+std::string run_with(const shell_case& shell, const std::string& commands,
+                     const std::string& environment = "");
+
 // The command lines of a batch file: all but "Echo off", the restart line
 // and the chain line, without their carriage returns, each ended by "\n".
 std::string commands_of(const std::string& batch);
