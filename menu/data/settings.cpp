@@ -37,6 +37,7 @@ void read_environment(menu_settings* settings, machine& m) {
   settings->no_colour = no_colour && *no_colour;
   settings->escape_note = dos_getenv(m, ESCAPE_NOTE_VARIABLE);
   settings->escape_handle = dos_getenv(m, ESCAPE_HANDLE_VARIABLE);
+  settings->choice_handle = dos_getenv(m, choicenote::HANDLE_VARIABLE);
   settings->answer_history = dos_getenv(m, ANSWER_HISTORY_VARIABLE);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "common/choice_note.h"
 #include "common/data_format.h"
 #include "platform/platform.h"
 
@@ -78,6 +79,7 @@ struct menu_settings {
   // the variable is not set.
   const char* escape_note;     // TALVERN_ESCAPE_NOTE: a file made when Escape leaves
   const char* escape_handle;   // TALVERN_ESCAPE_FD: the launcher's descriptor for that note
+  const char* choice_handle;   // TALVERN_CHOICE_FD: the launcher's descriptor for the choice made
   const char* answer_history;  // TALVERN_ANSWER_HISTORY: the file of earlier answers
   bool safe_answers;           // TALVERN_SAFE_ANSWERS=1: answers quoted as one word
   bool no_colour;              // NO_COLOR set and not empty: the display taken as monochrome

@@ -274,7 +274,7 @@ void forget_answer_places(submission* submit) {
 // written (common/choice_note.h). Places that the note cannot hold give
 // no note at all: the launcher then knows nothing of the choice.
 void note_choice(submission* submit, const entry_record* entry) {
-  const char* handed = dos_getenv(machine_of(submit), choicenote::HANDLE_VARIABLE);
+  const char* handed = submit->menus->settings->choice_handle;
   if (handed == nullptr) return;
   int handle = file_inherited(handed, false);
   if (handle < 0) return;
